@@ -1,0 +1,125 @@
+#include "engine/app/engine.h"
+
+#include <algorithm>
+
+#include "engine/anim/tween.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+#include "engine/routine/routine.h"
+#include "engine/scene/canvas.h"
+#include "engine/store/memory_store.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/ui_router.h"
+
+namespace eng {
+
+Engine::Engine()
+    : root_(makeNode("root")),
+      input_(std::make_unique<Input>()),
+      ui_(std::make_unique<UiRouter>(*this)),
+      tweens_(std::make_unique<Tweens>()),
+      routines_(std::make_unique<Routines>(clock_)),
+      physics_(std::make_unique<Physics>(*this)),
+      store_(std::make_unique<MemoryStore>()),
+      http_(std::make_unique<NullHttp>()),
+      audio_(std::make_unique<RecordingAudio>()),
+      haptics_(std::make_unique<RecordingHaptics>()) {}
+
+Engine::~Engine() {
+    // Routines may point at components; end them before the tree goes.
+    routines_->stopAll();
+    root_.reset();
+}
+
+Node* Engine::makeNode(std::string name) { return new Node(this, std::move(name)); }
+
+Node& Engine::createRootCanvas(std::string name, int sortingOrder) {
+    Node& n = root_->createChild(std::move(name));
+    n.setSize({canvas::kWidth, canvas::kHeight});
+    n.setLocalScale(1.f / canvas::kUnitsPerWorld);
+    n.add<Canvas>(sortingOrder, true);
+    return n;
+}
+
+void Engine::registerComponent(Component* c) {
+    c->creationSeq_ = ++seq_;
+    if (c->wantsUpdate()) updatables_.push_back(c);
+}
+
+void Engine::unregisterComponent(Component* c) {
+    auto it = std::find(updatables_.begin(), updatables_.end(), c);
+    if (it != updatables_.end()) *it = nullptr;  // compacted after the update pass
+}
+
+void Engine::frame(double dt) {
+    clock_.advance(dt);
+    // 1. input
+    input_->beginFrame();
+    if (input_->activeThisFrame()) dirty_ = true;
+    if (input_->quitRequested()) quit_ = true;
+    if (input_->backPressed() && onBack) onBack();
+    if (input_->fullscreenToggled() && renderer_) renderer_->toggleFullscreen();
+    if (input_->suspendedThisFrame()) {
+        store_->flush();
+        if (onSuspend) onSuspend();
+    }
+    // 2. UI routing
+    ui_->route();
+    // 3. component updates in creation order (components added during the pass wait a frame)
+    const std::size_t n = updatables_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = updatables_[i];
+        if (!c || !c->enabled() || !c->node().activeInHierarchy()) continue;
+        if (!c->started_) {
+            c->started_ = true;
+            c->start();
+            if (!updatables_[i]) continue;
+        }
+        c->update();
+    }
+    std::erase(updatables_, nullptr);
+    // 4. routines on seconds
+    routines_->resumeTimed();
+    // 5. tweens
+    if (tweens_->count() > 0) dirty_ = true;
+    tweens_->advance(float(clock_.dt()));
+    // 6. layouts
+    runLayouts(*root_);
+    // 7. render
+    if (renderer_ && dirty_) {
+        renderer_->render(*this);
+        ++drawn_;
+    }
+    dirty_ = false;
+    // 8. end of frame routines
+    routines_->resumeEndOfFrame();
+    // 9. store commit
+    store_->commitFrame();
+    http_->poll();
+}
+
+void Engine::run(double seconds, double dt) {
+    const double end = clock_.now() + seconds - 1e-9;
+    while (clock_.now() < end) frame(dt);
+}
+
+Vec3 Engine::screenToWorld(Vec2 s) {
+    return {(s.x - canvas::kWidth / 2) / canvas::kUnitsPerWorld, (canvas::kHeight / 2 - s.y) / canvas::kUnitsPerWorld, 0};
+}
+
+Vec2 Engine::worldToScreen(Vec3 w) {
+    return {w.x * canvas::kUnitsPerWorld + canvas::kWidth / 2, canvas::kHeight / 2 - w.y * canvas::kUnitsPerWorld};
+}
+
+std::string Engine::version() { return J36_VERSION; }
+
+Engine& Component::engine() const { return node_->engine(); }
+
+void Component::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (node_) node_->touch();
+}
+
+}  // namespace eng

@@ -1,0 +1,125 @@
+#pragma once
+// Engine: the scene tree, the clock and every engine service, and the frame.
+//
+// Frame order (frame()):
+//   1. input: OS events become pointer state (one button transition a frame)
+//   2. UI event routing (buttons, scroll views)
+//   3. component updates, in creation order
+//   4. routines waiting on seconds resume
+//   5. tweens advance (completion after the final value)
+//   6. layout groups that changed lay out their children
+//   7. render, only when something changed (when a renderer is attached)
+//   8. routines waiting for the end of the frame resume
+//   9. the settings store commits this frame's writes
+// One engine exists at a time in the app; tests build a fresh one each.
+// Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/haptics.h"
+#include "engine/core/clock.h"
+#include "engine/core/math.h"
+#include "engine/core/rng.h"
+#include "engine/net/http.h"
+#include "engine/scene/node.h"
+#include "engine/store/store.h"
+
+namespace eng {
+
+class Input;
+class UiRouter;
+class Tweens;
+class Routines;
+class Physics;
+class Renderer;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The root of the scene; its children are root canvases.
+    Node& root() { return *root_; }
+    /// A root canvas: a 1080 x 1920 rectangle scaled by 1/192 at the world
+    /// origin, with a Canvas of this sorting order.
+    Node& createRootCanvas(std::string name, int sortingOrder);
+
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    Rng& rng() { return rng_; }
+    Input& input() { return *input_; }
+    UiRouter& ui() { return *ui_; }
+    Tweens& tweens() { return *tweens_; }
+    Routines& routines() { return *routines_; }
+    Physics& physics() { return *physics_; }
+
+    Store& store() { return *store_; }
+    void setStore(std::unique_ptr<Store> s) { store_ = std::move(s); }
+    Http& http() { return *http_; }
+    void setHttp(std::unique_ptr<Http> h) { http_ = std::move(h); }
+    Audio& audio() { return *audio_; }
+    void setAudio(std::unique_ptr<Audio> a) { audio_ = std::move(a); }
+    Haptics& haptics() { return *haptics_; }
+    void setHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
+    /// Optional; headless logic tests run without one. Not owned.
+    Renderer* renderer() const { return renderer_; }
+    void setRenderer(Renderer* r) { renderer_ = r; }
+
+    /// Runs one frame of dt seconds in the order above.
+    void frame(double dt);
+    /// Runs frames of dt until `seconds` of engine time have passed.
+    void run(double seconds, double dt = 1.0 / 60.0);
+
+    /// Something visible changed: the next frame is drawn.
+    void markDirty() { dirty_ = true; }
+    bool dirty() const { return dirty_; }
+    int framesDrawn() const { return drawn_; }
+
+    /// Screen (logical canvas pixels, y down) to world (units, y up, z 0) and back.
+    static Vec3 screenToWorld(Vec2 screen);
+    static Vec2 worldToScreen(Vec3 world);
+
+    int targetFrameRate() const { return targetFps_; }
+    void setTargetFrameRate(int fps) { targetFps_ = fps; }
+    static std::string version();
+
+    /// Escape / the phone's back key.
+    std::function<void()> onBack;
+    /// Called when the app is sent to the background (after the store flush).
+    std::function<void()> onSuspend;
+    bool quitRequested() const { return quit_; }
+    void requestQuit() { quit_ = true; }
+
+    // Component registry (called by Node).
+    void registerComponent(Component* c);
+    void unregisterComponent(Component* c);
+    Node* makeNode(std::string name);
+
+private:
+    Clock clock_;
+    Rng rng_;
+    std::unique_ptr<Node> root_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<UiRouter> ui_;
+    std::unique_ptr<Tweens> tweens_;
+    std::unique_ptr<Routines> routines_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Http> http_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Haptics> haptics_;
+    Renderer* renderer_ = nullptr;
+    std::vector<Component*> updatables_;
+    unsigned long long seq_ = 0;
+    bool dirty_ = true;
+    bool quit_ = false;
+    int drawn_ = 0;
+    int targetFps_ = 60;
+};
+
+}  // namespace eng

@@ -1,0 +1,113 @@
+#include "engine/input/input.h"
+
+namespace eng {
+
+void Input::setWindowMapping(Vec2 offset, float scale) {
+    mapOffset_ = offset;
+    mapScale_ = scale > 0 ? scale : 1.f;
+}
+
+Vec2 Input::toCanvas(float wx, float wy) const {
+    return {(wx - mapOffset_.x) / mapScale_, (wy - mapOffset_.y) / mapScale_};
+}
+
+void Input::pointerDown(Vec2 p) { queue_.push_back({Event::Down, p}); }
+void Input::pointerMove(Vec2 p) { queue_.push_back({Event::Move, p}); }
+void Input::pointerUp(Vec2 p) { queue_.push_back({Event::Up, p}); }
+
+void Input::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointerDown(toCanvas(float(e.button.x), float(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointerUp(toCanvas(float(e.button.x), float(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            pointerMove(toCanvas(float(e.motion.x), float(e.motion.y)));
+            break;
+        case SDL_FINGERDOWN:
+            // The first finger is the primary pointer; others are ignored until it lifts.
+            if (fingerDown_) break;
+            fingerDown_ = true;
+            primaryFinger_ = e.tfinger.fingerId;
+            pointerDown({e.tfinger.x * canvas::kWidth, e.tfinger.y * canvas::kHeight});
+            break;
+        case SDL_FINGERMOTION:
+            if (fingerDown_ && e.tfinger.fingerId == primaryFinger_)
+                pointerMove({e.tfinger.x * canvas::kWidth, e.tfinger.y * canvas::kHeight});
+            break;
+        case SDL_FINGERUP:
+            if (fingerDown_ && e.tfinger.fingerId == primaryFinger_) {
+                fingerDown_ = false;
+                pointerUp({e.tfinger.x * canvas::kWidth, e.tfinger.y * canvas::kHeight});
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) pendingBack_ = true;
+            if (e.key.keysym.sym == SDLK_F11) pendingFullscreen_ = true;
+            break;
+        case SDL_QUIT:
+            pendingQuit_ = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            pendingSuspend_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) pendingSuspend_ = true;
+            pendingRedraw_ = true;  // exposure, resize: redraw
+            break;
+        default:
+            break;
+    }
+}
+
+void Input::beginFrame() {
+    active_ = pendingRedraw_ || !queue_.empty() || state_.held || state_.up;
+    pendingRedraw_ = false;
+    state_.down = false;
+    state_.up = false;
+    // Apply moves up to the next button transition; take at most one transition.
+    while (!queue_.empty()) {
+        Event ev = queue_.front();
+        if (ev.kind == Event::Move) {
+            state_.position = ev.pos;
+            queue_.pop_front();
+            continue;
+        }
+        if (ev.kind == Event::Down) {
+            if (state_.held) {  // a second down without an up: treat as a move
+                state_.position = ev.pos;
+                queue_.pop_front();
+                continue;
+            }
+            state_.down = true;
+            state_.held = true;
+            state_.position = ev.pos;
+            state_.pressPosition = ev.pos;
+        } else {
+            if (!state_.held) {  // stray up
+                state_.position = ev.pos;
+                queue_.pop_front();
+                continue;
+            }
+            state_.up = true;
+            state_.held = false;
+            state_.position = ev.pos;
+        }
+        queue_.pop_front();
+        break;
+    }
+    back_ = pendingBack_;
+    fullscreen_ = pendingFullscreen_;
+    quit_ = quit_ || pendingQuit_;
+    suspended_ = pendingSuspend_;
+    pendingBack_ = pendingFullscreen_ = pendingSuspend_ = false;
+    active_ = active_ || back_ || fullscreen_ || state_.up;
+}
+
+}  // namespace eng

@@ -1,0 +1,77 @@
+#pragma once
+// Input: SDL mouse and touch become one primary pointer.
+//
+// Positions are screen positions in logical canvas pixels: (0, 0) top-left,
+// (1080, 1920) bottom-right, whatever the window size (the renderer's
+// letterbox maps window pixels to these). Convert to world units with
+// Engine::screenToWorld.
+//
+// At most one primary-button transition (down or up) is taken per frame; a
+// press and a release that arrive in one frame are spread over two frames, so
+// no release is ever lost. Main thread only.
+#include <SDL.h>
+
+#include <deque>
+#include <functional>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+struct PointerState {
+    bool down = false;   ///< went down this frame
+    bool held = false;   ///< is down (also true on the frame it went down)
+    bool up = false;     ///< went up this frame
+    Vec2 position{};     ///< screen position (logical canvas pixels)
+    Vec2 pressPosition{};
+};
+
+class Input {
+public:
+    /// Window pixel -> logical canvas pixel mapping, set by the renderer
+    /// (letterbox offset and scale). Identity by default.
+    void setWindowMapping(Vec2 offset, float scale);
+
+    /// Feeds one SDL event (mouse, touch, keyboard). Unknown events are ignored.
+    void handleEvent(const SDL_Event& e);
+
+    // Scripted input (tests, bots, replays), in logical canvas pixels.
+    void pointerDown(Vec2 screen);
+    void pointerMove(Vec2 screen);
+    void pointerUp(Vec2 screen);
+
+    /// Frame step 1: takes at most one queued button transition and the
+    /// latest position. Called by the engine at the start of every frame.
+    void beginFrame();
+
+    const PointerState& pointer() const { return state_; }
+    /// True when any input arrived this frame (used to decide whether to redraw).
+    bool activeThisFrame() const { return active_; }
+
+    /// Keyboard actions, taken once per frame in beginFrame.
+    bool backPressed() const { return back_; }
+    bool fullscreenToggled() const { return fullscreen_; }
+    bool quitRequested() const { return quit_; }
+    /// App sent to the background / brought back (mobile lifecycle, window minimise).
+    bool suspendedThisFrame() const { return suspended_; }
+
+private:
+    struct Event {
+        enum Kind { Down, Move, Up } kind;
+        Vec2 pos;
+    };
+    Vec2 toCanvas(float wx, float wy) const;
+
+    std::deque<Event> queue_;
+    PointerState state_;
+    Vec2 mapOffset_{0, 0};
+    float mapScale_ = 1.f;
+    bool active_ = false;
+    bool back_ = false, fullscreen_ = false, quit_ = false, suspended_ = false;
+    bool pendingRedraw_ = false;
+    bool pendingBack_ = false, pendingFullscreen_ = false, pendingQuit_ = false, pendingSuspend_ = false;
+    SDL_FingerID primaryFinger_ = -1;
+    bool fingerDown_ = false;
+};
+
+}  // namespace eng

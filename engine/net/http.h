@@ -1,0 +1,44 @@
+#pragma once
+// HTTP GET with a callback on the main thread.
+// get() never blocks; poll() is called once per frame by the engine and runs
+// the callbacks of finished transfers. http(s):// and file:// are accepted.
+#include <functional>
+#include <string>
+
+namespace eng {
+
+struct HttpResult {
+    bool ok = false;        ///< transfer completed (any status); false on network error, time-out, cap
+    long status = 0;        ///< HTTP status (200 for a readable file://)
+    std::string body;
+    std::string error;      ///< human-readable reason when !ok, or "HTTP <status>" for status >= 400
+    bool success() const { return ok && status >= 200 && status < 300; }
+};
+
+struct HttpLimits {
+    long connectTimeoutMs = 5000;
+    long totalTimeoutMs = 10000;
+    std::size_t maxBodyBytes = 256 * 1024;
+};
+
+class Http {
+public:
+    using Callback = std::function<void(const HttpResult&)>;
+    virtual ~Http() = default;
+    virtual void get(const std::string& url, Callback cb) = 0;
+    virtual void poll() {}
+    virtual int pending() const { return 0; }
+};
+
+/// Answers every request with a failure on the next poll (the engine's default).
+class NullHttp : public Http {
+public:
+    void get(const std::string& url, Callback cb) override;
+    void poll() override;
+    int pending() const override { return int(queue_.size()); }
+
+private:
+    std::vector<std::pair<std::string, Callback>> queue_;
+};
+
+}  // namespace eng

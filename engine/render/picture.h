@@ -1,0 +1,72 @@
+#pragma once
+// Pictures and sprites.
+//
+// A Picture is a CPU-side RGBA8 pixel buffer (straight alpha, rows top to
+// bottom). The renderer keeps one texture per picture and re-uploads it when
+// the picture's version changes, so pictures can be made and edited without a
+// renderer (tests, the cutter, effects). A Sprite is a picture, a pixel
+// rectangle inside it and a pivot; its native size is its pixel size in
+// canvas units.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+class Picture {
+public:
+    Picture(int w, int h);  ///< transparent black
+    int width() const { return w_; }
+    int height() const { return h_; }
+    std::uint32_t* pixels() { return px_.data(); }  ///< RGBA8 packed as 0xAABBGGRR (byte order R,G,B,A)
+    const std::uint32_t* pixels() const { return px_.data(); }
+    std::uint32_t at(int x, int y) const { return px_[std::size_t(y) * std::size_t(w_) + std::size_t(x)]; }
+    void set(int x, int y, std::uint32_t rgba) { px_[std::size_t(y) * std::size_t(w_) + std::size_t(x)] = rgba; }
+    /// Call after editing pixels so the renderer re-uploads the texture.
+    void changed() { ++version_; }
+    std::uint64_t version() const { return version_; }
+    std::uint64_t id() const { return id_; }  ///< unique per picture object
+
+    static std::uint32_t pack(int r, int g, int b, int a) {
+        return std::uint32_t(r) | (std::uint32_t(g) << 8) | (std::uint32_t(b) << 16) | (std::uint32_t(a) << 24);
+    }
+    static int red(std::uint32_t p) { return int(p & 0xff); }
+    static int green(std::uint32_t p) { return int((p >> 8) & 0xff); }
+    static int blue(std::uint32_t p) { return int((p >> 16) & 0xff); }
+    static int alpha(std::uint32_t p) { return int(p >> 24); }
+
+private:
+    int w_, h_;
+    std::vector<std::uint32_t> px_;
+    std::uint64_t version_ = 1;
+    std::uint64_t id_;
+};
+
+struct Sprite {
+    std::shared_ptr<Picture> picture;
+    Rect pixels{};          ///< rectangle inside the picture, in pixels, y down from the top
+    Vec2 pivot{0.5f, 0.5f}; ///< normalised, y up (0,0 = bottom-left of the rectangle)
+    bool valid() const { return picture && pixels.w > 0 && pixels.h > 0; }
+    Vec2 nativeSize() const { return {pixels.w, pixels.h}; }
+    static Sprite whole(std::shared_ptr<Picture> p, Vec2 pivot = {0.5f, 0.5f}) {
+        Sprite s;
+        if (p) s.pixels = {0, 0, float(p->width()), float(p->height())};
+        s.picture = std::move(p);
+        s.pivot = pivot;
+        return s;
+    }
+};
+
+/// Loads a PNG or JPEG with SDL2_image into RGBA. Pictures larger than
+/// maxSide on either side are scaled down (aspect kept). A missing or broken
+/// file logs one error line naming it and returns nullptr.
+std::shared_ptr<Picture> loadPicture(const std::string& path, int maxSide = 2048);
+/// Writes a picture as PNG. False (and one error line) on failure.
+bool savePicture(const Picture& p, const std::string& path);
+/// Box-filtered copy scaled to fit within maxW x maxH (aspect kept).
+std::shared_ptr<Picture> scaledPicture(const Picture& src, int maxW, int maxH);
+
+}  // namespace eng

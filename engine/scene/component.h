@@ -1,0 +1,45 @@
+#pragma once
+// Component: a piece of behaviour or looks attached to one Node.
+// Lifecycle (main thread only):
+//   awake()   right after the component is added;
+//   start()   once, before the first update() of the frame it becomes active;
+//   update()  every frame (frame step 3), in creation order, while the node is
+//             active in the hierarchy and the component is enabled.
+// Only components that return true from wantsUpdate() are called every frame.
+namespace eng {
+
+class Node;
+class Engine;
+
+class Component {
+public:
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    Node& node() const { return *node_; }
+    Engine& engine() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+
+    virtual void awake() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual bool wantsUpdate() const { return false; }
+    /// Called when the node's active-in-hierarchy state flips.
+    virtual void onActiveChanged(bool /*activeInHierarchy*/) {}
+
+protected:
+    Component() = default;
+
+private:
+    friend class Node;
+    friend class Engine;
+    Node* node_ = nullptr;
+    bool enabled_ = true;
+    bool started_ = false;
+    unsigned long long creationSeq_ = 0;
+};
+
+}  // namespace eng

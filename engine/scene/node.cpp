@@ -1,0 +1,304 @@
+#include "engine/scene/node.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/app/engine.h"
+
+namespace eng {
+
+Node::Node(Engine* engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+
+Node::~Node() {
+    children_.clear();
+    for (auto& c : components_) engine_->unregisterComponent(c.get());
+    components_.clear();
+}
+
+void Node::touch() {
+    ++revision_;
+    if (parent_) ++parent_->revision_;  // layout groups watch their children through the parent
+    engine_->markDirty();
+}
+
+void Node::hierarchyChanged() { touch(); }
+
+void Node::rebuildChildView() {
+    childView_.clear();
+    childView_.reserve(children_.size());
+    for (auto& c : children_) childView_.push_back(c.get());
+}
+
+Node& Node::createChild(std::string name) {
+    Node* n = engine_->makeNode(std::move(name));
+    n->parent_ = this;
+    children_.emplace_back(n);
+    rebuildChildView();
+    touch();
+    return *n;
+}
+
+void Node::attach(std::unique_ptr<Component> c) {
+    c->node_ = this;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    engine_->registerComponent(raw);
+    raw->awake();
+    touch();
+}
+
+bool Node::isChildOf(const Node* ancestor) const {
+    for (const Node* p = parent_; p; p = p->parent_)
+        if (p == ancestor) return true;
+    return false;
+}
+
+void Node::setParent(Node* newParent, bool worldPositionStays) {
+    assert(newParent && "a node needs a parent");
+    assert(newParent != this && !newParent->isChildOf(this) && "cannot parent a node under itself");
+    if (!parent_) return;  // the root stays the root
+    Vec3 wp = worldPosition();
+    Vec3 ws = worldScale();
+    bool wasActive = activeInHierarchy();
+    Node* old = parent_;
+    auto it = std::find_if(old->children_.begin(), old->children_.end(), [&](auto& p) { return p.get() == this; });
+    assert(it != old->children_.end());
+    std::unique_ptr<Node> self = std::move(*it);
+    old->children_.erase(it);
+    old->rebuildChildView();
+    old->touch();
+    parent_ = newParent;
+    newParent->children_.push_back(std::move(self));
+    newParent->rebuildChildView();
+    if (worldPositionStays) {
+        Vec3 ps = newParent->worldScale();
+        localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+        setWorldPosition(wp);
+    }
+    touch();
+    notifyActiveChanged(wasActive);
+}
+
+int Node::siblingIndex() const {
+    if (!parent_) return 0;
+    auto& v = parent_->childView_;
+    return int(std::find(v.begin(), v.end(), this) - v.begin());
+}
+
+void Node::setSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& v = parent_->children_;
+    int cur = siblingIndex();
+    index = std::clamp(index, 0, int(v.size()) - 1);
+    if (index == cur) return;
+    std::unique_ptr<Node> self = std::move(v[std::size_t(cur)]);
+    v.erase(v.begin() + cur);
+    v.insert(v.begin() + index, std::move(self));
+    parent_->rebuildChildView();
+    touch();
+}
+
+void Node::setAsLastSibling() {
+    if (parent_) setSiblingIndex(int(parent_->children_.size()) - 1);
+}
+void Node::setAsFirstSibling() { setSiblingIndex(0); }
+
+Node* Node::find(std::string_view path) const {
+    if (path.empty()) return nullptr;
+    auto slash = path.find('/');
+    if (slash == std::string_view::npos) {
+        for (Node* c : childView_)
+            if (c->name_ == path) return c;
+        for (Node* c : childView_)
+            if (Node* f = c->find(path)) return f;
+        return nullptr;
+    }
+    std::string_view head = path.substr(0, slash), rest = path.substr(slash + 1);
+    for (Node* c : childView_)
+        if (c->name_ == head)
+            if (Node* f = rest.empty() ? c : c->find(rest)) return f;
+    return nullptr;
+}
+
+void Node::destroy() {
+    assert(parent_ && "the root cannot be destroyed");
+    Node* p = parent_;
+    auto it = std::find_if(p->children_.begin(), p->children_.end(), [&](auto& c) { return c.get() == this; });
+    std::unique_ptr<Node> self = std::move(*it);
+    p->children_.erase(it);
+    p->rebuildChildView();
+    p->touch();
+    // self deleted here
+}
+
+bool Node::activeInHierarchy() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->activeSelf_) return false;
+    return true;
+}
+
+void Node::notifyActiveChanged(bool wasActive) {
+    bool now = activeInHierarchy();
+    if (now == wasActive) return;
+    // Walk the subtree; nodes inactive by themselves keep their (inactive) state.
+    struct Rec {
+        static void go(Node& n, bool active) {
+            if (!n.activeSelf_) return;
+            for (auto& c : n.components_) c->onActiveChanged(active);
+            for (auto& ch : n.children_) go(*ch, active);
+        }
+    };
+    if (activeSelf_) Rec::go(*this, now);
+    else for (auto& c : components_) c->onActiveChanged(now);
+}
+
+void Node::setActive(bool active) {
+    if (active == activeSelf_) return;
+    bool was = activeInHierarchy();
+    activeSelf_ = active;
+    touch();
+    notifyActiveChanged(was);
+}
+
+// --- rectangle transform -------------------------------------------------------
+
+void Node::setAnchors(Vec2 min, Vec2 max) {
+    Vec3 lp = localPosition();
+    Vec2 s = size();
+    anchorMin_ = min;
+    anchorMax_ = max;
+    // Keep size and position: recompute sizeDelta and anchoredPosition.
+    setSize(s);
+    setLocalPosition(lp);
+    touch();
+}
+
+void Node::setPivot(Vec2 p) {
+    // Unity keeps the rectangle in place when the pivot changes in the editor,
+    // but at run time the position (pivot point) stays; so do we.
+    pivot_ = p;
+    touch();
+}
+
+void Node::setAnchoredPosition(Vec2 p) {
+    if (p == anchoredPosition_) return;
+    anchoredPosition_ = p;
+    touch();
+}
+
+void Node::setSizeDelta(Vec2 s) {
+    if (s == sizeDelta_) return;
+    sizeDelta_ = s;
+    touch();
+}
+
+void Node::setLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    touch();
+}
+
+void Node::setLocalZ(float z) {
+    if (z == localZ_) return;
+    localZ_ = z;
+    touch();
+}
+
+void Node::stretch(float left, float bottom, float right, float top) {
+    anchorMin_ = {0, 0};
+    anchorMax_ = {1, 1};
+    pivot_ = {0.5f, 0.5f};
+    sizeDelta_ = {-(left + right), -(bottom + top)};
+    anchoredPosition_ = {(left - right) / 2, (bottom - top) / 2};
+    touch();
+}
+
+Vec2 Node::parentRectSizeOr(Vec2 fallback) const { return parent_ ? parent_->size() : fallback; }
+
+Vec2 Node::size() const {
+    Vec2 ps = parentRectSizeOr({0, 0});
+    return {(anchorMax_.x - anchorMin_.x) * ps.x + sizeDelta_.x, (anchorMax_.y - anchorMin_.y) * ps.y + sizeDelta_.y};
+}
+
+void Node::setSize(Vec2 s) {
+    Vec2 ps = parentRectSizeOr({0, 0});
+    setSizeDelta({s.x - (anchorMax_.x - anchorMin_.x) * ps.x, s.y - (anchorMax_.y - anchorMin_.y) * ps.y});
+}
+
+Rect Node::rect() const {
+    Vec2 s = size();
+    return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+}
+
+Vec3 Node::anchorReference() const {
+    if (!parent_) return {0, 0, 0};
+    Rect pr = parent_->rect();
+    float ax = anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x;
+    float ay = anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y;
+    return {pr.x + ax * pr.w, pr.y + ay * pr.h, 0};
+}
+
+Vec3 Node::localPosition() const {
+    Vec3 ref = anchorReference();
+    return {ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, localZ_};
+}
+
+void Node::setLocalPosition(Vec3 p) {
+    Vec3 ref = anchorReference();
+    setAnchoredPosition({p.x - ref.x, p.y - ref.y});
+    setLocalZ(p.z);
+}
+
+Vec3 Node::worldScale() const {
+    Vec3 s = localScale_;
+    for (const Node* p = parent_; p; p = p->parent_) s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
+    return s;
+}
+
+Vec3 Node::localToWorld(Vec2 local) const {
+    // A point in this node's local space: scale by own world scale, offset by world position.
+    Vec3 s = worldScale();
+    Vec3 wp = worldPosition();
+    return {wp.x + local.x * s.x, wp.y + local.y * s.y, wp.z};
+}
+
+Vec3 Node::worldPosition() const {
+    if (!parent_) return localPosition();
+    Vec3 lp = localPosition();
+    return parent_->localToWorld({lp.x, lp.y}) + Vec3{0, 0, lp.z * parent_->worldScale().z};
+}
+
+void Node::setWorldPosition(Vec3 p) {
+    if (!parent_) {
+        setLocalPosition(p);
+        return;
+    }
+    Vec3 ps = parent_->worldScale();
+    Vec3 pw = parent_->worldPosition();
+    Vec3 local{ps.x != 0 ? (p.x - pw.x) / ps.x : 0, ps.y != 0 ? (p.y - pw.y) / ps.y : 0,
+               ps.z != 0 ? (p.z - pw.z) / ps.z : 0};
+    setLocalPosition(local);
+}
+
+Vec2 Node::worldToLocal(Vec3 world) const {
+    Vec3 s = worldScale();
+    Vec3 wp = worldPosition();
+    return {s.x != 0 ? (world.x - wp.x) / s.x : 0, s.y != 0 ? (world.y - wp.y) / s.y : 0};
+}
+
+std::array<Vec3, 4> Node::worldCorners() const {
+    Rect r = rect();
+    return {localToWorld({r.x, r.y}), localToWorld({r.x, r.yMax()}), localToWorld({r.xMax(), r.yMax()}),
+            localToWorld({r.xMax(), r.y})};
+}
+
+Rect Node::worldRect() const {
+    auto c = worldCorners();
+    float x0 = std::min(c[0].x, c[2].x), x1 = std::max(c[0].x, c[2].x);
+    float y0 = std::min(c[0].y, c[2].y), y1 = std::max(c[0].y, c[2].y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Node::containsWorldPoint(Vec3 world) const { return rect().contains(worldToLocal(world)); }
+
+}  // namespace eng

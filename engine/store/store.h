@@ -1,0 +1,26 @@
+#pragma once
+// Settings store: 32-bit integers and strings by text key.
+// Reads see every write at once. Durable backends batch a frame's writes and
+// commit them together at the end of the frame (commitFrame), and write
+// everything out on flush (quit, app sent to the background).
+// Main thread only.
+#include <cstdint>
+#include <string>
+
+namespace eng {
+
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual std::int32_t getInt(const std::string& key, std::int32_t absent) const = 0;
+    virtual void setInt(const std::string& key, std::int32_t value) = 0;
+    virtual std::string getString(const std::string& key, const std::string& absent) const = 0;
+    virtual void setString(const std::string& key, const std::string& value) = 0;
+    /// Commits the writes made since the last commit as one transaction (frame step 9).
+    /// Returns the number of keys written (0 when nothing was pending).
+    virtual int commitFrame() { return 0; }
+    /// Commits and makes everything durable (quit, suspend). Idle-time housekeeping may run here.
+    virtual void flush() { commitFrame(); }
+};
+
+}  // namespace eng

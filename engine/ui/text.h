@@ -1,0 +1,58 @@
+#pragma once
+// Text label rendered with SDL2_ttf. The rendered line(s) are cached in a
+// picture and re-rendered only when text, font, size, colour, wrap width or
+// alignment change; never every frame.
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/render/picture.h"
+#include "engine/scene/component.h"
+
+namespace eng {
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+class Text : public Component {
+public:
+    Text() = default;
+    Text(std::string text, std::string fontPath, int pointSize)
+        : text_(std::move(text)), font_(std::move(fontPath)), size_(pointSize) {}
+
+    const std::string& text() const { return text_; }
+    void setText(std::string t);
+    const std::string& font() const { return font_; }
+    void setFont(std::string fontPath, int pointSize);
+    int pointSize() const { return size_; }
+    Color color() const { return color_; }
+    void setColor(Color c);
+    float alpha() const { return color_.a; }
+    void setAlpha(float a);
+    void setAlign(HAlign h, VAlign v);
+    HAlign hAlign() const { return h_; }
+    VAlign vAlign() const { return v_; }
+    /// Wrap lines at the node's width.
+    bool wrap = false;
+    bool raycastTarget = false;
+
+    /// The cached rendering (white glyphs with alpha; the renderer tints it).
+    /// Renders on first use after a change. nullptr for empty text or a font
+    /// that cannot be opened (one error line per font).
+    std::shared_ptr<Picture> rendered();
+    /// Number of times the text was rasterised (tests check caching).
+    int renderCount() const { return renders_; }
+
+private:
+    std::string text_, font_;
+    int size_ = 32;
+    Color color_ = Color::black();
+    HAlign h_ = HAlign::Center;
+    VAlign v_ = VAlign::Middle;
+    std::shared_ptr<Picture> cache_;
+    bool dirty_ = true;
+    float cachedWrap_ = -1;
+    int renders_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,38 @@
+#pragma once
+// The game on top of the engine: builds the scene (every controller in a
+// fixed, visible order) and starts it. The app and the tests' fixture both
+// go through this.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace eng {
+class Engine;
+}
+
+namespace j36 {
+
+struct GameOptions {
+    std::string assetDir;          ///< folder with levels/, fonts/, sounds/, game.json ...
+    std::string level;             ///< open straight into this level (by name) when set
+    std::uint64_t seed = 1;        ///< all game randomness
+    std::string remoteSettingsUrl; ///< overrides game.json's address when set
+};
+
+class Game {
+public:
+    Game(eng::Engine& engine, GameOptions options);
+    ~Game();
+    /// Scene start: runs the controllers' start-up steps.
+    void start();
+    eng::Engine& engine() { return engine_; }
+    const GameOptions& options() const { return options_; }
+
+private:
+    eng::Engine& engine_;
+    GameOptions options_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace j36
