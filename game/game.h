@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 class Engine;
@@ -21,10 +22,12 @@ struct GameOptions {
 
 class Game {
 public:
+    /// Loads the catalogue and builds the whole scene. The controllers' start
+    /// steps run in the engine's first frame (scene start).
     Game(eng::Engine& engine, GameOptions options);
     ~Game();
-    /// Scene start: runs the controllers' start-up steps.
-    void start();
+    /// The catalogue records (in record order) the scene was built with.
+    const std::vector<struct LevelData>& levels() const;
     eng::Engine& engine() { return engine_; }
     const GameOptions& options() const { return options_; }
 

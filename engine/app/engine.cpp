@@ -44,12 +44,15 @@ Node& Engine::createRootCanvas(std::string name, int sortingOrder) {
 
 void Engine::registerComponent(Component* c) {
     c->creationSeq_ = ++seq_;
+    unstarted_.push_back(c);
     if (c->wantsUpdate()) updatables_.push_back(c);
 }
 
 void Engine::unregisterComponent(Component* c) {
     auto it = std::find(updatables_.begin(), updatables_.end(), c);
     if (it != updatables_.end()) *it = nullptr;  // compacted after the update pass
+    auto jt = std::find(unstarted_.begin(), unstarted_.end(), c);
+    if (jt != unstarted_.end()) *jt = nullptr;
 }
 
 void Engine::frame(double dt) {
@@ -66,16 +69,20 @@ void Engine::frame(double dt) {
     }
     // 2. UI routing
     ui_->route();
-    // 3. component updates in creation order (components added during the pass wait a frame)
+    // 3. scene start for components not started yet (creation order), then
+    //    updates in creation order; components added during the pass wait a frame.
+    for (std::size_t i = 0; i < unstarted_.size(); ++i) {
+        Component* c = unstarted_[i];
+        if (!c || !c->enabled() || !c->node().activeInHierarchy()) continue;
+        unstarted_[i] = nullptr;
+        c->started_ = true;
+        c->start();
+    }
+    std::erase(unstarted_, nullptr);
     const std::size_t n = updatables_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = updatables_[i];
-        if (!c || !c->enabled() || !c->node().activeInHierarchy()) continue;
-        if (!c->started_) {
-            c->started_ = true;
-            c->start();
-            if (!updatables_[i]) continue;
-        }
+        if (!c || !c->started_ || !c->enabled() || !c->node().activeInHierarchy()) continue;
         c->update();
     }
     std::erase(updatables_, nullptr);

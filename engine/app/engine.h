@@ -115,6 +115,7 @@ private:
     std::unique_ptr<Haptics> haptics_;
     Renderer* renderer_ = nullptr;
     std::vector<Component*> updatables_;
+    std::vector<Component*> unstarted_;  ///< creation order
     unsigned long long seq_ = 0;
     bool dirty_ = true;
     bool quit_ = false;

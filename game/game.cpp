@@ -1,0 +1,50 @@
+#include "game/game.h"
+
+#include "engine/app/engine.h"
+#include "engine/core/log.h"
+#include "game/ads/ads_scene.h"
+#include "game/audio/audio_scene.h"
+#include "game/data/catalogue.h"
+#include "game/scene/board_scene.h"
+#include "game/scene/menu_scene.h"
+#include "game/scene/scene_context.h"
+
+namespace j36 {
+
+struct Game::Impl {
+    std::vector<LevelData> levels;
+};
+
+Game::Game(eng::Engine& engine, GameOptions options)
+    : engine_(engine), options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+    engine_.rng().reseed(options_.seed);
+    eng::log::info("Seed " + std::to_string(options_.seed));
+
+    CatalogueResult cat = loadCatalogue(options_.assetDir + "/levels");
+    impl_->levels = std::move(cat.levels);
+    eng::log::info("Levels catalogued: " + std::to_string(impl_->levels.size()));
+
+    SceneContext ctx;
+    ctx.engine = &engine_;
+    ctx.options = options_;
+    ctx.levels = &impl_->levels;
+    ctx.backgroundCanvas = &engine_.createRootCanvas("Background", order::kBackground);
+    ctx.boardCanvas = &engine_.createRootCanvas("BoardCanvas", order::kBoard);
+    ctx.gameUiCanvas = &engine_.createRootCanvas("GameUiCanvas", order::kGameUi);
+    ctx.menuCanvas = &engine_.createRootCanvas("MenuCanvas", order::kMenus);
+    ctx.popupCanvas = &engine_.createRootCanvas("PopupCanvas", order::kPopups);
+    ctx.blockerCanvas = &engine_.createRootCanvas("BlockerCanvas", order::kBlocker);
+    ctx.adsCanvas = &engine_.createRootCanvas("AdsCanvas", order::kAds);
+
+    // Fixed build order: the controllers' static slots fill in this order.
+    buildBoardScene(ctx);
+    buildMenuScene(ctx);
+    buildAudio(ctx);
+    buildAds(ctx);
+}
+
+Game::~Game() = default;
+
+const std::vector<LevelData>& Game::levels() const { return impl_->levels; }
+
+}  // namespace j36

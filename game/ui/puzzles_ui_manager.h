@@ -1,0 +1,146 @@
+#pragma once
+// The controller of everything the player sees outside the board: splash,
+// top bars, home / categories / settings / category pages, the gameplay panel
+// with its tool buttons, the pop-ups, coins and the win sequence.
+// Every reference is set by the scene builder before start().
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/routine/routine.h"
+#include "engine/scene/component.h"
+
+namespace eng {
+class Node;
+class Text;
+class Image;
+class Button;
+class ParticleEffect;
+class Picture;
+}  // namespace eng
+
+namespace j36 {
+
+class Levels;
+
+class Puzzles_UIManager : public eng::Component {
+public:
+    static Puzzles_UIManager* Instance;
+
+    // --- record (editor values and references) ---------------------------------
+    bool _showBorder = false;
+    bool _eyeView = false;
+    bool _isgameWin = false;
+    int _winAmount = 0;
+    int _freeCoinAmount = 0;
+    Levels* _currentGetPuzzle = nullptr;
+    Levels* _nextLevelPuzzle = nullptr;
+    eng::Color _pressColor{};
+    eng::Color _normalColor{};
+    eng::ParticleEffect* _winParticle = nullptr;
+    eng::ParticleEffect* _playerPutParticle = nullptr;
+    eng::ParticleEffect* _unlockLevelParticle = nullptr;
+    std::vector<eng::ParticleEffect*> _springParticle;
+    eng::Text* _winCoinTXT = nullptr;
+    eng::Text* _getFreeCointTXT = nullptr;
+    eng::Text* _topBar2CoinTXT = nullptr;
+    eng::Text* _topBar1CoinTXT = nullptr;
+    eng::Text* _topBar2LevelTXT = nullptr;
+    eng::Text* _getPuzzleCoinTXT = nullptr;
+    eng::Text* _winLevelTotalCoinTXT = nullptr;
+    eng::Text* _getPuzzleFreeCointTXT = nullptr;
+    eng::Text* _versionTXT = nullptr;
+    eng::Node* _topBar1 = nullptr;
+    eng::Node* _topBar2 = nullptr;
+    eng::Node* _winPanel = nullptr;
+    eng::Node* _homePanel = nullptr;
+    eng::Node* _splashPanel = nullptr;
+    eng::Node* _settingPanel = nullptr;
+    eng::Node* _getCoinPanel = nullptr;
+    eng::Node* _blackBgPanel = nullptr;
+    eng::Node* _lastOpenPanel = nullptr;
+    eng::Node* _gamePlayPanel = nullptr;
+    eng::Node* _getPuzzlePanel = nullptr;
+    eng::Node* _categoriesPanel = nullptr;
+    eng::Node* _intrectablePanel = nullptr;
+    eng::Node* _specificCategoriesPanel = nullptr;
+    eng::Image* _loadLevelIMG = nullptr;
+    eng::Image* _finalImageView = nullptr;
+    eng::Image* _finalDissolveImage = nullptr;
+    eng::Image* _getPuzzleLevelIMG = nullptr;
+    eng::Node* _topBar1CoinPos = nullptr;
+    eng::Node* _topBar2CoinPos = nullptr;
+    eng::Node* _BlackBGCoinPos = nullptr;
+    eng::Node* _coinEndPos = nullptr;
+    eng::Node* _coinStartPos = nullptr;
+    std::vector<eng::Node*> _allCoin;
+    std::vector<eng::Node*> _notEnoughCoinTXT;
+    eng::Node* _winNextBtn = nullptr;
+    eng::Node* _winHomeBtn = nullptr;
+    std::vector<eng::Button*> _homePanelBTN;
+    std::vector<eng::Button*> _gamePlayBTN;
+    eng::Node* menupanal = nullptr;
+
+    // --- lifecycle ---------------------------------------------------------------
+    void awake() override;
+    void start() override;
+    ~Puzzles_UIManager() override;
+
+    // --- screen flow ---------------------------------------------------------------
+    eng::Routine LoaderTime();
+    void OpenClosePanel(const std::vector<eng::Node*>& openobj);
+    void BackToHomePanel();
+    void BackToCategoryPanel();
+    void SetButtonColors(int index);
+    void HomeBtnClick();
+    void CategoryBtnClick();
+    void SettingBtnClick();
+    void menubtnclick();
+    void menubtnclose();
+    void PrivacyAndPolicyBtnClick();
+    void AfterClickOnSpecificCatogory(const std::string& s);
+    void CatTopBarBackBtnClick();
+    void AfterCatTopBarBackBtnClick();
+    void StartGamePlay(Levels* le);
+    void GamePlayTopBarBackBtnClick();
+    void AfterGamePlayTopBarBackBtnClick();
+    void LockLevelClick(Levels* _data);
+
+    // --- coins and unlocking ---------------------------------------------------------
+    std::int32_t Coin() const;
+    void setCoin(std::int32_t value);
+    eng::Routine GetCoinAnimation(int amount, bool isgetpuzzle);
+    void NotEnoughCoinAnimation();
+    void MoreCoinBtnClick(bool isopen);
+    void CliamCoinBtnClick();
+    eng::Routine AfterCliamCoinBtnClick();
+    void ClaimCoinInGetPuzzleBtnClick();
+    void AfterClaimCoinInGetPuzzleBtnClick();
+    void UnlockLevelBtnClick();
+    eng::Routine Unlockanimation();
+    void CloseGetPuzzleBtnClick();
+
+    // --- in-game tool buttons --------------------------------------------------------
+    void HintBtnClick();
+    void AfterHintBtnClick();
+    void EyeBtnClick();
+    void ShowBorderBtnClick();
+    void ResetBorderBtn(bool isBorder);
+    void RetryBtnClick();
+    void AfterRetryBtnClick();
+    void ResetAllBtnOnLeveStart();
+    void ResetBtnForCompletedLevel();
+    void SetLevelName();
+
+    // --- win sequence ----------------------------------------------------------------
+    void GameWin();
+    eng::Routine GameWinEffect();
+    eng::Routine PlaySpringParticle();
+    void NextBtnClick();
+    void AfterNextBtnClick();
+    void WinHomeBtnClick();
+    eng::Routine WinPaneNextEffect(int amount, bool ishome);
+    void PlayPutParticle(eng::Vec3 pos);
+};
+
+}  // namespace j36
