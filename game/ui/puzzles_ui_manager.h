@@ -4,6 +4,7 @@
 // with its tool buttons, the pop-ups, coins and the win sequence.
 // Every reference is set by the scene builder before start().
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
