@@ -1,2 +1,161 @@
-// Entry point; the full command line comes next.
-int main() { return 0; }
+// jigsaw36: command line, window, main loop.
+#include <SDL.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/options.h"
+#include "engine/app/engine.h"
+#include "engine/audio/mixer_audio.h"
+#include "engine/audio/sdl_haptics.h"
+#include "engine/core/log.h"
+#include "engine/net/curl_http.h"
+#include "engine/render/renderer.h"
+#include "engine/store/sqlite_store.h"
+#include "game/game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/jigsaw36";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/jigsaw36";
+    return "./jigsaw36-data";
+}
+
+std::uint64_t freshSeed() {
+    std::random_device rd;
+    return (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd()) ^
+           std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+int run(const j36app::Options& opt) {
+    std::error_code ec;
+    fs::create_directories(opt.dataDir, ec);
+    if (ec) {
+        eng::log::error("Cannot create data folder " + opt.dataDir + ": " + ec.message());
+        return 1;
+    }
+    eng::log::openFile(opt.dataDir + "/jigsaw36.log");
+    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting, data folder " + opt.dataDir);
+
+    if (opt.headless) {
+        // No window and no audio device, whatever the desktop offers.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        eng::log::error(std::string("SDL could not start: ") + SDL_GetError());
+        return 1;
+    }
+
+    eng::Engine engine;
+    engine.setStore(eng::SqliteStore::open(opt.dataDir + "/settings.db"));
+    engine.setHttp(std::make_unique<eng::CurlHttp>());
+    if (opt.headless) {
+        eng::log::info("Headless: audio and haptics are recorded, not played");
+    } else {
+        engine.setAudio(eng::MixerAudio::create());
+        engine.setHaptics(std::make_unique<eng::SdlHaptics>());
+    }
+
+    eng::RendererConfig rc;
+    rc.headless = opt.headless;
+    rc.fullscreen = opt.fullscreen;
+    rc.windowWidth = opt.windowWidth;
+    rc.windowHeight = opt.windowHeight;
+    eng::Renderer renderer(rc);
+    if (!renderer.valid()) return 1;
+    engine.setRenderer(&renderer);
+    renderer.updateMapping(engine);
+
+    j36::GameOptions go;
+    go.assetDir = opt.assetDir;
+    go.level = opt.level;
+    go.seed = opt.seed;
+    go.remoteSettingsUrl = opt.remoteSettings;
+    go.dataDir = opt.dataDir;
+    go.adsFill = opt.adsFill;
+    go.adsOffline = opt.adsOffline;
+    go.consent = opt.consent;
+    j36::Game game(engine, go);
+
+    engine.onBack = nullptr;  // the screens decide what back means; without one, Escape does nothing
+
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    long frame = 0;
+    while (!engine.quitRequested()) {
+        SDL_Event e;
+        bool idle = !engine.dirty() && frame > 0 && !opt.headless && opt.fixedStep <= 0;
+        // A still puzzle is not redrawn; wait for input instead of spinning.
+        if (idle && SDL_WaitEventTimeout(&e, 16)) engine.input().handleEvent(e);
+        while (SDL_PollEvent(&e)) {
+            engine.input().handleEvent(e);
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+                renderer.updateMapping(engine);
+        }
+        auto now = clock::now();
+        double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (dt > 0.1) dt = 0.1;  // a stall (debugger, window drag) must not jump the game
+        engine.frame(dt);
+        ++frame;
+        if (opt.frames > 0 && frame >= opt.frames) break;
+        if (!opt.headless && opt.fixedStep <= 0) {
+            // Cap the frame rate at the target (vsync, when on, is the tighter limit).
+            double minFrame = 1.0 / std::max(1, engine.targetFrameRate());
+            double spent = std::chrono::duration<double>(clock::now() - now).count();
+            if (spent < minFrame) std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - spent));
+        }
+    }
+    engine.store().flush();
+    int rc2 = 0;
+    if (!opt.screenshot.empty()) {
+        if (!renderer.screenshot(opt.screenshot)) rc2 = 1;
+        else eng::log::info("Screenshot written to " + opt.screenshot);
+    }
+    eng::log::info("jigsaw36 closing after " + std::to_string(frame) + " frames");
+    engine.setRenderer(nullptr);
+    return rc2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    j36app::Options opt;
+    opt.dataDir = defaultDataDir();
+    opt.assetDir = J36_DEFAULT_ASSET_DIR;
+    std::string err;
+    j36app::ParseResult pr = j36app::parse(args, opt, err);
+    if (pr == j36app::ParseResult::Error) {
+        std::fprintf(stderr, "jigsaw36: %s\nTry 'jigsaw36 --help'.\n", err.c_str());
+        return 2;
+    }
+    if (pr == j36app::ParseResult::Help) {
+        std::fputs(j36app::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (pr == j36app::ParseResult::Version) {
+        std::printf("jigsaw36 %s\n", eng::Engine::version().c_str());
+        return 0;
+    }
+    if (!opt.seedGiven) opt.seed = freshSeed();
+    int rc = run(opt);
+    SDL_Quit();
+    return rc;
+}

@@ -18,6 +18,10 @@ struct GameOptions {
     std::string level;             ///< open straight into this level (by name) when set
     std::uint64_t seed = 1;        ///< all game randomness
     std::string remoteSettingsUrl; ///< overrides game.json's address when set
+    std::string dataDir;           ///< the player's data folder (thumbnail cache); empty in tests
+    double adsFill = -1;           ///< simulated ad network fill rate 0..1; < 0 = game.json's value
+    bool adsOffline = false;       ///< simulated ad network always fails to load
+    std::string consent;           ///< simulated consent status to report; empty = game.json's / stored
 };
 
 class Game {

@@ -1,0 +1,25 @@
+#pragma once
+// The program's command line (GNU style: --name value or --name=value).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace j36app {
+
+struct Options {
+    std::string dataDir, assetDir, screenshot, level, remoteSettings, consent;
+    bool headless = false, fullscreen = false, seedGiven = false, adsOffline = false;
+    long frames = 0;          ///< 0 = run until closed
+    double fixedStep = 0;     ///< seconds per frame; 0 = real time
+    std::uint64_t seed = 0;
+    int windowWidth = 540, windowHeight = 960;
+    double adsFill = -1;
+};
+
+enum class ParseResult { Run, Help, Version, Error };
+
+/// Fills opt from args; on Error, err holds one line saying what is wrong.
+ParseResult parse(const std::vector<std::string>& args, Options& opt, std::string& err);
+std::string helpText();
+
+}  // namespace j36app
