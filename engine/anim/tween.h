@@ -8,11 +8,18 @@
 // node's CanvasGroup, else its Image, else its Text), and a plain value
 // callback. Easings: linear, out-quad, out-back (overshoot 1.70158),
 // out-bounce; the default is out-quad. The start value is read when the tween
-// starts, after its delay. Tweens advance in frame step 5; a tween's
-// completion action runs after its final value is applied. Killing (by id or
-// by target) stops a tween without applying its end value or completing it.
-// The reference returned by a starter stays valid until the tween ends or is
-// killed; configure it right away. Main thread only.
+// starts, after its delay. Tweens advance in frame step 5 by the frame's dt
+// (a tween started earlier in the same frame takes that frame's time too);
+// time left over when the delay runs out goes into the animation. A tween's
+// completion action runs after its final value is applied; tweens that
+// complete in the same frame complete in the order they were started. A
+// completion action may start and kill tweens; tweens started during advance()
+// first move in the next frame. Killing (by id or by target) stops a tween
+// without applying its end value or completing it. A zero duration completes
+// on the first advance after the delay. The reference returned by a starter
+// stays valid until the tween ends or is killed; configure it right away.
+// A destroyed node's tweens are dropped (Node's destructor calls forget()), so
+// no tween ever touches a dead node. Main thread only.
 #include <functional>
 #include <list>
 
@@ -62,15 +69,23 @@ public:
     int killId(int id);
     /// Stops every tween of this node.
     int killTarget(const Node& n);
+    /// True while a tween with this id is waiting for its delay or running.
     bool isRunning(int id) const;
+    /// Tweens waiting or running.
     int count() const;
+    /// Drops every tween of this node without touching it (the node is going away).
+    void forget(const Node* n);
 
     /// Frame step 5.
     void advance(float dt);
 
 private:
     Tween& make(Node* target, float duration);
+    void start(Tween& t);
+    void apply(Tween& t, float eased);
+    void purge();
     std::list<Tween> tweens_;
+    bool advancing_ = false;
 };
 
 }  // namespace eng

@@ -3,11 +3,20 @@
 //
 // ParticleEffect: a burst or stream of small sprites from the node's position,
 //   drawn on the node's canvas; play() restarts it, stop() ends emission.
+//   Particles live in the parent's local units (canvas units under a canvas),
+//   so moving the node leaves a trail instead of dragging live particles.
+//   Random draws come from the effect's own generator (seeded from the node's
+//   name, or setSeed), so a run repeats exactly.
 // DissolveEffect: on a node with an Image, reveals the image through a noise
 //   threshold over `duration` seconds with a glowing edge of setColor().
 // ShineEffect: on a node with an Image, sweeps a soft light band across the
 //   image's opaque pixels over `duration` seconds.
+// Dissolve and shine draw into a work picture they put on the Image while
+// they run, and put the Image's own sprite back exactly when they end (also
+// when the node is hidden half-way). If the game gives the Image another
+// sprite while an effect runs, the effect stops and leaves that sprite alone.
 // All three advance with the engine clock in their update (frame step 3).
+// Main thread only.
 #include <memory>
 #include <vector>
 
@@ -33,6 +42,8 @@ public:
         std::vector<Color> colors{Color::white()};
         bool fadeOut = true;
         Vec2 spawnArea{0, 0};                  ///< spawn box size around the node position
+        bool loop = false;                     ///< rate emission never ends (until stop())
+        bool playOnEnable = false;             ///< play() whenever the node becomes shown
     };
     Settings settings;
     std::shared_ptr<Picture> sprite;  ///< nullptr = soft round dot
@@ -42,6 +53,7 @@ public:
     bool playing() const;
     int aliveCount() const { return int(particles_.size()); }
     void setWorldPosition(Vec3 p);
+    void setSeed(unsigned seed) { seed_ = seed ? seed : 1u; }
 
     struct Particle {
         Vec2 pos, vel;  ///< local units of the node's parent
@@ -51,10 +63,15 @@ public:
     const std::vector<Particle>& particles() const { return particles_; }
 
     bool wantsUpdate() const override { return true; }
+    void awake() override;
+    void start() override;
     void update() override;
+    void onActiveChanged(bool activeInHierarchy) override;
 
 private:
     void emit(int n);
+    float random01();
+    float randomRange(float lo, float hi) { return lo + (hi - lo) * random01(); }
     std::vector<Particle> particles_;
     float emitTime_ = 0, emitCarry_ = 0;
     bool emitting_ = false;
@@ -74,15 +91,23 @@ public:
 
     bool wantsUpdate() const override { return true; }
     void update() override;
+    void onActiveChanged(bool activeInHierarchy) override;
+
+    /// Work pictures larger than this many pixels are made at a reduced
+    /// resolution (each side halved until they fit), which keeps a frame of a
+    /// full-board dissolve cheap; the finished image is the original sprite.
+    static constexpr int kMaxWorkPixels = 1 << 20;
 
 private:
     void rebuild();
+    void finish(bool restore);
     Color color_ = Color::white();
     float t_ = 1;
     bool playing_ = false;
     std::shared_ptr<Picture> source_, work_;
-    std::vector<std::uint8_t> noise_;
-    struct Sprite* savedSprite_ = nullptr;
+    std::vector<std::uint8_t> noise_;  ///< equalised noise per work pixel, 0..255
+    int noiseW_ = 0, noiseH_ = 0;
+    Sprite saved_;
 };
 
 class ShineEffect : public Component {
@@ -95,11 +120,15 @@ public:
 
     bool wantsUpdate() const override { return true; }
     void update() override;
+    void onActiveChanged(bool activeInHierarchy) override;
 
 private:
+    void rebuild();
+    void finish(bool restore);
     float t_ = 0;
     bool playing_ = false;
     std::shared_ptr<Picture> source_, work_;
+    Sprite saved_;
 };
 
 }  // namespace eng

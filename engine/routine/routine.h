@@ -5,8 +5,13 @@
 //   engine.routines().start(Splash(this));
 //
 // start() runs the routine at once up to its first co_await. Routines waiting
-// on seconds resume in frame step 4 (in the order they began waiting), those
-// waiting for endOfFrame in step 8. Per the core guidelines: no capturing
+// on seconds resume in frame step 4 of the first frame at which the clock has
+// reached the end of the wait (in the order they began waiting; a wait never
+// ends in the frame step it began in, so seconds(0) means "next frame"), those
+// waiting for endOfFrame in step 8 (a routine that waits for the end of the
+// frame again while step 8 runs resumes in the next frame's step 8). A
+// finished routine is destroyed at once. stop() may be called from anywhere,
+// a routine stopping itself included (it is destroyed when it next suspends). Per the core guidelines: no capturing
 // coroutine lambdas, no reference parameters (pass pointers or values).
 #include <coroutine>
 #include <cstdint>
@@ -85,11 +90,18 @@ private:
     struct Waiting {
         Routine::Handle h;
         double until;
+        std::uint64_t frame;  ///< clock frame at which the wait began
     };
-    void resume(Routine::Handle h);
+    bool resume(Routine::Handle h);  // false when the routine finished (and was destroyed)
+    bool isLive(std::uint64_t id) const;
     const Clock& clock_;
-    std::vector<Waiting> timed_;
-    std::vector<Routine::Handle> endOfFrame_;
+    // Routines waiting are in exactly one of these; the resuming_ lists hold
+    // what resumeTimed/resumeEndOfFrame took out and have not resumed yet, so
+    // that stop() can reach them too. Stopped entries are nulled, not erased.
+    std::vector<Waiting> timed_, resumingTimed_;
+    std::vector<Routine::Handle> endOfFrame_, resumingEndOfFrame_;
+    std::vector<Routine::Handle> runningStack_;  ///< routines inside resume() right now
+    std::vector<std::uint64_t> stopAfterSuspend_;  ///< stop() asked from inside a running routine
     std::uint64_t nextId_ = 1;
 };
 

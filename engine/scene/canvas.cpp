@@ -65,8 +65,10 @@ struct Walker {
 
 std::vector<DrawEntry> buildDrawList(Node& root) {
     Walker w;
-    // The engine root itself draws nothing; each child is a root canvas (or ignored if it has none).
-    for (Node* top : root.children()) w.walk(*top, -1, 1.f, true, false, {}, true);
+    // The engine root itself draws nothing; each child with a Canvas is a root
+    // canvas, and a child without one is left out with everything under it.
+    for (Node* top : root.children())
+        if (top->get<Canvas>()) w.walk(*top, -1, 1.f, true, false, {}, true);
     std::stable_sort(w.buckets.begin(), w.buckets.end(), [](const Bucket& a, const Bucket& b) {
         return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.seq < b.seq;
     });

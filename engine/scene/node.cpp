@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/anim/tween.h"
 #include "engine/app/engine.h"
 
 namespace eng {
@@ -11,6 +12,8 @@ Node::Node(Engine* engine, std::string name) : engine_(engine), name_(std::move(
 
 Node::~Node() {
     children_.clear();
+    // A tween still aimed at this node would write through a dangling pointer next frame.
+    engine_->tweens().forget(this);
     for (auto& c : components_) engine_->unregisterComponent(c.get());
     components_.clear();
 }
@@ -140,16 +143,16 @@ bool Node::activeInHierarchy() const {
 void Node::notifyActiveChanged(bool wasActive) {
     bool now = activeInHierarchy();
     if (now == wasActive) return;
-    // Walk the subtree; nodes inactive by themselves keep their (inactive) state.
+    // This node's state flipped, so did every descendant's except below nodes
+    // inactive by themselves (they were and stay inactive).
     struct Rec {
         static void go(Node& n, bool active) {
-            if (!n.activeSelf_) return;
             for (auto& c : n.components_) c->onActiveChanged(active);
-            for (auto& ch : n.children_) go(*ch, active);
+            for (auto& ch : n.children_)
+                if (ch->activeSelf_) go(*ch, active);
         }
     };
-    if (activeSelf_) Rec::go(*this, now);
-    else for (auto& c : components_) c->onActiveChanged(now);
+    Rec::go(*this, now);
 }
 
 void Node::setActive(bool active) {
@@ -174,8 +177,8 @@ void Node::setAnchors(Vec2 min, Vec2 max) {
 }
 
 void Node::setPivot(Vec2 p) {
-    // Unity keeps the rectangle in place when the pivot changes in the editor,
-    // but at run time the position (pivot point) stays; so do we.
+    // The pivot point stays where it is (anchoredPosition unchanged); the
+    // rectangle moves around it.
     pivot_ = p;
     touch();
 }
@@ -299,6 +302,11 @@ Rect Node::worldRect() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool Node::containsWorldPoint(Vec3 world) const { return rect().contains(worldToLocal(world)); }
+bool Node::containsWorldPoint(Vec3 world) const {
+    // A node scaled to nothing covers nothing (worldToLocal would map every point to its pivot).
+    Vec3 s = worldScale();
+    if (s.x == 0 || s.y == 0) return false;
+    return rect().contains(worldToLocal(world));
+}
 
 }  // namespace eng

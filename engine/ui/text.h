@@ -1,7 +1,13 @@
 #pragma once
 // Text label rendered with SDL2_ttf. The rendered line(s) are cached in a
-// picture and re-rendered only when text, font, size, colour, wrap width or
-// alignment change; never every frame.
+// picture and re-rendered only when text, font, size, wrap width or
+// horizontal alignment change; never every frame. Colour and alpha are a tint
+// applied by the renderer, so fades and colour changes cost no rasterising.
+//
+// Size: one pixel of the rendered picture is one local unit of the node (so
+// at a point size of 48 a line is about 48 canvas units tall under a root
+// canvas). Fonts are opened once per (path, point size) and shared by every
+// label. Main thread only.
 #include <memory>
 #include <string>
 
@@ -42,6 +48,9 @@ public:
     std::shared_ptr<Picture> rendered();
     /// Number of times the text was rasterised (tests check caching).
     int renderCount() const { return renders_; }
+    /// Size of the rendered text in the node's local units (0 x 0 when there
+    /// is nothing to draw). With wrap on, the width is at most the node's width.
+    Vec2 preferredSize();
 
 private:
     std::string text_, font_;
@@ -51,7 +60,7 @@ private:
     VAlign v_ = VAlign::Middle;
     std::shared_ptr<Picture> cache_;
     bool dirty_ = true;
-    float cachedWrap_ = -1;
+    float cachedWrap_ = -1;  ///< wrap width of the cache; -1 = not wrapped
     int renders_ = 0;
 };
 

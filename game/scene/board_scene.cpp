@@ -1,6 +1,351 @@
+// The play screen: the board with its targets, the tray of pieces, the 36
+// pieces, the tutorial overlay, the finished-picture view and the placement
+// sparkle on the board canvas; the top bar and the tool buttons on the game UI
+// canvas; the level cover and the input blocker on the blocker canvas.
+//
+// Layout, in canvas units from the top of the 1080 x 1920 portrait canvas:
+//   0 .. 200      top bar (back button, level title)
+//   214 .. 334    tool buttons
+//   350 .. 1310   the 960 x 960 board (cells of 160, targets of 120 at the cell centres)
+//   1390 .. 1760  the tray (pieces at half size)
+//   1770 .. 1920  free for the banner (kBannerStripHeight)
 #include "game/scene/board_scene.h"
 
+#include <memory>
+#include <string>
+
+#include "engine/app/engine.h"
+#include "engine/fx/effects.h"
+#include "engine/physics/physics.h"
+#include "engine/render/shapes.h"
+#include "engine/scene/canvas.h"
+#include "engine/scene/node.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/scroll_view.h"
+#include "engine/ui/text.h"
+#include "game/board/board_layout.h"
+#include "game/board/cutter.h"
+#include "game/board/game_level_manager.h"
+#include "game/board/game_manager_s.h"
+#include "game/board/game_player_movement.h"
+#include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/theme.h"
+
 namespace j36 {
-// Being built; see the issue tracker.
-void buildBoardScene(SceneContext&) {}
+
+namespace {
+
+using eng::Color;
+using eng::Node;
+using eng::Vec2;
+
+// Sorting orders of the board's own layers (pieces use 1 .. 36).
+constexpr int kPictureViewOrder = 40;
+constexpr int kSparkleOrder = 45;
+constexpr int kTutorialOrder = 60;
+
+/// Keeps nodes on other canvases shown exactly while its own node is shown:
+/// the tool buttons live on the game UI canvas but belong to the play screen.
+class ShownWith : public eng::Component {
+public:
+    std::vector<Node*> followers;
+    void onActiveChanged(bool active) override {
+        for (Node* f : followers) f->setActive(active);
+    }
+};
+
+/// Position from the top-left of a full-canvas parent (y down), pivot centred.
+void placeTop(Node& n, Vec2 centreFromTopLeft, Vec2 size) {
+    theme::place(n, {0, 1}, {0.5f, 0.5f}, {centreFromTopLeft.x, -centreFromTopLeft.y}, size);
+}
+
+/// The board's background: a warm tile with faint cell lines and a rounded
+/// outline for each target, so the player sees where pieces go.
+std::shared_ptr<eng::Picture> boardPicture() {
+    const int side = kBoardPixels;
+    auto pic = std::make_shared<eng::Picture>(side, side);
+    const Color base = Color::rgb8(238, 232, 224);
+    const Color line = Color::rgb8(222, 214, 204);
+    auto px = [](Color c) { return eng::Picture::pack(int(c.r * 255), int(c.g * 255), int(c.b * 255), int(c.a * 255)); };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const bool onLine = (x % kCellPixels == 0 && x > 0) || (y % kCellPixels == 0 && y > 0);
+            pic->set(x, y, px(onLine ? line : base));
+        }
+    // Target outlines: rounded squares of kTargetSide, 3 px, a shade darker.
+    auto outline = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 18,
+                                            Color::rgb8(255, 255, 255, 0), Color::rgb8(206, 196, 184), 3);
+    auto fill = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 18,
+                                         Color::rgb8(244, 239, 232));
+    const int t = int(board::kTargetSide);
+    for (int k = 0; k < kPieceCount; ++k) {
+        eng::Rect cell = cellRect(k);
+        const int ox = int(cell.x) + (kCellPixels - t) / 2, oy = int(cell.y) + (kCellPixels - t) / 2;
+        for (int y = 0; y < t; ++y)
+            for (int x = 0; x < t; ++x) {
+                for (const auto* layer : {fill.get(), outline.get()}) {
+                    std::uint32_t s = layer->at(x, y);
+                    int a = eng::Picture::alpha(s);
+                    if (a == 0) continue;
+                    std::uint32_t d = pic->at(ox + x, oy + y);
+                    auto mix = [&](int sc, int dc) { return (sc * a + dc * (255 - a)) / 255; };
+                    pic->set(ox + x, oy + y,
+                             eng::Picture::pack(mix(eng::Picture::red(s), eng::Picture::red(d)),
+                                                mix(eng::Picture::green(s), eng::Picture::green(d)),
+                                                mix(eng::Picture::blue(s), eng::Picture::blue(d)), 255));
+                }
+            }
+    }
+    pic->changed();
+    return pic;
+}
+
+eng::Button* toolButton(Node& row, const char* name, const char* icon, float x) {
+    theme::ButtonParts b = theme::iconButton(row, name, board::kToolButtonSide, icon, theme::color::kButtonNormal,
+                                             theme::color::kInk);
+    theme::place(*b.node, {0.5f, 0.5f}, {x, 0}, {board::kToolButtonSide, board::kToolButtonSide});
+    // A soft shadow under each round button, drawn first.
+    eng::Image& sh = theme::shadow(row, std::string(name) + "Shadow", {board::kToolButtonSide, board::kToolButtonSide},
+                                   board::kToolButtonSide / 2, 14);
+    theme::place(sh.node(), {0.5f, 0.5f}, {x, -6}, sh.node().sizeDelta());
+    sh.node().setSiblingIndex(b.node->siblingIndex());
+    return b.button;
+}
+
+}  // namespace
+
+void buildBoardScene(SceneContext& ctx) {
+    eng::Engine& e = *ctx.engine;
+    theme::init(ctx.options.assetDir);
+    namespace L = board;
+
+    // --- controllers --------------------------------------------------------------
+    Node& controllers = ctx.boardCanvas->createChild("BoardControllers");
+    GameLevelManager& glm = controllers.add<GameLevelManager>();
+    GameManagerS& gm = controllers.add<GameManagerS>();
+    gm._layer = kPieceLayer;
+    if (ctx.levels)
+        for (LevelData& rec : *ctx.levels) glm._allLevelData.push_back(&rec);
+
+    // --- the play screen on the board canvas ------------------------------------------
+    Node& panel = ctx.boardCanvas->createChild("GamePlayPanel");
+    panel.stretch();
+    ctx.gamePlayPanel = &panel;
+    {
+        eng::Image& bg = panel.add<eng::Image>();
+        bg.setColor(theme::color::kBackground);
+        bg.raycastTarget = false;
+    }
+
+    // Board: frame, picture area, targets, pieces.
+    Node& area = panel.createChild("BoardArea");
+    placeTop(area, {kBoardPixels / 2.f + L::kBoardLeft, L::kBoardTop + kBoardPixels / 2.f}, {float(kBoardPixels), float(kBoardPixels)});
+    {
+        const float frame = L::kBoardFrame;
+        eng::Image& sh = theme::shadow(area, "FrameShadow", {kBoardPixels + 2 * frame, kBoardPixels + 2 * frame}, 40, 30);
+        theme::place(sh.node(), {0.5f, 0.5f}, {0, -10}, sh.node().sizeDelta());
+        eng::Image& fr = theme::panel(area, "Frame", {kBoardPixels + 2 * frame, kBoardPixels + 2 * frame},
+                                      theme::color::kSurface, 40);
+        fr.raycastTarget = false;
+        Node& tile = area.createChild("Tile");
+        tile.stretch();
+        eng::Image& t = tile.add<eng::Image>(eng::Sprite::whole(boardPicture()));
+        t.raycastTarget = false;
+    }
+    Node& targets = area.createChild("Targets");
+    targets.stretch();
+    for (int k = 0; k < kPieceCount; ++k) {
+        Node& t = targets.createChild("Target " + std::to_string(k));
+        eng::Rect c = cellRect(k);
+        theme::place(t, {0, 1}, {0.5f, 0.5f}, {c.x + kCellPixels / 2.f, -(c.y + kCellPixels / 2.f)},
+                     {L::kTargetSide, L::kTargetSide});
+    }
+    // The board itself: bounds of a drop and parent of every piece out of the tray.
+    Node& boardNode = area.createChild("Board");
+    boardNode.stretch();
+    glm._targetParent = &targets;
+    gm._withinRect = &boardNode;
+    gm._setPlayerParent = &boardNode;
+
+    // Tray: a horizontal scroll view over a row of half-size pieces.
+    Node& tray = panel.createChild("Tray");
+    placeTop(tray, {540, L::kTrayTop + L::kTrayHeight / 2}, {1080, L::kTrayHeight});
+    {
+        eng::Image& bg = tray.add<eng::Image>();
+        bg.setColor(theme::color::kBackgroundDeep);  // takes presses between pieces: they scroll the tray
+    }
+    eng::ScrollView& scroll = tray.add<eng::ScrollView>();
+    scroll.setHorizontal(true);
+    scroll.setVertical(false);
+    Node& viewport = tray.createChild("Viewport");
+    viewport.stretch(0, 12, 0, 12);
+    viewport.add<eng::RectMask>();
+    Node& content = viewport.createChild("Content");
+    theme::place(content, {0, 0.5f}, {0, 0.5f}, {0, 0}, {1080, L::kTrayHeight - 24});
+    eng::LayoutGroup& row = content.add<eng::LayoutGroup>(eng::LayoutGroup::Kind::Horizontal);
+    row.spacing = L::kTraySpacing;
+    row.padLeft = L::kTrayPadding;
+    row.padRight = L::kTrayPadding;
+    row.fitContent = true;
+    row.useChildScale = true;
+    row.crossAlign = 0.5f;
+    scroll.setContent(&content);
+    scroll.setViewport(&viewport);
+    gm._scrollRect = &scroll;
+    gm._scrollBarContainer = &content;
+    glm._viewPort = &viewport;
+    {
+        // A thin line above the tray separates it from the board area.
+        Node& edge = tray.createChild("Edge");
+        theme::place(edge, {0.5f, 1}, {0.5f, 1}, {0, 0}, {1080, 4});
+        eng::Image& img = edge.add<eng::Image>();
+        img.setColor(Color::rgb8(222, 212, 200));
+        img.raycastTarget = false;
+    }
+
+    // Pieces: created once, in grid order, in the tray.
+    const eng::Sprite pieceShadow = theme::shadowSprite(16, L::kPieceShadowBlur);
+    for (int k = 0; k < kPieceCount; ++k) {
+        Node& n = content.createChild("Piece " + std::to_string(k));
+        gamePlayerMovement& p = n.add<gamePlayerMovement>(k);  // first, so lookups by type find it at once
+        p._canvas = &n.add<eng::Canvas>(1, true);
+        p._collider = &n.add<eng::BoxCollider>();
+        p._collider->layer = kPieceLayer;
+        n.setSizeDelta({float(kCellPixels), float(kCellPixels)});
+        n.setLocalScale(0.5f);
+
+        Node& sh = n.createChild("Shadow");
+        const float side = kCellPixels + 2 * L::kPieceShadowBlur;
+        theme::place(sh, {0.5f, 0.5f}, {0.5f, 0.5f}, L::kPieceShadowOffset, {side, side});
+        eng::Image& shImg = sh.add<eng::Image>(pieceShadow);
+        const float b = eng::shapes::sliceFor(16 + 2 * L::kPieceShadowBlur);
+        shImg.setSliceBorder(b, b, b, b);
+        shImg.setColor(Color::white().withAlpha(0.8f));
+        shImg.raycastTarget = false;
+        sh.setActive(false);
+        p._shadow = &sh;
+
+        Node& art = n.createChild("Art");
+        art.stretch();
+        p._currentImage = &art.add<eng::Image>();
+        p._currentImage->raycastTarget = true;  // lets a press on a tray piece reach the tray's scroll view
+        p._shine = &art.add<eng::ShineEffect>();
+        glm._player.push_back(&p);
+    }
+
+    // Finished-picture view, over the board.
+    Node& view = panel.createChild("PictureView");
+    placeTop(view, {kBoardPixels / 2.f + L::kBoardLeft, L::kBoardTop + kBoardPixels / 2.f}, {float(kBoardPixels), float(kBoardPixels)});
+    view.add<eng::Canvas>(kPictureViewOrder, true);
+    eng::Image& viewImg = view.add<eng::Image>();
+    viewImg.raycastTarget = false;
+    view.setActive(false);
+
+    // Placement sparkle.
+    Node& sparkle = panel.createChild("PutParticle");
+    sparkle.add<eng::Canvas>(kSparkleOrder, true);
+    eng::ParticleEffect& put = sparkle.add<eng::ParticleEffect>();
+    put.settings.burst = 22;
+    put.settings.lifetime = 0.55f;
+    put.settings.lifetimeJitter = 0.2f;
+    put.settings.speedMin = 160;
+    put.settings.speedMax = 460;
+    put.settings.gravity = {0, -420};
+    put.settings.sizeMin = 12;
+    put.settings.sizeMax = 26;
+    put.settings.colors = {theme::color::kGold, Color::white(), theme::color::kPrimarySoft};
+    put.settings.spawnArea = {90, 90};
+    put.sprite = theme::starPicture();
+
+    // Tutorial overlay: a caption over the tray and the hand that shows a drag.
+    Node& tutorial = panel.createChild("Tutorial");
+    tutorial.stretch();
+    tutorial.add<eng::Canvas>(kTutorialOrder, true);
+    {
+        eng::Image& cap = theme::panel(tutorial, "Caption", {720, 96}, theme::color::kInk.withAlpha(0.88f), 48);
+        cap.raycastTarget = false;
+        placeTop(cap.node(), {540, L::kTrayTop - 56}, {720, 96});
+        eng::Text& t = theme::label(cap.node(), "Text", "Drag the piece to its place", theme::kSmallSize,
+                                    theme::color::kSurface, true);
+        t.node().stretch();
+    }
+    Node& hand = tutorial.createChild("Hand");
+    theme::place(hand, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10});
+    {
+        // The glyph's fingertip sits on the hand's position.
+        eng::Text& shadowGlyph = theme::icon(hand, "HandShadow", "touch_app", 150, Color::rgb8(0, 0, 0, 70));
+        theme::place(shadowGlyph.node(), {0.5f, 0.5f}, {0.5f, 1}, {30, 6}, {180, 180});
+        eng::Text& g = theme::icon(hand, "Glyph", "touch_app", 150, theme::color::kSurface);
+        theme::place(g.node(), {0.5f, 0.5f}, {0.5f, 1}, {24, 12}, {180, 180});
+    }
+    glm._tutorialObject = &tutorial;
+    glm._hand = &hand;
+    tutorial.setActive(false);
+
+    // --- top bar and tool buttons on the game UI canvas ---------------------------------
+    Node& topBar = ctx.gameUiCanvas->createChild("TopBar2");
+    theme::place(topBar, {0.5f, 1}, {0.5f, 1}, {0, 0}, {1080, theme::kTopBarHeight});
+    {
+        eng::Image& sh = theme::shadow(topBar, "Shadow", {1080, theme::kTopBarHeight}, 0, 18);
+        theme::place(sh.node(), {0.5f, 0.5f}, {0, -8}, sh.node().sizeDelta());
+        eng::Image& bar = topBar.add<eng::Image>();
+        bar.setColor(theme::color::kSurface);
+    }
+    eng::Text& title = theme::label(topBar, "LevelTitle", "", theme::kHeadingSize, theme::color::kInk, true);
+    theme::place(title.node(), {0.5f, 0.5f}, {0, -10}, {640, 90});
+    theme::ButtonParts back = theme::iconButton(topBar, "BackButton", 110, "arrow_back", theme::color::kPrimarySoft,
+                                                theme::color::kPrimary);
+    theme::place(*back.node, {0, 0.5f}, {0.5f, 0.5f}, {100, -10}, {110, 110});
+    topBar.setActive(false);
+    ctx.topBar2 = &topBar;
+
+    Node& tools = ctx.gameUiCanvas->createChild("ToolButtons");
+    placeTop(tools, {540, L::kToolRowCentre}, {1080, board::kToolButtonSide + 20});
+    const float gap = L::kToolButtonGap;
+    eng::Button* eye = toolButton(tools, "PictureButton", "image", -1.5f * gap);
+    eng::Button* border = toolButton(tools, "BorderButton", "border_outer", -0.5f * gap);
+    eng::Button* hint = toolButton(tools, "HintButton", "lightbulb", 0.5f * gap);
+    eng::Button* retry = toolButton(tools, "RetryButton", "refresh", 1.5f * gap);
+    tools.setActive(false);
+    panel.add<ShownWith>().followers.push_back(&tools);
+    panel.setActive(false);
+
+    // --- cover and blocker on the blocker canvas -----------------------------------------
+    Node& cover = ctx.blockerCanvas->createChild("LevelCover");
+    cover.stretch();
+    eng::Image& coverImg = cover.add<eng::Image>();
+    coverImg.setColor(theme::color::kBackground.withAlpha(0));
+    cover.setActive(false);
+    Node& blocker = ctx.blockerCanvas->createChild("InputBlocker");
+    blocker.stretch();
+    blocker.add<eng::Image>().setColor(Color::rgb8(0, 0, 0, 0));
+    blocker.setActive(false);
+
+    // --- the screens controller, with what the board and its tools use -------------------
+    Node& uiNode = ctx.gameUiCanvas->createChild("UIManager");
+    Puzzles_UIManager& ui = uiNode.add<Puzzles_UIManager>();
+    ui._gamePlayBTN = {eye, border, hint, retry, back.button};
+    ui._finalImageView = &viewImg;
+    ui._playerPutParticle = &put;
+    ui._topBar2 = &topBar;
+    ui._topBar2LevelTXT = &title;
+    ui._gamePlayPanel = &panel;
+    ui._loadLevelIMG = &coverImg;
+    ui._intrectablePanel = &blocker;
+    ui._pressColor = theme::color::kButtonPressed;
+    ui._normalColor = theme::color::kButtonNormal;
+
+    // The handlers go through Instance: the controller is reached the same way
+    // everywhere, and a rebuilt scene never calls into an old one.
+    theme::onClick(*eye, [] { if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->EyeBtnClick(); });
+    theme::onClick(*border, [] { if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ShowBorderBtnClick(); });
+    theme::onClick(*hint, [] { if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->HintBtnClick(); });
+    theme::onClick(*retry, [] { if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->RetryBtnClick(); });
+    theme::onClick(*back.button,
+                   [] { if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->GamePlayTopBarBackBtnClick(); });
+    (void)e;
+}
+
 }  // namespace j36

@@ -4,6 +4,8 @@
 // with its tool buttons, the pop-ups, coins and the win sequence.
 // Every reference is set by the scene builder before start().
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ class Image;
 class Button;
 class ParticleEffect;
 class Picture;
+struct Sprite;
 }  // namespace eng
 
 namespace j36 {
@@ -82,6 +85,16 @@ public:
     std::vector<eng::Button*> _gamePlayBTN;
     eng::Node* menupanal = nullptr;
 
+    // --- more of the scene, set by the menu builder (each may be null) ------------
+    eng::Text* _blackBgCoinTXT = nullptr;   ///< balance on the pop-up layer, next to _BlackBGCoinPos
+    eng::Text* _topBar1TitleTXT = nullptr;  ///< the title of top bar 1 (follows the selected tab)
+    eng::Image* _winPictureIMG = nullptr;   ///< the finished picture on the win panel
+    std::vector<eng::Button*> _winPanelBTN; ///< next, home and double coins: they act once per win
+    /// Opened after the splash when set (the --level option): the card of that name.
+    std::string _startLevelName;
+    /// Opens an address in the system browser (tests put a recorder here).
+    std::function<bool(const std::string&)> openUrl;
+
     // --- lifecycle ---------------------------------------------------------------
     void awake() override;
     void start() override;
@@ -140,8 +153,28 @@ public:
     void NextBtnClick();
     void AfterNextBtnClick();
     void WinHomeBtnClick();
+    void Cliam2xCoinBtnClick();
+    void AfterCliam2xCoinBtnClick();
     eng::Routine WinPaneNextEffect(int amount, bool ishome);
     void PlayPutParticle(eng::Vec3 pos);
+    /// Whether a win-panel button has acted for the current win (a second
+    /// press, before the panel closes, does nothing).
+    bool winPanelActed() const { return _winPanelActed; }
+
+    // --- dominant colour -------------------------------------------------------------
+    /// A new pixel copy of the whole picture behind `source`, owned by the caller.
+    static std::shared_ptr<eng::Picture> GetReadableTexture(const eng::Sprite& source);
+    /// The most frequent colour bucket of the picture, as a 0..1 colour with alpha 1.
+    static eng::Color GetDominantColor(const eng::Picture& texture);
+    /// The bucket rule on the 0..255 scale (see dominant_color.h).
+    static eng::Color QuantizeColor(eng::Color color, int levels);
+
+private:
+    void show(eng::Node* n, bool on);
+    void bindBackButton(void (Puzzles_UIManager::*handler)());
+    void setWinButtonsInteractable(bool on);
+    bool _winPanelActed = false;
+    std::shared_ptr<eng::Picture> _getPuzzlePicture;  ///< the rounded picture the get-puzzle panel shows
 };
 
 }  // namespace j36

@@ -1,0 +1,229 @@
+#include "engine/anim/tween.h"
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+
+#include "engine/scene/canvas.h"
+#include "engine/scene/node.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace eng {
+
+float applyEase(Ease e, float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    switch (e) {
+        case Ease::Linear:
+            return t;
+        case Ease::OutQuad:
+            return 1.f - (1.f - t) * (1.f - t);
+        case Ease::OutBack: {
+            constexpr float s = 1.70158f;
+            float u = t - 1.f;
+            return 1.f + (s + 1.f) * u * u * u + s * u * u;
+        }
+        case Ease::OutBounce: {
+            constexpr float n = 7.5625f, d = 2.75f;
+            if (t < 1.f / d) return n * t * t;
+            if (t < 2.f / d) {
+                t -= 1.5f / d;
+                return n * t * t + 0.75f;
+            }
+            if (t < 2.5f / d) {
+                t -= 2.25f / d;
+                return n * t * t + 0.9375f;
+            }
+            t -= 2.625f / d;
+            return n * t * t + 0.984375f;
+        }
+    }
+    return t;
+}
+
+namespace {
+
+// Fades drive the first of these the node has, in this order.
+float readAlpha(const Node& n) {
+    if (auto* g = n.get<CanvasGroup>()) return g->alpha();
+    if (auto* i = n.get<Image>()) return i->alpha();
+    if (auto* t = n.get<Text>()) return t->alpha();
+    return 1.f;
+}
+
+void writeAlpha(Node& n, float a) {
+    if (auto* g = n.get<CanvasGroup>()) g->setAlpha(a);
+    else if (auto* i = n.get<Image>()) i->setAlpha(a);
+    else if (auto* t = n.get<Text>()) t->setAlpha(a);
+}
+
+// Float sums of frame times land a hair short of round durations
+// (12 x 1/60 < 0.2f); without slack a 0.2 s tween would take a 13th frame.
+constexpr float kTimeSlack = 1e-5f;
+
+}  // namespace
+
+Tween& Tweens::make(Node* target, float duration) {
+    Tween& t = tweens_.emplace_back();
+    t.target_ = target;
+    t.duration_ = std::max(0.f, duration);
+    return t;
+}
+
+Tween& Tweens::move(Node& n, Vec3 worldTo, float duration) {
+    Tween& t = make(&n, duration);
+    t.kind_ = Tween::Kind::Move;
+    t.to_ = worldTo;
+    return t;
+}
+
+Tween& Tweens::moveAnchored(Node& n, Vec2 to, float duration) {
+    Tween& t = make(&n, duration);
+    t.kind_ = Tween::Kind::Anchored;
+    t.to_ = Vec3(to);
+    return t;
+}
+
+Tween& Tweens::moveAnchoredY(Node& n, float y, float duration) {
+    Tween& t = make(&n, duration);
+    t.kind_ = Tween::Kind::AnchoredY;
+    t.to_ = {0, y, 0};
+    return t;
+}
+
+Tween& Tweens::scale(Node& n, Vec3 to, float duration) {
+    Tween& t = make(&n, duration);
+    t.kind_ = Tween::Kind::Scale;
+    t.to_ = to;
+    return t;
+}
+
+Tween& Tweens::fade(Node& n, float alphaTo, float duration) {
+    Tween& t = make(&n, duration);
+    t.kind_ = Tween::Kind::Fade;
+    t.to_ = {alphaTo, 0, 0};
+    return t;
+}
+
+Tween& Tweens::value(float from, float to, float duration, std::function<void(float)> fn, Node* target) {
+    Tween& t = make(target, duration);
+    t.kind_ = Tween::Kind::Value;
+    t.from_ = {from, 0, 0};
+    t.to_ = {to, 0, 0};
+    t.value_ = std::move(fn);
+    return t;
+}
+
+void Tweens::start(Tween& t) {
+    t.started_ = true;
+    Node* n = t.target_;
+    switch (t.kind_) {
+        case Tween::Kind::Move: t.from_ = n->worldPosition(); break;
+        case Tween::Kind::Anchored: t.from_ = Vec3(n->anchoredPosition()); break;
+        case Tween::Kind::AnchoredY: t.from_ = {0, n->anchoredPosition().y, 0}; break;
+        case Tween::Kind::Scale: t.from_ = n->localScale(); break;
+        case Tween::Kind::Fade: t.from_ = {readAlpha(*n), 0, 0}; break;
+        case Tween::Kind::Value: break;  // given at creation
+    }
+}
+
+void Tweens::apply(Tween& t, float eased) {
+    // At the end the exact target value is set: lerp(a, b, 1) can miss b by a rounding step.
+    const bool end = eased == 1.f;
+    Vec3 v = end ? t.to_ : lerp(t.from_, t.to_, eased);
+    Node* n = t.target_;
+    switch (t.kind_) {
+        case Tween::Kind::Move: n->setWorldPosition(v); break;
+        case Tween::Kind::Anchored: n->setAnchoredPosition(v.xy()); break;
+        case Tween::Kind::AnchoredY: n->setAnchoredPosition({n->anchoredPosition().x, v.y}); break;
+        case Tween::Kind::Scale: n->setLocalScale(v); break;
+        case Tween::Kind::Fade: writeAlpha(*n, v.x); break;
+        case Tween::Kind::Value:
+            if (t.value_) t.value_(v.x);
+            break;
+    }
+}
+
+void Tweens::advance(float dt) {
+    if (tweens_.empty()) return;
+    assert(!advancing_ && "Tweens::advance is not re-entrant");
+    advancing_ = true;
+    dt = std::max(0.f, dt);
+    // Tweens started by completion actions are appended behind `last` and wait for the next frame.
+    const auto last = std::prev(tweens_.end());
+    for (auto it = tweens_.begin();; ++it) {
+        Tween& t = *it;
+        if (!t.dead_) {
+            t.elapsed_ += dt;
+            bool run = true;
+            if (!t.started_) {
+                if (t.elapsed_ + kTimeSlack < t.delay_) {
+                    run = false;
+                } else {
+                    t.elapsed_ = std::max(0.f, t.elapsed_ - t.delay_);
+                    start(t);
+                }
+            }
+            if (run) {
+                const bool done = t.elapsed_ + kTimeSlack >= t.duration_;
+                const float progress = done ? 1.f : t.elapsed_ / t.duration_;
+                apply(t, done ? 1.f : applyEase(t.ease_, progress));
+                if (done) {
+                    // Dead before the action runs: a kill from inside it neither counts nor re-enters this tween.
+                    t.dead_ = true;
+                    if (auto fn = std::move(t.complete_)) fn();
+                }
+            }
+        }
+        if (it == last) break;
+    }
+    advancing_ = false;
+    purge();
+}
+
+void Tweens::purge() {
+    if (!advancing_) tweens_.remove_if([](const Tween& t) { return t.dead_; });
+}
+
+int Tweens::killId(int id) {
+    int n = 0;
+    for (auto& t : tweens_)
+        if (!t.dead_ && t.id_ == id) {
+            t.dead_ = true;
+            ++n;
+        }
+    purge();
+    return n;
+}
+
+int Tweens::killTarget(const Node& node) {
+    int n = 0;
+    for (auto& t : tweens_)
+        if (!t.dead_ && t.target_ == &node) {
+            t.dead_ = true;
+            ++n;
+        }
+    purge();
+    return n;
+}
+
+void Tweens::forget(const Node* node) {
+    if (!node) return;
+    for (auto& t : tweens_)
+        if (t.target_ == node) {
+            // Only marked: the tween's own callback may be what is destroying the node.
+            t.dead_ = true;
+            t.target_ = nullptr;
+        }
+    purge();
+}
+
+bool Tweens::isRunning(int id) const {
+    return std::any_of(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return !t.dead_ && t.id_ == id; });
+}
+
+int Tweens::count() const {
+    return int(std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !t.dead_; }));
+}
+
+}  // namespace eng

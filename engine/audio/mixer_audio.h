@@ -1,0 +1,61 @@
+#pragma once
+// Audio on SDL2_mixer: effects decoded once into memory and mixed on a pool
+// of channels so they overlap; the music streamed from its file and looped.
+//
+// Muting the music turns its volume to zero and leaves it running, so
+// unmuting picks up where the track has got to. When every channel is busy a
+// new effect takes over the channel that has played longest.
+//
+// Main thread only. At most one MixerAudio exists at a time (SDL_mixer has
+// one device).
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio.h"
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace eng {
+
+class MixerAudio : public Audio {
+public:
+    /// Channels mixed at once; enough for a click, a snap, coins and a fanfare together.
+    static constexpr int kChannels = 16;
+
+    /// Opens the default audio device (44.1 kHz stereo). When none opens it logs
+    /// one information line and returns a RecordingAudio, so the game runs the
+    /// same, muted.
+    static std::unique_ptr<Audio> create();
+    ~MixerAudio() override;
+    MixerAudio(const MixerAudio&) = delete;
+    MixerAudio& operator=(const MixerAudio&) = delete;
+
+    bool loadClip(const std::string& name, const std::string& path) override;
+    void playOneShot(const std::string& name, float volume = 1.f) override;
+    bool loadMusic(const std::string& path) override;
+    void playMusic(float volume = 1.f) override;
+    void setMusicMuted(bool muted) override;
+    bool musicMuted() const override { return muted_; }
+    bool musicPlaying() const override;
+
+    /// Number of effect channels sounding now (diagnostics and tests).
+    int channelsPlaying() const;
+    /// Cuts every effect that is sounding; the music goes on.
+    void stopEffects();
+    /// Seconds into the music track; -1 when nothing is loaded or the decoder cannot tell.
+    double musicPosition() const;
+    bool hasClip(const std::string& name) const { return clips_.count(name) != 0; }
+
+private:
+    MixerAudio() = default;
+
+    std::map<std::string, Mix_Chunk*> clips_;
+    Mix_Music* music_ = nullptr;
+    int musicVolume_ = 128;  ///< SDL_mixer units 0..128, restored on unmute
+    bool muted_ = false;
+    bool started_ = false;   ///< playMusic was called for the current track
+};
+
+}  // namespace eng

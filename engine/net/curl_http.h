@@ -1,0 +1,49 @@
+#pragma once
+// HTTP client on libcurl's multi interface.
+//
+//   engine.setHttp(std::make_unique<eng::CurlHttp>());
+//   engine.http().get(url, [](const eng::HttpResult& r) { ... });
+//
+// get() only queues the transfer; poll() (once a frame, from the engine) moves
+// every transfer on by one non-blocking step and runs the callbacks of the
+// finished ones, on the main thread, after the transfer is removed (a callback
+// may start new requests). Accepted: http://, https:// and file:// (a
+// readable file answers status 200). Redirects are followed up to 3 times,
+// to http:// and https:// only: a server must not point us at a local file.
+// Certificates are checked. Limits: connect time-out, total time-out (a
+// server that accepts and never answers ends here), and a body cap enforced
+// while the bytes arrive (error "body over <N> bytes"). Failures give ok=false
+// with curl's own error text; a status >= 400 is a completed transfer with
+// error "HTTP <status>". Destroying the client cancels pending transfers
+// without calling their callbacks. Main thread only.
+#include <list>
+#include <memory>
+#include <string>
+
+#include "engine/net/http.h"
+
+namespace eng {
+
+class CurlHttp : public Http {
+public:
+    explicit CurlHttp(HttpLimits limits = {});
+    ~CurlHttp() override;
+    CurlHttp(const CurlHttp&) = delete;
+    CurlHttp& operator=(const CurlHttp&) = delete;
+
+    void get(const std::string& url, Callback cb) override;
+    void poll() override;
+    int pending() const override { return int(transfers_.size()); }
+    const HttpLimits& limits() const { return limits_; }
+
+    static constexpr long kMaxRedirects = 3;
+
+private:
+    struct Transfer;
+    static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* transfer);
+    HttpLimits limits_;
+    void* multi_ = nullptr;  // CURLM*
+    std::list<std::unique_ptr<Transfer>> transfers_;
+};
+
+}  // namespace eng

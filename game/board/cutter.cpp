@@ -1,0 +1,499 @@
+#include "game/board/cutter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+// How the cut works
+//
+// Each of the 5 inner vertical grid lines and 5 inner horizontal ones is one
+// global boundary function: straight, except that every cell-long segment
+// carries a knob (a round head joined to the line by a smooth fillet) bulging
+// into one of its two cells. For a line, f(p) is a signed distance to the
+// region of the cell that owns the knob (negative inside). Both cells of an
+// edge read the same f, so a tab and its blank are one curve.
+//
+// A piece's coverage at a pixel is colCov * rowCov: colCov comes from its
+// left and right lines, rowCov from its upper and lower lines. Along each axis
+// the regions are nested (knobs never reach another parallel line), so the
+// column coverages of a pixel add up to exactly 1, and so do the row ones;
+// their products over all 36 pieces therefore add up to 1 as well. Knobs sit
+// in the middle of their segment and never reach the corners, so a vertical
+// knob never meets a horizontal one.
+
+namespace j36 {
+
+namespace {
+
+constexpr float kCell = float(kCellPixels);
+
+// Knob shape limits, in pixels. The protrusion (neck offset + head radius) is
+// about a fifth of a cell; the head always crosses the line (offset < radius)
+// so the neck is narrower than the head.
+constexpr float kRadiusMin = 17.5f, kRadiusMax = 19.5f;
+constexpr float kReachMin = 29.5f, kReachMax = 32.5f;
+constexpr float kShiftMax = 9.f;  // head centre along the edge, from the middle
+constexpr float kStretchMin = 0.92f, kStretchMax = 1.10f;
+constexpr float kFilletMin = 6.f, kFilletMax = 8.f;
+
+// Rim look.
+constexpr float kBevelWidth = 5.f;
+constexpr float kBevelStrength = 0.42f;
+constexpr float kOutlineWidth = 1.4f;
+constexpr float kOutlineDarkness = 0.55f;
+
+// Beyond this distance from a line only the sign of f matters (coverage and
+// bevel are saturated), so f is taken as the plain distance to the line.
+constexpr float kBand = kBevelWidth + kFilletMax * 0.25f + 2.f;
+
+static_assert(kReachMax + 1.5f <= float(kMaxTabPixels), "tab reach exceeds the sprite margin");
+static_assert(kShiftMax + kRadiusMax * kStretchMax + kFilletMax < kCell / 2 - kReachMax - 2.f,
+              "a knob could touch a knob of a crossing line");
+
+struct SplitMix {
+    std::uint64_t s;
+    std::uint64_t next() {
+        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    /// Uniform in [lo, hi), from the top 24 bits (same result on every platform).
+    float range(float lo, float hi) { return lo + (hi - lo) * float(next() >> 40) * (1.f / 16777216.f); }
+};
+
+/// One edge between two cells. Coordinates: `across` is the distance from
+/// the line towards the cell the knob bulges into; `along` runs along the
+/// line.
+struct Knob {
+    float line = 0;     // x of a vertical line, y of a horizontal one
+    float dir = 1;      // +1: knob bulges towards larger x (or y); the lower-coordinate cell owns it
+    float centre = 0;   // head centre along the line (absolute)
+    float offset = 0;   // head centre across, from the line
+    float radius = 0;
+    float invStretch = 1;  // 1 / elongation along the line
+    float fillet = 0;
+    float reach = 0;    // offset + radius
+};
+
+struct Field {
+    float f;       // signed distance to the owner's region (negative inside)
+    float gx, gy;  // its gradient in board coordinates (x right, y down)
+};
+
+/// Polynomial smooth minimum with its blend factor (the gradient weight of a).
+inline float smoothMin(float a, float b, float k, float& h) {
+    h = std::clamp(0.5f + 0.5f * (b - a) / k, 0.f, 1.f);
+    return b + (a - b) * h - k * h * (1.f - h);
+}
+
+/// f of a knob's line at (across-axis coordinate u, along-axis coordinate v).
+/// The gradient comes back in (across-axis, along-axis) components. Exact
+/// wherever |f| < kBand; elsewhere only its sign and |f| >= kBand hold.
+inline Field evalKnob(const Knob& k, float u, float v) {
+    const float a = k.dir * (u - k.line);
+    const float qy = (v - k.centre) * k.invStretch;
+    // Far from the head the fillet cannot reach: f is the line's distance.
+    if (a < -kBand || a > k.reach + kBand || std::abs(qy) > k.radius + kBand + k.fillet) return {a, k.dir, 0.f};
+    const float qx = a - k.offset;
+    const float len = std::sqrt(qx * qx + qy * qy);
+    const float c = len - k.radius;
+    float h;
+    const float f = smoothMin(a, c, k.fillet, h);
+    if (h >= 1.f) return {a, k.dir, 0.f};
+    float cgx = 0.f, cgy = 0.f;
+    if (len > 1e-4f) {
+        const float inv = 1.f / len;
+        cgx = qx * inv;
+        cgy = qy * inv * k.invStretch;
+    }
+    // d a / d u = dir, d c / d u = dir * cgx.
+    return {f, k.dir * (h + (1.f - h) * cgx), (1.f - h) * cgy};
+}
+
+struct Cut {
+    // vertical[line 1..5][row 0..5], horizontal[line 1..5][column 0..5]; index 0 unused.
+    Knob vertical[kGridSize][kGridSize];
+    Knob horizontal[kGridSize][kGridSize];
+};
+
+Cut makeCut(std::uint64_t seed) {
+    Cut cut{};
+    SplitMix rng{seed ^ 0x6A09E667F3BCC909ull};
+    auto make = [&rng](int line, int segment) {
+        Knob k;
+        k.line = float(line) * kCell;
+        k.dir = (rng.next() >> 63) ? 1.f : -1.f;
+        k.radius = rng.range(kRadiusMin, kRadiusMax);
+        k.reach = rng.range(kReachMin, kReachMax);
+        k.offset = k.reach - k.radius;
+        k.centre = float(segment) * kCell + kCell / 2 + rng.range(-kShiftMax, kShiftMax);
+        k.invStretch = 1.f / rng.range(kStretchMin, kStretchMax);
+        k.fillet = rng.range(kFilletMin, kFilletMax);
+        return k;
+    };
+    for (int line = 1; line < kGridSize; ++line)
+        for (int s = 0; s < kGridSize; ++s) cut.vertical[line][s] = make(line, s);
+    for (int line = 1; line < kGridSize; ++line)
+        for (int s = 0; s < kGridSize; ++s) cut.horizontal[line][s] = make(line, s);
+    return cut;
+}
+
+/// Pixels a piece's sprite reaches past its cell on one side: the knob's
+/// reach when the piece owns the knob, none otherwise.
+int sideMargin(const Knob* k, bool pieceOwnsWhenDirPositive) {
+    if (!k) return 0;
+    const bool owns = (k->dir > 0) == pieceOwnsWhenDirPositive;
+    return owns ? int(std::ceil(k->reach + 1.f)) : 0;
+}
+
+// --- scaling ---------------------------------------------------------------
+
+/// Separable resampling weights along one axis: for each output sample, a run
+/// of source samples with 14-bit fixed-point weights summing to 1 << 14.
+struct Taps {
+    std::vector<int> first, count, weights;
+    int stride = 0;
+};
+
+Taps makeTaps(float srcStart, float srcLen, int srcSize, int dstSize) {
+    Taps t;
+    const float scale = srcLen / float(dstSize);
+    const float radius = std::max(1.f, scale);  // triangle filter: bilinear up, area-like down
+    t.stride = int(std::ceil(radius * 2.f)) + 2;
+    t.first.resize(std::size_t(dstSize));
+    t.count.resize(std::size_t(dstSize));
+    t.weights.assign(std::size_t(dstSize) * std::size_t(t.stride), 0);
+    std::vector<float> w(std::size_t(t.stride));
+    for (int o = 0; o < dstSize; ++o) {
+        const float centre = srcStart + (float(o) + 0.5f) * scale - 0.5f;
+        int lo = int(std::floor(centre - radius)) + 1;
+        int hi = int(std::ceil(centre + radius)) - 1;
+        lo = std::max(lo, 0);
+        hi = std::min(hi, srcSize - 1);
+        if (hi < lo) lo = hi = std::clamp(int(std::lround(centre)), 0, srcSize - 1);
+        int n = std::min(hi - lo + 1, t.stride);
+        float total = 0;
+        for (int i = 0; i < n; ++i) {
+            float d = std::abs(float(lo + i) - centre) / radius;
+            w[std::size_t(i)] = std::max(0.f, 1.f - d);
+            total += w[std::size_t(i)];
+        }
+        if (total <= 0) {
+            n = 1;
+            w[0] = total = 1;
+        }
+        int sum = 0, best = 0;
+        int* out = &t.weights[std::size_t(o) * std::size_t(t.stride)];
+        for (int i = 0; i < n; ++i) {
+            out[i] = int(std::lround(w[std::size_t(i)] / total * 16384.f));
+            sum += out[i];
+            if (out[i] > out[best]) best = i;
+        }
+        out[best] += 16384 - sum;  // exact unit gain: flat areas stay flat
+        t.first[std::size_t(o)] = lo;
+        t.count[std::size_t(o)] = n;
+    }
+    return t;
+}
+
+/// Centre-crops to a square and scales to side x side, flattening any
+/// transparency onto white (a piece's alpha must be its cut alone).
+std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
+    const int sw = std::max(1, src.width()), sh = std::max(1, src.height());
+    const int crop = std::min(sw, sh);
+    const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
+    const Taps tx = makeTaps(x0, float(crop), sw, side);
+    const Taps ty = makeTaps(y0, float(crop), sh, side);
+
+    const int rowLo = ty.first.front();
+    const int rowHi = ty.first.back() + ty.count.back();  // exclusive
+    // Horizontal pass over the rows needed: 3 channels, value * 64.
+    std::vector<std::uint16_t> mid(std::size_t(rowHi - rowLo) * std::size_t(side) * 3);
+    for (int y = rowLo; y < rowHi; ++y) {
+        const std::uint32_t* s = src.pixels() + std::size_t(y) * std::size_t(src.width());
+        std::uint16_t* m = &mid[std::size_t(y - rowLo) * std::size_t(side) * 3];
+        for (int o = 0; o < side; ++o) {
+            const int* w = &tx.weights[std::size_t(o) * std::size_t(tx.stride)];
+            const std::uint32_t* p = s + tx.first[std::size_t(o)];
+            int r = 0, g = 0, b = 0;
+            for (int i = 0, n = tx.count[std::size_t(o)]; i < n; ++i) {
+                std::uint32_t px = p[i];
+                int a = int(px >> 24);
+                int pr = int(px & 0xff), pg = int((px >> 8) & 0xff), pb = int((px >> 16) & 0xff);
+                if (a != 255) {
+                    pr = (pr * a + 255 * (255 - a) + 127) / 255;
+                    pg = (pg * a + 255 * (255 - a) + 127) / 255;
+                    pb = (pb * a + 255 * (255 - a) + 127) / 255;
+                }
+                r += pr * w[i];
+                g += pg * w[i];
+                b += pb * w[i];
+            }
+            m[0] = std::uint16_t((r + 128) >> 8);
+            m[1] = std::uint16_t((g + 128) >> 8);
+            m[2] = std::uint16_t((b + 128) >> 8);
+            m += 3;
+        }
+    }
+    auto out = std::make_shared<eng::Picture>(side, side);
+    std::vector<int> acc(std::size_t(side) * 3);
+    for (int o = 0; o < side; ++o) {
+        std::fill(acc.begin(), acc.end(), 0);
+        const int* w = &ty.weights[std::size_t(o) * std::size_t(ty.stride)];
+        for (int i = 0, n = ty.count[std::size_t(o)]; i < n; ++i) {
+            const std::uint16_t* m = &mid[std::size_t(ty.first[std::size_t(o)] + i - rowLo) * std::size_t(side) * 3];
+            const int wi = w[i];
+            for (std::size_t j = 0; j < acc.size(); ++j) acc[j] += int(m[j]) * wi;
+        }
+        std::uint32_t* d = out->pixels() + std::size_t(o) * std::size_t(side);
+        for (int x = 0; x < side; ++x) {
+            // acc holds value * 64 * 16384.
+            auto ch = [](int v) { return std::clamp((v + (1 << 19)) >> 20, 0, 255); };
+            d[x] = eng::Picture::pack(ch(acc[std::size_t(x) * 3]), ch(acc[std::size_t(x) * 3 + 1]),
+                                      ch(acc[std::size_t(x) * 3 + 2]), 255);
+        }
+    }
+    return out;
+}
+
+// --- pieces ----------------------------------------------------------------
+
+struct PieceFrame {
+    int x0, y0, w, h;  // sprite rectangle on the board
+};
+
+/// Distances of one pixel to a piece's four sides: negative inside, with
+/// the gradients (outward normals) for the rim shading.
+struct SideDistances {
+    float g[4], gx[4], gy[4];
+};
+
+/// A knob's f seen from one of its two cells: f is the owner's region, the
+/// other cell's region is its complement (-f). `ownerSign` is +1 for the
+/// owner, -1 for the other cell.
+inline void sideFromVertical(SideDistances& d, int i, const Knob& k, float ownerSign, float fx, float fy) {
+    const Field e = evalKnob(k, fx, fy);
+    d.g[i] = ownerSign * e.f, d.gx[i] = ownerSign * e.gx, d.gy[i] = ownerSign * e.gy;
+}
+inline void sideFromHorizontal(SideDistances& d, int i, const Knob& k, float ownerSign, float fx, float fy) {
+    const Field e = evalKnob(k, fy, fx);
+    d.g[i] = ownerSign * e.f, d.gx[i] = ownerSign * e.gy, d.gy[i] = ownerSign * e.gx;
+}
+
+/// The part of the board where a knob's f differs from its line's plain
+/// distance (evalKnob's early-out, as a box): x0 <= fx < x1, y0 <= fy < y1.
+struct KnobBox {
+    float x0, x1, y0, y1;
+};
+
+KnobBox knobBox(const Knob& k, bool vertical) {
+    const float a0 = k.line + k.dir * -kBand, a1 = k.line + k.dir * (k.reach + kBand);
+    const float halfAlong = (k.radius + kBand + k.fillet) / k.invStretch;
+    const float across0 = std::min(a0, a1), across1 = std::max(a0, a1);
+    const float along0 = k.centre - halfAlong, along1 = k.centre + halfAlong;
+    return vertical ? KnobBox{across0, across1, along0, along1} : KnobBox{along0, along1, across0, across1};
+}
+
+/// Writes one piece into the atlas at (ax, ay).
+void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, const PieceFrame& fr,
+                 eng::Picture& atlas, int ax, int ay) {
+    const float xL = float(col) * kCell, xR = xL + kCell;
+    const float yT = float(row) * kCell, yB = yT + kCell;
+    const bool hasL = col > 0, hasR = col < kGridSize - 1, hasT = row > 0, hasB = row < kGridSize - 1;
+    const std::uint32_t* bp = board.pixels();
+    std::uint32_t* ap = atlas.pixels();
+    const int bw = board.width(), aw = atlas.width();
+    constexpr float kLx = -0.70710678f, kLy = -0.70710678f;  // towards the light: up and left
+    auto cover = [](float d) { return std::clamp(0.5f - d, 0.f, 1.f); };
+
+    // Only this piece's own four knobs can bend its outline inside its
+    // sprite; everywhere else the piece is its cell square.
+    KnobBox boxes[4];
+    int boxCount = 0;
+    if (hasL) boxes[boxCount++] = knobBox(cut.vertical[col][row], true);
+    if (hasR) boxes[boxCount++] = knobBox(cut.vertical[col + 1][row], true);
+    if (hasT) boxes[boxCount++] = knobBox(cut.horizontal[row][col], false);
+    if (hasB) boxes[boxCount++] = knobBox(cut.horizontal[row + 1][col], false);
+
+    for (int y = 0; y < fr.h; ++y) {
+        const int by = fr.y0 + y;
+        const float fy = float(by) + 0.5f;
+        // Knobs are chosen by the band the pixel lies in, not by the piece:
+        // each line is one function shared by both its sides.
+        const int segRow = std::clamp(by / kCellPixels, 0, kGridSize - 1);
+        const Knob* kl = hasL ? &cut.vertical[col][segRow] : nullptr;
+        const Knob* kr = hasR ? &cut.vertical[col + 1][segRow] : nullptr;
+        const float sl = hasL && kl->dir > 0 ? -1.f : 1.f;  // dir > 0: the left cell owns it
+        const float sr = hasR && kr->dir > 0 ? 1.f : -1.f;
+        const std::uint32_t* src = bp + std::size_t(by) * std::size_t(bw) + std::size_t(fr.x0);
+        std::uint32_t* dst = ap + std::size_t(ay + y) * std::size_t(aw) + std::size_t(ax);
+
+        // The full evaluation, for pixels near a knob or on the rim.
+        auto shade = [&](int x) {
+            const int bx = fr.x0 + x;
+            const float fx = float(bx) + 0.5f;
+            const int segCol = std::clamp(bx / kCellPixels, 0, kGridSize - 1);
+            SideDistances d;
+            if (hasL) sideFromVertical(d, 0, *kl, sl, fx, fy);
+            else d.g[0] = xL - fx, d.gx[0] = -1, d.gy[0] = 0;
+            if (hasR) sideFromVertical(d, 1, *kr, sr, fx, fy);
+            else d.g[1] = fx - xR, d.gx[1] = 1, d.gy[1] = 0;
+            if (hasT) {
+                const Knob& k = cut.horizontal[row][segCol];
+                sideFromHorizontal(d, 2, k, k.dir > 0 ? -1.f : 1.f, fx, fy);
+            } else {
+                d.g[2] = yT - fy, d.gx[2] = 0, d.gy[2] = -1;
+            }
+            if (hasB) {
+                const Knob& k = cut.horizontal[row + 1][segCol];
+                sideFromHorizontal(d, 3, k, k.dir > 0 ? 1.f : -1.f, fx, fy);
+            } else {
+                d.g[3] = fy - yB, d.gx[3] = 0, d.gy[3] = 1;
+            }
+            int m = 0;
+            for (int i = 1; i < 4; ++i)
+                if (d.g[i] > d.g[m]) m = i;
+            const float inside = -d.g[m];
+            const std::uint32_t p = src[x];
+            if (inside >= kBevelWidth) {
+                dst[x] = p | 0xff000000u;
+                return;
+            }
+            // Coverage: the board border is no boundary (its pixels are
+            // whole); inner lines split pixels by their signed distance.
+            const float cl = hasL ? cover(d.g[0]) : 1.f;
+            const float cr = hasR ? cover(d.g[1]) : 1.f;
+            const float ct = hasT ? cover(d.g[2]) : 1.f;
+            const float cb = hasB ? cover(d.g[3]) : 1.f;
+            const float colCov = std::max(0.f, cl + cr - 1.f);
+            const float rowCov = std::max(0.f, ct + cb - 1.f);
+            const int alpha = int(colCov * rowCov * 255.f + 0.5f);
+
+            // Rim shading from the nearest side: a bevel lit from the upper
+            // left and a thin dark outline. Colour only; alpha stays the cut.
+            const float t = 1.f - std::max(inside, 0.f) / kBevelWidth;
+            const float lit = (d.gx[m] * kLx + d.gy[m] * kLy) * t * t * kBevelStrength;
+            const float dark = std::clamp(1.f - (inside + 0.3f) / kOutlineWidth, 0.f, 1.f) * kOutlineDarkness;
+            float r = float(p & 0xff), g = float((p >> 8) & 0xff), b = float((p >> 16) & 0xff);
+            if (lit > 0) {
+                r += (255.f - r) * lit, g += (255.f - g) * lit, b += (255.f - b) * lit;
+            } else {
+                r *= 1.f + lit, g *= 1.f + lit, b *= 1.f + lit;
+            }
+            const float keep = 1.f - dark;
+            dst[x] = eng::Picture::pack(int(r * keep + 0.5f), int(g * keep + 0.5f), int(b * keep + 0.5f), alpha);
+        };
+
+        // Sprite-local pixel ranges of this row: knob boxes (full
+        // evaluation), then the cell square with its rim.
+        int spans[4][2];
+        int spanCount = 0;
+        for (int i = 0; i < boxCount; ++i) {
+            const KnobBox& kb = boxes[i];
+            if (fy < kb.y0 || fy >= kb.y1) continue;
+            // fx = x0 + x + 0.5 in [kb.x0, kb.x1)
+            const int a = std::max(0, int(std::ceil(kb.x0 - 0.5f)) - fr.x0);
+            const int b = std::min(fr.w, int(std::ceil(kb.x1 - 0.5f)) - fr.x0);
+            if (a < b) spans[spanCount][0] = a, spans[spanCount][1] = b, ++spanCount;
+        }
+        const bool inCellRow = fy > yT && fy < yB;
+        const bool deepRow = fy - yT >= kBevelWidth && yB - fy >= kBevelWidth;
+        const int cellA = int(xL) - fr.x0, cellB = int(xR) - fr.x0;  // cell columns, sprite-local
+        const int deepA = cellA + int(kBevelWidth), deepB = cellB - int(kBevelWidth);
+
+        int x = 0;
+        while (x < fr.w) {
+            int boxEnd = -1, nextBox = fr.w;
+            for (int i = 0; i < spanCount; ++i) {
+                if (x >= spans[i][0] && x < spans[i][1]) boxEnd = std::max(boxEnd, spans[i][1]);
+                else if (spans[i][0] > x) nextBox = std::min(nextBox, spans[i][0]);
+            }
+            if (boxEnd > x) {
+                for (; x < boxEnd; ++x) shade(x);
+                continue;
+            }
+            const int end = nextBox;
+            for (; x < end; ++x) {
+                if (!inCellRow || x < cellA || x >= cellB) {
+                    dst[x] = src[x] & 0x00ffffffu;  // outside: colour kept for filtering, no alpha
+                } else if (deepRow && x >= deepA && x < deepB) {
+                    const int stop = std::min(end, deepB);
+                    for (; x < stop; ++x) dst[x] = src[x] | 0xff000000u;
+                    --x;
+                } else {
+                    shade(x);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::uint64_t shapeSeedFor(const std::string& levelName) {
+    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a: fixed, unlike std::hash
+    for (unsigned char c : levelName) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
+    assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
+    PieceSet set;
+    std::shared_ptr<eng::Picture> board = squareScaled(picture, kBoardPixels);
+    const Cut cut = makeCut(shapeSeed);
+
+    PieceFrame frames[kPieceCount];
+    for (int k = 0; k < kPieceCount; ++k) {
+        const int row = k / kGridSize, col = k % kGridSize;
+        // Only the knobs of the piece's own four edges can reach out of its cell.
+        const int ml = sideMargin(col > 0 ? &cut.vertical[col][row] : nullptr, false);
+        const int mr = sideMargin(col < kGridSize - 1 ? &cut.vertical[col + 1][row] : nullptr, true);
+        const int mt = sideMargin(row > 0 ? &cut.horizontal[row][col] : nullptr, false);
+        const int mb = sideMargin(row < kGridSize - 1 ? &cut.horizontal[row + 1][col] : nullptr, true);
+        frames[k] = {col * kCellPixels - ml, row * kCellPixels - mt, kCellPixels + ml + mr, kCellPixels + mt + mb};
+    }
+
+    // Shelf packing, one grid row per shelf, with a transparent gutter so
+    // filtering at half size never pulls in a neighbour.
+    constexpr int kGutter = 2;
+    int atlasW = 0, atlasH = kGutter;
+    int shelfY[kGridSize];
+    for (int row = 0; row < kGridSize; ++row) {
+        int x = kGutter, hMax = 0;
+        for (int col = 0; col < kGridSize; ++col) {
+            const PieceFrame& f = frames[row * kGridSize + col];
+            x += f.w + kGutter;
+            hMax = std::max(hMax, f.h);
+        }
+        shelfY[row] = atlasH;
+        atlasH += hMax + kGutter;
+        atlasW = std::max(atlasW, x);
+    }
+    set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH);
+
+    for (int row = 0; row < kGridSize; ++row) {
+        int x = kGutter;
+        for (int col = 0; col < kGridSize; ++col) {
+            const int k = row * kGridSize + col;
+            const PieceFrame& f = frames[k];
+            renderPiece(cut, *board, row, col, f, *set.atlas, x, shelfY[row]);
+            eng::Sprite& sp = set.pieces[std::size_t(k)];
+            sp.picture = set.atlas;
+            sp.pixels = {float(x), float(shelfY[row]), float(f.w), float(f.h)};
+            const float cx = float(col * kCellPixels + kCellPixels / 2 - f.x0);
+            const float cyDown = float(row * kCellPixels + kCellPixels / 2 - f.y0);
+            sp.pivot = {cx / float(f.w), (float(f.h) - cyDown) / float(f.h)};
+            x += f.w + kGutter;
+        }
+    }
+    set.atlas->changed();
+    set.finalImage = eng::Sprite::whole(board);
+    return set;
+}
+
+}  // namespace j36

@@ -1,0 +1,67 @@
+#pragma once
+// The piece cutter: turns a level's picture into the finished picture and
+// its 36 jigsaw pieces.
+//
+// The picture is centre-cropped to a square and scaled to kBoardPixels x
+// kBoardPixels, so one pixel is one canvas unit on the board and every cell
+// of the 6 x 6 grid is kCellPixels wide. Every inner edge between two cells
+// gets a round tab on one side and the matching blank on the other; the
+// picture's border edges stay straight. The shapes come from shapeSeed alone,
+// so a level cut twice (any run, any machine) gives the same pieces.
+//
+// The coverage (alpha) of the 36 pieces partitions the picture: at every
+// board pixel the alphas of all pieces add up to 255 (within 2 for rounding
+// where four pieces meet). Tabs and blanks therefore fit without gap or
+// overlap. The bevel and outline only change colour, never alpha.
+//
+// Any thread: the cutter shares no state. About 10 ms for a 1024 x 1024
+// source on one core.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/picture.h"
+
+namespace j36 {
+
+inline constexpr int kGridSize = 6;
+inline constexpr int kPieceCount = kGridSize * kGridSize;
+inline constexpr int kBoardPixels = 960;  ///< side of the finished picture, pixels = canvas units
+inline constexpr int kCellPixels = kBoardPixels / kGridSize;  ///< 160
+/// The farthest a tab reaches past its cell's edge, in pixels, anti-aliased
+/// rim included. A piece sprite is therefore between kCellPixels and
+/// kCellPixels + 2 * kMaxTabPixels on each side.
+inline constexpr int kMaxTabPixels = 36;
+
+struct PieceSet {
+    /// One picture holding all 36 pieces (few textures for the renderer).
+    std::shared_ptr<eng::Picture> atlas;
+    /// The whole kBoardPixels x kBoardPixels picture (its own picture), pivot
+    /// at its centre.
+    eng::Sprite finalImage;
+    /// In grid-index order (row = k / 6 from the top, column = k % 6). Each is
+    /// its cell plus the tabs that stick out, with no empty margin beyond; the
+    /// pivot is the cell's centre (normalised, y up), so a piece drawn with
+    /// its pivot on its cell's centre sits exactly where it belongs.
+    std::array<eng::Sprite, kPieceCount> pieces;
+
+    bool valid() const { return atlas != nullptr; }
+};
+
+/// Cuts a picture of any size (at least 1 x 1; smaller than kBoardPixels is
+/// scaled up) into the finished picture and 36 pieces.
+PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed);
+
+/// The shape seed of a level: a fixed hash of its name, so a level keeps its
+/// piece shapes from run to run.
+std::uint64_t shapeSeedFor(const std::string& levelName);
+
+/// Where piece k's cell lies on the finished picture, in its pixels (y down
+/// from the top).
+inline eng::Rect cellRect(int k) {
+    return {float((k % kGridSize) * kCellPixels), float((k / kGridSize) * kCellPixels), float(kCellPixels),
+            float(kCellPixels)};
+}
+
+}  // namespace j36

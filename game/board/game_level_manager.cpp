@@ -1,0 +1,348 @@
+#include "game/board/game_level_manager.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/anim/tween.h"
+#include "engine/app/engine.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/picture.h"
+#include "engine/scene/node.h"
+#include "engine/store/store.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_view.h"
+#include "game/board/cutter.h"
+#include "game/board/game_manager_s.h"
+#include "game/board/game_player_movement.h"
+#include "game/data/levels.h"
+#include "game/data/project_id.h"
+#include "game/ui/puzzles_ui_manager.h"
+
+namespace j36 {
+
+GameLevelManager* GameLevelManager::Instance = nullptr;
+
+void GameLevelManager::awake() { Instance = this; }
+
+GameLevelManager::~GameLevelManager() {
+    if (Instance == this) Instance = nullptr;
+}
+
+namespace {
+
+void setTrayScrolling(bool on) {
+    GameManagerS* gm = GameManagerS::Instance;
+    if (gm && gm->_scrollRect && gm->_scrollRect->horizontal() != on) gm->_scrollRect->setHorizontal(on);
+}
+
+/// A stand-in for a picture that cannot be read: the level stays playable.
+std::shared_ptr<eng::Picture> placeholderPicture() {
+    auto p = std::make_shared<eng::Picture>(kBoardPixels, kBoardPixels);
+    for (int y = 0; y < kBoardPixels; ++y)
+        for (int x = 0; x < kBoardPixels; ++x) {
+            int cell = (x / kCellPixels + y / kCellPixels) % 2;
+            int shade = 150 + cell * 40 + (x + y) * 40 / (2 * kBoardPixels);
+            p->set(x, y, eng::Picture::pack(shade, shade - 20, shade + 30, 255));
+        }
+    p->changed();
+    return p;
+}
+
+}  // namespace
+
+// --- set-up -----------------------------------------------------------------------
+
+bool GameLevelManager::ensurePieces(LevelData& rec) {
+    if (loadedRecord_ && loadedRecord_ != &rec) {
+        // Only the level on the board keeps its decoded pictures.
+        loadedRecord_->_finalImage = eng::Sprite{};
+        loadedRecord_->_allLevelSprite.clear();
+        loadedRecord_->_allLevelSprite.shrink_to_fit();
+    }
+    loadedRecord_ = &rec;
+    if (rec._allLevelSprite.size() == std::size_t(kPieceCount) && rec._finalImage.valid()) return true;
+    std::shared_ptr<eng::Picture> pic = rec.picturePath.empty() ? nullptr : eng::loadPicture(rec.picturePath);
+    if (!pic) {
+        eng::log::error("Level " + rec._levelName + ": picture could not be read, using a plain one");
+        pic = placeholderPicture();
+    }
+    PieceSet set = cutPieces(*pic, shapeSeedFor(rec._levelName));
+    if (!set.valid()) {
+        eng::log::error("Level " + rec._levelName + ": the picture could not be cut");
+        return false;
+    }
+    atlas_ = set.atlas;
+    rec._finalImage = set.finalImage;
+    rec._allLevelSprite.assign(set.pieces.begin(), set.pieces.end());
+    return true;
+}
+
+void GameLevelManager::Loadlevel(Levels* l) {
+    GameManagerS* gm = GameManagerS::Instance;
+    assert(gm && gm->_scrollBarContainer && _targetParent && "the board scene is not built");
+    assert(_player.size() == std::size_t(kPieceCount) && _targetParent->childCount() == std::size_t(kPieceCount));
+    if (!l || !l->_currentData) return;
+    if (!ensurePieces(*l->_currentData)) return;
+
+    // A load can come while a piece is held or still flying back (a retry
+    // fading in under a drag): forget the press, or the old drag would go on
+    // with the new level's pieces.
+    gm->_movement = nullptr;
+    for (gamePlayerMovement* p : _player) p->resetPress();
+    setTrayScrolling(true);
+
+    _currentLevel = l;
+    const std::vector<eng::Sprite>& S = l->_currentData->_allLevelSprite;
+    eng::Node* content = gm->_scrollBarContainer;
+    for (std::size_t k = 0; k < S.size() && k < _player.size(); ++k) {
+        gamePlayerMovement* p = _player[k];
+        eng::Node& n = p->node();
+        p->IndexOfPlayer = int(k);
+        n.setActive(true);
+        p->_conttectedPlayer.clear();
+        p->_isSet = false;
+        p->_isBorderPlayer = false;
+        n.setLocalScale(0.5f);
+        if (n.parent() != content) n.setParent(content, true);
+        p->_targettrans = _targetParent->child(k);
+        if (p->_currentImage) p->_currentImage->setSprite(S[k]);
+        n.setPivot(S[k].pivot);
+        n.setSize(S[k].nativeSize());
+        if (p->_shadow) {
+            // The shadow hangs under the cell (the pivot), not under the tabs.
+            const eng::Vec2 offset = p->_shadow->anchoredPosition();
+            p->_shadow->setAnchor(S[k].pivot);
+            p->_shadow->setAnchoredPosition(offset);
+        }
+        if (p->_collider) p->_collider->setSize(gamePlayerMovement::trayColliderSize(n.size()));
+    }
+    SetSortingOrder();
+
+    // Tray order: a random key per child, stable sort. On the tutorial load the
+    // first child stays first, since the hand demonstrates it.
+    {
+        std::vector<eng::Node*> kids(content->children().begin(), content->children().end());
+        const bool keepFirst = Tutorial() == 0;
+        std::vector<std::pair<float, eng::Node*>> keyed;
+        for (std::size_t i = keepFirst ? 1 : 0; i < kids.size(); ++i) keyed.push_back({engine().rng().value01(), kids[i]});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<eng::Node*> order;
+        if (keepFirst && !kids.empty()) order.push_back(kids[0]);
+        for (auto& e : keyed) order.push_back(e.second);
+        for (std::size_t i = 0; i < order.size(); ++i) order[i]->setSiblingIndex(int(i));
+    }
+
+    const int count = int(_player.size());
+    for (int k = 0; k < count; ++k) {
+        gamePlayerMovement* p = _player[std::size_t(k)];
+        const int c = k % kGridSize;
+        p->_isBorderPlayer = k < kGridSize || k >= count - kGridSize || c == 0 || c == kGridSize - 1;
+        p->_aroundPlayer.clear();
+        if (c != 0) p->_aroundPlayer.push_back(_player[std::size_t(k - 1)]);
+        if (c != kGridSize - 1) p->_aroundPlayer.push_back(_player[std::size_t(k + 1)]);
+        if (k >= kGridSize) p->_aroundPlayer.push_back(_player[std::size_t(k - kGridSize)]);
+        if (k < count - kGridSize) p->_aroundPlayer.push_back(_player[std::size_t(k + kGridSize)]);
+    }
+
+    if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ResetAllBtnOnLeveStart();
+
+    const std::vector<int> placed = l->FindSetIndex();
+    if (!placed.empty())
+        for (gamePlayerMovement* p : _player)
+            if (std::find(placed.begin(), placed.end(), p->IndexOfPlayer) != placed.end()) p->SetAutoPlayer(true);
+
+    content->setAnchoredPosition({0, 0});
+    if (gm->_scrollRect) gm->_scrollRect->stop();
+
+    if (Tutorial() == 0) {
+        Tutorial(1);
+        tutorialRoutine_ = engine().routines().start(StartTutorial());
+        if (_tutorialObject) _tutorialObject->setActive(true);
+        setTrayScrolling(false);
+    }
+}
+
+void GameLevelManager::SetSortingOrder() {
+    GameManagerS* gm = GameManagerS::Instance;
+    if (!gm || !gm->_setPlayerParent) return;
+    eng::Node* board = gm->_setPlayerParent;
+    gamePlayerMovement* placed[kMaxPieces];
+    gamePlayerMovement* loose[kMaxPieces];
+    int np = 0, nl = 0;
+    for (eng::Node* child : board->children()) {
+        gamePlayerMovement* p = child->get<gamePlayerMovement>();
+        if (!p || np + nl >= kMaxPieces) continue;
+        if (p->_isSet) placed[np++] = p;
+        else loose[nl++] = p;
+    }
+    for (int i = 0; i < nl; ++i) loose[i]->node().setAsLastSibling();
+    for (int i = 0; i < np; ++i) placed[i]->setDrawOrder(placed[i]->node().siblingIndex() + 1);
+    for (int i = 0; i < nl; ++i) loose[i]->setDrawOrder(loose[i]->node().siblingIndex() + 1);
+    for (gamePlayerMovement* p : _player) {
+        const bool onBoard = p->node().parent() == board;
+        if (!onBoard) p->setDrawOrder(1);
+        // Only loose pieces cast a shadow: placed ones lie flat in the picture.
+        if (p->_shadow) p->_shadow->setActive(onBoard && !p->_isSet);
+    }
+}
+
+void GameLevelManager::RetryLevel() {
+    if (!_currentLevel) return;
+    _currentLevel->LevelData(ProjectID::DefaultLevelData);
+    _currentLevel->SetLevelLockUnlock(1);
+    Loadlevel(_currentLevel);
+}
+
+// --- board checks -----------------------------------------------------------------
+
+void GameLevelManager::CheckWinCondition(bool isstarting) {
+    bool all = true, border = true;
+    for (const gamePlayerMovement* p : _player) {
+        if (!p->_isSet) {
+            all = false;
+            if (p->_isBorderPlayer) border = false;
+        }
+    }
+    Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
+    if (!ui) return;
+    if (border) ui->ResetBorderBtn(false);
+    if (all) {
+        if (isstarting) ui->ResetBtnForCompletedLevel();
+        else ui->GameWin();
+    }
+}
+
+void GameLevelManager::ShowOnlyBorderPlayer(bool ShowOnlyBorder) {
+    for (gamePlayerMovement* p : _player) {
+        const bool show = !ShowOnlyBorder || p->_isBorderPlayer || !p->_conttectedPlayer.empty() || p->_isSet;
+        p->node().setActive(show);
+    }
+}
+
+bool GameLevelManager::IsCheck(const eng::Node* Target) const {
+    if (!Target || !_viewPort) return false;
+    return Target->activeSelf() && _viewPort->containsWorldPoint(Target->worldPosition());
+}
+
+void GameLevelManager::CheckForWichIsShowingInContainerPlayer() {
+    std::vector<gamePlayerMovement*> candidates;
+    for (gamePlayerMovement* p : _player)
+        if (IsCheck(&p->node())) candidates.push_back(p);
+    gamePlayerMovement* hint = nullptr;
+    if (!candidates.empty()) {
+        std::stable_sort(candidates.begin(), candidates.end(), [](gamePlayerMovement* a, gamePlayerMovement* b) {
+            return a->node().siblingIndex() < b->node().siblingIndex();
+        });
+        hint = candidates.front();
+    } else {
+        std::vector<std::pair<std::uint32_t, gamePlayerMovement*>> keyed;
+        for (gamePlayerMovement* p : _player)
+            if (!p->_isSet) keyed.push_back({engine().rng().next(), p});
+        if (keyed.empty()) return;
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        hint = keyed.front().second;
+    }
+    hint->SetAutoPlayer(false);
+}
+
+namespace {
+
+struct Box3 {
+    eng::Vec3 lo, hi;
+};
+
+Box3 worldBox(const eng::Node& n) {
+    auto c = n.worldCorners();
+    Box3 b{c[0], c[0]};
+    for (const eng::Vec3& v : c) {
+        b.lo = {std::min(b.lo.x, v.x), std::min(b.lo.y, v.y), std::min(b.lo.z, v.z)};
+        b.hi = {std::max(b.hi.x, v.x), std::max(b.hi.y, v.y), std::max(b.hi.z, v.z)};
+    }
+    return b;
+}
+
+bool overlaps(const Box3& a, const Box3& b) {
+    return a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y && a.lo.z <= b.hi.z &&
+           b.lo.z <= a.hi.z;
+}
+
+}  // namespace
+
+bool GameLevelManager::AreRectsOverlapping(const eng::Node& rect1, const eng::Node& rect2) {
+    return overlaps(worldBox(rect1), worldBox(rect2));
+}
+
+void GameLevelManager::CheckDragPlayerOverlaping() {
+    GameManagerS* gm = GameManagerS::Instance;
+    if (!gm || !gm->_setPlayerParent) return;
+    struct Entry {
+        gamePlayerMovement* p;
+        bool shown;
+        Box3 box;
+        eng::Vec3 pos, target;
+    };
+    Entry list[kMaxPieces];
+    int n = 0;
+    for (eng::Node* child : gm->_setPlayerParent->children()) {
+        gamePlayerMovement* p = child->get<gamePlayerMovement>();
+        if (!p || n >= kMaxPieces) continue;
+        // Each piece's box and positions once per check, not once per pair.
+        list[n++] = {p, child->activeSelf(), worldBox(*child), child->worldPosition(),
+                     p->_targettrans ? p->_targettrans->worldPosition() : eng::Vec3{}};
+    }
+    std::stable_sort(list, list + n, [](const Entry& a, const Entry& b) { return a.p->IndexOfPlayer < b.p->IndexOfPlayer; });
+    for (int i = 0; i < n; ++i) {
+        Entry& A = list[i];
+        if (!A.shown) continue;
+        for (int j = 0; j < n; ++j) {
+            Entry& B = list[j];
+            if (j == i || !B.shown || !overlaps(A.box, B.box)) continue;
+            auto& around = A.p->_aroundPlayer;
+            auto& joined = A.p->_conttectedPlayer;
+            if (std::find(around.begin(), around.end(), B.p) == around.end()) continue;
+            if (std::find(joined.begin(), joined.end(), B.p) != joined.end()) continue;
+            const eng::Vec3 place = B.pos + (A.target - B.target);
+            if (eng::distance(A.pos, place) < kJoinDistance) {
+                joined.push_back(B.p);
+                B.p->_conttectedPlayer.push_back(A.p);
+            }
+        }
+    }
+}
+
+// --- tutorial -----------------------------------------------------------------------
+
+std::int32_t GameLevelManager::Tutorial() const { return engine().store().getInt(ProjectID::Tutorial, 0); }
+
+void GameLevelManager::Tutorial(std::int32_t v) {
+    engine().store().setInt(ProjectID::Tutorial, v);
+    if (v != 2) return;
+    engine().tweens().killId(kHandTweenId);
+    if (tutorialRoutine_) {
+        engine().routines().stop(tutorialRoutine_);
+        tutorialRoutine_ = 0;
+    }
+    if (_tutorialObject) _tutorialObject->setActive(false);
+    setTrayScrolling(true);
+}
+
+eng::Routine GameLevelManager::StartTutorial() {
+    co_await eng::endOfFrame();
+    // Dismissed while this cycle waited: no new hand movement.
+    if (Tutorial() != 1 || !_hand || _player.empty() || !_player[0]->_targettrans) co_return;
+    gamePlayerMovement* first = _player[0];
+    _hand->setWorldPosition(first->node().worldPosition());
+    engine()
+        .tweens()
+        .move(*_hand, first->_targettrans->worldPosition(), 1.5f)
+        .setDelay(0.5f)
+        .setId(kHandTweenId)
+        .onComplete([this] { tutorialRoutine_ = engine().routines().start(StartTutorial()); });
+}
+
+void GameLevelManager::StopTutorial() {
+    if (Tutorial() == 1) Tutorial(2);
+}
+
+}  // namespace j36

@@ -1,0 +1,102 @@
+#pragma once
+// The board controller: owns the 36 pieces for the whole run and puts a level
+// on the board (Loadlevel), keeps the draw orders (SetSortingOrder), restarts
+// a level (RetryLevel), runs the board checks (win check, border-only view,
+// hint, joining check) and the first-level tutorial.
+//
+// Units: world units (1 world = 192 canvas units), y up. The join distance is
+// kJoinDistance world units. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/routine/routine.h"
+#include "engine/scene/component.h"
+#include "game/data/level_data.h"
+
+namespace eng {
+class Node;
+class Picture;
+}  // namespace eng
+
+namespace j36 {
+
+class Levels;
+class gamePlayerMovement;
+
+/// A piece lies next to a neighbour correctly when it is closer than this to
+/// its place beside it (world units).
+inline constexpr float kJoinDistance = 0.35f;
+/// Tween identifier of the tutorial hand.
+inline constexpr int kHandTweenId = 111;
+
+class GameLevelManager : public eng::Component {
+public:
+    static GameLevelManager* Instance;
+
+    // --- record ----------------------------------------------------------------
+    eng::Node* _viewPort = nullptr;      ///< the tray's visible window
+    eng::Node* _targetParent = nullptr;  ///< child k is the target of grid index k
+    eng::Node* _tutorialObject = nullptr;
+    eng::Node* _hand = nullptr;
+    Levels* _currentLevel = nullptr;     ///< the level on the board (kept after play ends)
+    std::vector<gamePlayerMovement*> _player;  ///< after a load, _player[k] has grid index k
+    std::vector<LevelData*> _allLevelData;     ///< every record, in record order (not owned)
+
+    void awake() override;
+    ~GameLevelManager() override;
+
+    // --- set-up ----------------------------------------------------------------
+    /// Puts level l on the board: all pieces into the shuffled tray with their
+    /// pictures, targets, press areas, border flags and neighbour lists, then
+    /// the stored placed pieces onto their targets. Cuts the level's picture
+    /// the first time (and releases the previous level's pieces).
+    void Loadlevel(Levels* l);
+    /// Draw orders: tray pieces 1; board pieces their child position + 1, with
+    /// every loose piece moved above the placed ones.
+    void SetSortingOrder();
+    /// Clears the level's progress, reopens it (lock state 1) and loads it again.
+    void RetryLevel();
+
+    // --- board checks ------------------------------------------------------------
+    /// Ends the border-only view once every border piece is placed; when every
+    /// piece is placed: the completed-level look while loading (isstarting),
+    /// the win otherwise.
+    void CheckWinCondition(bool isstarting);
+    void ShowOnlyBorderPlayer(bool ShowOnlyBorder);
+    /// The hint: places the leftmost piece visible in the tray window, or a
+    /// random unplaced piece when none is visible; nothing when all are placed.
+    void CheckForWichIsShowingInContainerPlayer();
+    /// Whether the object is active and its position lies in the tray window
+    /// (left and bottom edges in, right and top edges out).
+    bool IsCheck(const eng::Node* Target) const;
+    /// Whether the world boxes of the two rectangles overlap or touch on every axis.
+    static bool AreRectsOverlapping(const eng::Node& rect1, const eng::Node& rect2);
+    /// Joins every pair of shown board pieces that are grid neighbours, overlap
+    /// and lie within kJoinDistance of their correct relative position.
+    void CheckDragPlayerOverlaping();
+
+    // --- tutorial ------------------------------------------------------------------
+    /// The stored tutorial stage: 0 never shown, 1 started, 2 finished.
+    std::int32_t Tutorial() const;
+    /// Stores the stage; 2 also ends the display (hand stopped, overlay hidden,
+    /// tray scrolling back on).
+    void Tutorial(std::int32_t v);
+    /// One cycle of the hand: wait for the frame's end, put the hand on piece
+    /// 0, move it to that piece's target (1.5 s after 0.5 s), then again.
+    eng::Routine StartTutorial();
+    /// Dismisses the tutorial if it is running (stage 1 -> 2).
+    void StopTutorial();
+
+    /// The pictures of the level on the board (null before the first load).
+    const std::shared_ptr<eng::Picture>& piecesAtlas() const { return atlas_; }
+
+private:
+    bool ensurePieces(LevelData& rec);
+    std::shared_ptr<eng::Picture> atlas_;
+    LevelData* loadedRecord_ = nullptr;
+    std::uint64_t tutorialRoutine_ = 0;
+};
+
+}  // namespace j36

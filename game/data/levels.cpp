@@ -1,0 +1,121 @@
+#include "game/data/levels.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/app/engine.h"
+#include "engine/render/picture.h"
+#include "engine/scene/node.h"
+#include "engine/store/store.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/board/board_calls.h"
+#include "game/data/project_id.h"
+#include "game/ui/puzzles_ui_manager.h"
+
+namespace j36 {
+
+std::string normalisedProgress(const std::string& s) {
+    std::string out = s.substr(0, std::size_t(kProgressLength));
+    out.resize(std::size_t(kProgressLength), '0');
+    return out;
+}
+
+std::string Levels::progressKey() const {
+    return ProjectID::LevelData + (_currentData ? _currentData->_levelName : std::string());
+}
+
+std::string Levels::lockKey() const {
+    return ProjectID::Projectid + (_currentData ? _currentData->_levelName : std::string());
+}
+
+void Levels::SetLevelData(j36::LevelData& le, int i) {
+    _currentData = &le;
+    if (_levelNameTXT) _levelNameTXT->setText(le._levelName);
+    if (_imageOfLevel) {
+        // Cards show the small copy when there is one: the full picture is
+        // only decoded for the level on the board.
+        if (le.thumbnail) _imageOfLevel->setSprite(eng::Sprite::whole(le.thumbnail));
+        else if (le._finalImage.valid()) _imageOfLevel->setSprite(le._finalImage);
+    }
+    node().setName(std::string(categoryEnumName(le._categoryName)) + " " + std::to_string(i + 1));
+}
+
+void Levels::SetLockUnlockBaseOnData() {
+    if (_currentData && _currentData->_isFree) SetLevelLockUnlock(1);
+    else SetLevelLockUnlock(SetLevelLockUnlock());
+}
+
+std::int32_t Levels::SetLevelLockUnlock() const { return engine().store().getInt(lockKey(), 0); }
+
+void Levels::showLock(bool on) {
+    lockShown_ = on;
+    if (LockImage) LockImage->setActive(on);
+}
+
+bool Levels::lockShown() const { return LockImage ? LockImage->activeSelf() : lockShown_; }
+
+void Levels::SetLevelLockUnlock(std::int32_t v) {
+    engine().store().setInt(lockKey(), v);
+    showLock(false);
+    if (ProgressBar) ProgressBar->setActive(false);
+    if (CompletedImage) CompletedImage->setActive(false);
+    if (v == 1) {
+        LevelData(LevelData());
+    } else if (v == 0) {
+        showLock(true);
+    } else {
+        if (CompletedImage) CompletedImage->setActive(true);
+        std::string s = LevelData();
+        _currenLevelData.assign(s.begin(), s.end());
+    }
+}
+
+std::string Levels::LevelData() const {
+    return normalisedProgress(engine().store().getString(progressKey(), ProjectID::DefaultLevelData));
+}
+
+void Levels::LevelData(const std::string& given) {
+    const std::string s = normalisedProgress(given);
+    engine().store().setString(progressKey(), s);
+    _currenLevelData.assign(s.begin(), s.end());
+    int n = 0;
+    for (char c : s)
+        if (c == '1') ++n;
+    if (n == kProgressLength) {
+        SetLevelLockUnlock(2);
+        return;
+    }
+    // Single precision, multiplication first: the shown percentages depend on it.
+    float p = float(n) * 100.f / float(kProgressLength);
+    if (_progressFillBar) _progressFillBar->setFillAmount(p / 100.f);
+    if (_progressAmount) _progressAmount->setText(std::to_string(int(std::nearbyint(p))) + "%");
+    if (ProgressBar) ProgressBar->setActive(n >= 1);
+}
+
+void Levels::SaveBlockData(int i) {
+    if (_currenLevelData.size() != std::size_t(kProgressLength)) {
+        std::string s = LevelData();
+        _currenLevelData.assign(s.begin(), s.end());
+    }
+    if (i < 0 || i >= kProgressLength) return;
+    _currenLevelData[std::size_t(i)] = '1';
+    LevelData(std::string(_currenLevelData.begin(), _currenLevelData.end()));
+}
+
+std::vector<int> Levels::FindSetIndex() const {
+    std::vector<int> out;
+    for (std::size_t k = 0; k < _currenLevelData.size(); ++k)
+        if (_currenLevelData[k] == '1') out.push_back(int(k));
+    return out;
+}
+
+void Levels::ClickOnPlayBtn() {
+    playButtonSound();
+    Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
+    if (!ui) return;
+    if (lockShown()) ui->LockLevelClick(this);
+    else ui->StartGamePlay(this);
+}
+
+}  // namespace j36

@@ -1,0 +1,95 @@
+#pragma once
+// The level card: one per level record, made once by the category browser and
+// kept for the whole run. It owns the level's two stored values (the progress
+// string and the lock state), shows them (lock mark, progress bar with a
+// percentage, completed mark) and starts play or the buy offer when tapped.
+//
+// Stored keys (see project_id.h): progress  ProjectID::LevelData + _levelName,
+// lock state  ProjectID::Projectid + _levelName. Every getter reads the store
+// afresh; the only in-memory copy is _currenLevelData.
+//
+// A stored progress string that is not 36 characters long (the game never
+// writes one, but a store can hold anything) is read as 36: missing characters
+// count as "not placed", extra ones are ignored, and the next write stores a
+// normal 36-character string. So SaveBlockData and FindSetIndex can always
+// index by grid index.
+//
+// The card's child references are set by whoever builds the card (the card
+// template); every one of them may be null. Main thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/scene/component.h"
+#include "game/data/level_data.h"
+
+namespace eng {
+class Node;
+class Image;
+class Text;
+}  // namespace eng
+
+namespace j36 {
+
+/// Characters of a progress string: one per piece of the 6 x 6 grid.
+inline constexpr int kProgressLength = 36;
+
+/// A progress string of exactly kProgressLength characters: padded with '0', cut
+/// after kProgressLength.
+std::string normalisedProgress(const std::string& s);
+
+class Levels : public eng::Component {
+public:
+    // --- record ---------------------------------------------------------------
+    std::vector<char> _currenLevelData;       ///< copy of the stored progress string (empty until first applied)
+    std::int32_t _homeIndex = 0;              ///< position in the home list (kept by the browser)
+    eng::Image* _imageOfLevel = nullptr;      ///< the level's picture
+    eng::Node* LockImage = nullptr;           ///< shown while locked
+    eng::Node* ProgressBar = nullptr;         ///< bar + percentage, shown while open with 1..35 placed
+    eng::Image* _progressFillBar = nullptr;   ///< fill 0..1
+    eng::Node* CompletedImage = nullptr;      ///< shown when completed
+    eng::Text* _levelNameTXT = nullptr;
+    eng::Text* _progressAmount = nullptr;     ///< "47%"
+    j36::LevelData* _currentData = nullptr;   ///< the card's record (owned by the game, outlives the card)
+
+    // --- set-up (category browser, once per card) -------------------------------
+    /// Binds the record (kept by address: the browser's price rule edits it in
+    /// place), shows its name and picture, names the card's node
+    /// "<Category> <i + 1>".
+    void SetLevelData(j36::LevelData& le, int i);
+    /// Applies the lock state the record and the store call for (free levels: 1).
+    void SetLockUnlockBaseOnData();
+
+    // --- stored values -------------------------------------------------------------
+    /// The stored lock state: 0 locked, 1 open, 2 (or anything else) completed.
+    std::int32_t SetLevelLockUnlock() const;
+    /// Stores the lock state and redraws the card (1 re-applies the progress string).
+    void SetLevelLockUnlock(std::int32_t v);
+    /// The stored progress string, always kProgressLength characters.
+    std::string LevelData() const;
+    /// Stores the progress string, copies it into _currenLevelData and redraws
+    /// the bar; 36 placed pieces set the lock state to 2.
+    void LevelData(const std::string& s);
+
+    // --- board ---------------------------------------------------------------------
+    /// Marks piece i as placed and stores the progress string.
+    void SaveBlockData(int i);
+    /// The grid indexes of the placed pieces, ascending.
+    std::vector<int> FindSetIndex() const;
+
+    // --- the card's button --------------------------------------------------------
+    /// Button sound, then the buy offer (lock mark shown) or play.
+    void ClickOnPlayBtn();
+
+    /// The stored keys of this card's level.
+    std::string progressKey() const;
+    std::string lockKey() const;
+    /// Whether the lock mark is what the card shows now (also without a LockImage node).
+    bool lockShown() const;
+
+private:
+    void showLock(bool on);
+    bool lockShown_ = false;
+};
+
+}  // namespace j36

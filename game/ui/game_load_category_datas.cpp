@@ -1,0 +1,202 @@
+#include "game/ui/game_load_category_datas.h"
+
+#include <algorithm>
+
+#include "engine/app/engine.h"
+#include "engine/core/log.h"
+#include "engine/scene/node.h"
+#include "engine/ui/text.h"
+#include "game/board/game_level_manager.h"
+#include "game/data/levels.h"
+#include "game/ui/card_view.h"
+#include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/ui_calls.h"
+
+namespace j36 {
+
+GameLoadCategoryDatas* GameLoadCategoryDatas::Instance = nullptr;
+
+void GameLoadCategoryDatas::awake() { Instance = this; }
+
+GameLoadCategoryDatas::~GameLoadCategoryDatas() {
+    if (Instance == this) Instance = nullptr;
+}
+
+const std::vector<LevelData*>& GameLoadCategoryDatas::records() const {
+    if (GameLevelManager::Instance && !GameLevelManager::Instance->_allLevelData.empty())
+        return GameLevelManager::Instance->_allLevelData;
+    return _records;
+}
+
+Levels* GameLoadCategoryDatas::currentLevel() const {
+    return GameLevelManager::Instance ? GameLevelManager::Instance->_currentLevel : nullptr;
+}
+
+namespace {
+
+// One uniform number in [0, 1] per item, then a stable sort by it: a shuffle
+// whose ties keep the original order.
+template <class T>
+std::vector<T*> randomOrder(const std::vector<T*>& items, eng::Rng& rng) {
+    std::vector<std::pair<float, T*>> keyed;
+    keyed.reserve(items.size());
+    for (T* t : items) keyed.emplace_back(rng.value01(), t);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<T*> out;
+    out.reserve(items.size());
+    for (auto& k : keyed) out.push_back(k.second);
+    return out;
+}
+
+}  // namespace
+
+void GameLoadCategoryDatas::SetHomePanelCategories() {
+    if (built_) return;  // the cards exist once per run
+    built_ = true;
+    const auto& recs = records();
+    eng::Node* pool = _cardPool ? _cardPool : &node();
+
+    // 1. One card per record, in record order.
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        Levels& card = _prefabofCategory(*pool);
+        card.SetLevelData(*recs[i], int(i));
+        setCardCategory(card, recs[i]->_categoryName);
+        _allLevel.push_back(&card);
+    }
+
+    // 2. One row per category, in declaration order.
+    for (int i = 0; i < kCategoryCount; ++i) {
+        GameRawCategoryes& row = _prefabofRawCategory(*_categoriesContainer);
+        row.SetCategooryInfo(std::string(categoryEnumName(CategoryName(i))), i);
+        _allRawCategoryBtn.push_back(&row);
+    }
+
+    // 3. Each row's cards in record order, the price rule on that order, then
+    //    the lock state that the rule and the store call for.
+    for (GameRawCategoryes* row : _allRawCategoryBtn) {
+        for (Levels* card : _allLevel)
+            if (card->_currentData->_categoryName == row->_categoryName) row->_currentInraw.push_back(card);
+        for (std::size_t p = 0; p < row->_currentInraw.size(); ++p) {
+            LevelData& rec = *row->_currentInraw[p]->_currentData;
+            if (p < std::size_t(kFreePerCategory)) rec._isFree = true;
+            else rec._levelPrice = kLevelPrice;
+        }
+        for (Levels* card : row->_currentInraw) {
+            card->SetLockUnlockBaseOnData();
+            setCardPrice(*card, card->_currentData->_levelPrice);
+        }
+    }
+
+    // 4. Two sample cards per row.
+    eng::Rng& rng = engine().rng();
+    for (GameRawCategoryes* row : _allRawCategoryBtn) {
+        std::vector<Levels*> drawn = randomOrder(row->_currentInraw, rng);
+        if (drawn.size() > std::size_t(kSamplesPerRow)) drawn.resize(std::size_t(kSamplesPerRow));
+        row->_showCategories = std::move(drawn);
+        row->refreshCount();
+    }
+
+    // 5-6. The home order, fixed for the run.
+    _allLevel = randomOrder(_allLevel, rng);
+    for (Levels* card : _allLevel) {
+        card->node().setParent(_homeContainer, false);
+        card->node().setAsLastSibling();
+        card->_homeIndex = card->node().siblingIndex();
+    }
+}
+
+void GameLoadCategoryDatas::AfterClickOnHome() {
+    _homeContainer->setAnchoredPosition({0, 0});
+    for (GameRawCategoryes* row : _allRawCategoryBtn)
+        for (Levels* card : row->_currentInraw)
+            if (card->node().parent() != _homeContainer) card->node().setParent(_homeContainer, true);
+    for (Levels* card : _allLevel) card->node().setSiblingIndex(card->_homeIndex);
+}
+
+void GameLoadCategoryDatas::AfterClickOnCategories() {
+    _categoriesContainer->setAnchoredPosition({0, 0});
+    for (GameRawCategoryes* row : _allRawCategoryBtn) {
+        for (Levels* card : row->_showCategories) card->node().setParent(row->_parent, true);
+        row->refreshCount();
+    }
+}
+
+void GameLoadCategoryDatas::AfterClickOnSpecific(const std::vector<Levels*>& _currentInRaw) {
+    _specificategoryContainer->setAnchoredPosition({0, 0});
+    for (Levels* card : _currentInRaw) card->node().setParent(_specificategoryContainer, true);
+}
+
+void GameLoadCategoryDatas::AfterClickOnTopBarBack() {
+    AfterClickOnHome();
+    AfterClickOnCategories();
+}
+
+GameRawCategoryes* GameLoadCategoryDatas::rowFor(CategoryName c) const {
+    for (GameRawCategoryes* row : _allRawCategoryBtn)
+        if (row->_categoryName == c) return row;
+    return nullptr;
+}
+
+Levels* GameLoadCategoryDatas::cardNamed(const std::string& levelName) const {
+    for (Levels* card : _allLevel)
+        if (card->_currentData && card->_currentData->_levelName == levelName) return card;
+    return nullptr;
+}
+
+void GameLoadCategoryDatas::FindLastOpenCategoryPanel() {
+    Levels* cur = currentLevel();
+    if (!cur || !cur->_currentData) return;
+    if (GameRawCategoryes* row = rowFor(cur->_currentData->_categoryName)) row->GoInCatogoryPanel();
+}
+
+Levels* GameLoadCategoryDatas::nextOpenAfter(const std::vector<Levels*>& list, const Levels* current) {
+    auto it = std::find(list.begin(), list.end(), current);
+    std::size_t from = it == list.end() ? 0 : std::size_t(it - list.begin()) + 1;
+    for (std::size_t k = from; k < list.size(); ++k)
+        if (list[k]->SetLevelLockUnlock() == 1) return list[k];
+    return nullptr;
+}
+
+Levels* GameLoadCategoryDatas::FFHome() const { return nextOpenAfter(_allLevel, currentLevel()); }
+
+Levels* GameLoadCategoryDatas::FFCat() const {
+    Levels* cur = currentLevel();
+    GameRawCategoryes* row = cur && cur->_currentData ? rowFor(cur->_currentData->_categoryName) : nullptr;
+    return row ? nextOpenAfter(row->_showCategories, cur) : nullptr;
+}
+
+Levels* GameLoadCategoryDatas::FFSpecific() const {
+    Levels* cur = currentLevel();
+    GameRawCategoryes* row = cur && cur->_currentData ? rowFor(cur->_currentData->_categoryName) : nullptr;
+    return row ? nextOpenAfter(row->_currentInraw, cur) : nullptr;
+}
+
+// --- rows ------------------------------------------------------------------------------
+
+void GameRawCategoryes::SetCategooryInfo(const std::string& name, int i) {
+    const bool travel = name == categoryEnumName(CategoryName::TravelSpots);
+    if (_catName) _catName->setText(travel ? "Travel Spots" : name);
+    _categoryName = CategoryName(i);
+    node().setName(name + " " + std::to_string(i + 1));
+}
+
+void GameRawCategoryes::GotoCatogoryClick() {
+    ui::buttonSound();
+    GoInCatogoryPanel();
+}
+
+void GameRawCategoryes::GoInCatogoryPanel() {
+    if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->AfterClickOnSpecific(_currentInraw);
+    if (Puzzles_UIManager::Instance)
+        Puzzles_UIManager::Instance->AfterClickOnSpecificCatogory(std::string(categoryEnumName(_categoryName)));
+}
+
+void GameRawCategoryes::refreshCount() {
+    if (!_countTXT) return;
+    int done = 0;
+    for (Levels* card : _currentInraw)
+        if (card->SetLevelLockUnlock() != 0 && card->SetLevelLockUnlock() != 1) ++done;
+    _countTXT->setText(std::to_string(done) + " / " + std::to_string(_currentInraw.size()));
+}
+
+}  // namespace j36

@@ -1,0 +1,308 @@
+#include "game/ui/theme.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/render/shapes.h"
+#include "engine/scene/node.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+
+namespace j36::theme {
+
+namespace {
+
+struct State {
+    std::string assetDir;
+    std::string regular, bold, icons;
+    std::string codepointsPath;
+    std::unordered_map<std::string, std::uint32_t> codepoints;
+    bool codepointsLoaded = false;
+    std::set<std::string> reported;  // unknown icon names already logged
+    std::map<std::string, eng::Sprite> sprites;
+    std::map<int, std::shared_ptr<eng::Picture>> confetti;
+    std::shared_ptr<eng::Picture> star;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void loadCodepoints(State& s) {
+    if (s.codepointsLoaded) return;
+    s.codepointsLoaded = true;
+    std::ifstream in(s.codepointsPath);
+    if (!in) {
+        eng::log::error("Icon codepoints not found: " + s.codepointsPath);
+        return;
+    }
+    std::string name, hex;
+    while (in >> name >> hex) {
+        char* end = nullptr;
+        unsigned long cp = std::strtoul(hex.c_str(), &end, 16);
+        if (end && *end == '\0' && cp > 0 && cp <= 0x10FFFF) s.codepoints.emplace(name, std::uint32_t(cp));
+    }
+}
+
+std::string utf8(std::uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+eng::Sprite cached(const std::string& key, const std::function<std::shared_ptr<eng::Picture>()>& make) {
+    auto& sprites = state().sprites;
+    auto it = sprites.find(key);
+    if (it != sprites.end()) return it->second;
+    eng::Sprite s = eng::Sprite::whole(make());
+    sprites.emplace(key, s);
+    return s;
+}
+
+eng::Color darker(eng::Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+void setSliced(eng::Image& img, float radius, float extra = 0) {
+    float b = eng::shapes::sliceFor(radius + extra);
+    img.setSliceBorder(b, b, b, b);
+}
+
+}  // namespace
+
+void init(const std::string& assetDir) {
+    State& s = state();
+    if (s.assetDir == assetDir && !s.regular.empty()) return;
+    s.assetDir = assetDir;
+    s.regular = assetDir + "/fonts/Quicksand-Regular.ttf";
+    s.bold = assetDir + "/fonts/Quicksand-Bold.ttf";
+    s.icons = assetDir + "/fonts/MaterialIcons-Regular.ttf";
+    s.codepointsPath = assetDir + "/fonts/MaterialIcons-Regular.codepoints";
+    s.codepoints.clear();
+    s.codepointsLoaded = false;
+    s.reported.clear();
+}
+
+const std::string& regularFont() { return state().regular; }
+const std::string& boldFont() { return state().bold; }
+const std::string& iconFont() { return state().icons; }
+
+std::string glyph(std::string_view iconName) {
+    State& s = state();
+    loadCodepoints(s);
+    auto it = s.codepoints.find(std::string(iconName));
+    if (it != s.codepoints.end()) return utf8(it->second);
+    if (s.codepointsLoaded && !s.codepoints.empty() && s.reported.insert(std::string(iconName)).second)
+        eng::log::error("Unknown icon: " + std::string(iconName));
+    return {};
+}
+
+// --- pictures ---------------------------------------------------------------------------
+
+eng::Sprite roundedSprite(float radius) {
+    int side = int(std::ceil(radius)) * 2 + 8;
+    return cached("rounded" + std::to_string(int(radius)),
+                  [&] { return eng::shapes::roundedRect(side, side, radius, eng::Color::white()); });
+}
+
+eng::Sprite circleSprite(int d) {
+    return cached("circle" + std::to_string(d), [&] { return eng::shapes::circle(d, eng::Color::white()); });
+}
+
+eng::Sprite coinSprite(int d) {
+    return cached("coin" + std::to_string(d), [&] { return eng::shapes::coin(d); });
+}
+
+eng::Sprite shadowSprite(float radius, float blur) {
+    int side = int(std::ceil(radius)) * 2 + 8;
+    return cached("shadow" + std::to_string(int(radius)) + "_" + std::to_string(int(blur)),
+                  [&] { return eng::shapes::softShadow(side, side, radius, blur, 0.28f); });
+}
+
+std::shared_ptr<eng::Picture> confettiPicture(int shape) {
+    auto& c = state().confetti;
+    auto it = c.find(shape);
+    if (it != c.end()) return it->second;
+    auto p = eng::shapes::confetti(24, eng::shapes::ConfettiShape(shape % 4));
+    c.emplace(shape, p);
+    return p;
+}
+
+std::shared_ptr<eng::Picture> starPicture() {
+    auto& s = state().star;
+    if (!s) s = eng::shapes::star(40, eng::Color::white());
+    return s;
+}
+
+std::shared_ptr<eng::Picture> roundedSquare(const eng::Picture& src, int side, float radius) {
+    // Centre crop to a square first, so a wide picture is not squeezed.
+    int s = std::min(src.width(), src.height());
+    int ox = (src.width() - s) / 2, oy = (src.height() - s) / 2;
+    std::shared_ptr<eng::Picture> sq;
+    if (ox == 0 && oy == 0) {
+        sq = eng::scaledPicture(src, side, side);
+    } else {
+        eng::Picture crop(s, s);
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) crop.set(x, y, src.at(ox + x, oy + y));
+        sq = eng::scaledPicture(crop, side, side);
+    }
+    if (!sq) return nullptr;
+    const int w = sq->width(), h = sq->height();
+    const float r = std::min(radius, std::min(w, h) / 2.f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Distance from the nearest corner circle's centre, inside the corner squares only.
+            float cx = x + 0.5f, cy = y + 0.5f;
+            float dx = cx < r ? r - cx : (cx > w - r ? cx - (w - r) : 0);
+            float dy = cy < r ? r - cy : (cy > h - r ? cy - (h - r) : 0);
+            if (dx == 0 || dy == 0) continue;
+            float d = std::sqrt(dx * dx + dy * dy);
+            float cover = std::clamp(r - d + 0.5f, 0.f, 1.f);
+            if (cover >= 1) continue;
+            std::uint32_t p = sq->at(x, y);
+            int a = int(eng::Picture::alpha(p) * cover + 0.5f);
+            sq->set(x, y, eng::Picture::pack(eng::Picture::red(p), eng::Picture::green(p), eng::Picture::blue(p), a));
+        }
+    sq->changed();
+    return sq;
+}
+
+// --- widgets ------------------------------------------------------------------------------
+
+void place(eng::Node& n, eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size) { place(n, anchor, anchor, pos, size); }
+
+void place(eng::Node& n, eng::Vec2 anchor, eng::Vec2 pivot, eng::Vec2 pos, eng::Vec2 size) {
+    n.setAnchors(anchor, anchor);
+    n.setPivot(pivot);
+    n.setSizeDelta(size);
+    n.setAnchoredPosition(pos);
+}
+
+eng::Node& group(eng::Node& parent, std::string name) {
+    eng::Node& n = parent.createChild(std::move(name));
+    n.stretch();
+    return n;
+}
+
+eng::Image& panel(eng::Node& parent, std::string name, eng::Vec2 size, eng::Color fill, float radius) {
+    eng::Node& n = parent.createChild(std::move(name));
+    n.setSizeDelta(size);
+    auto& img = radius > 0 ? n.add<eng::Image>(roundedSprite(radius)) : n.add<eng::Image>();
+    if (radius > 0) setSliced(img, radius);
+    img.setColor(fill);
+    return img;
+}
+
+eng::Image& shadow(eng::Node& parent, std::string name, eng::Vec2 size, float radius, float blur) {
+    eng::Node& n = parent.createChild(std::move(name));
+    n.setSizeDelta({size.x + 2 * blur, size.y + 2 * blur});
+    auto& img = n.add<eng::Image>(shadowSprite(radius, blur));
+    setSliced(img, radius, 2 * blur);
+    img.raycastTarget = false;
+    return img;
+}
+
+eng::Text& label(eng::Node& parent, std::string name, std::string text, int size, eng::Color c, bool bold,
+                 eng::HAlign h) {
+    eng::Node& n = parent.createChild(std::move(name));
+    n.setSizeDelta({600, float(size) * 1.5f});
+    auto& t = n.add<eng::Text>(std::move(text), bold ? boldFont() : regularFont(), size);
+    t.setColor(c);
+    t.setAlign(h, eng::VAlign::Middle);
+    return t;
+}
+
+eng::Text& icon(eng::Node& parent, std::string name, std::string_view iconName, int size, eng::Color c) {
+    eng::Node& n = parent.createChild(std::move(name));
+    n.setSizeDelta({float(size) * 1.2f, float(size) * 1.2f});
+    auto& t = n.add<eng::Text>(glyph(iconName), iconFont(), size);
+    t.setColor(c);
+    t.setAlign(eng::HAlign::Center, eng::VAlign::Middle);
+    return t;
+}
+
+ButtonParts pillButton(eng::Node& parent, std::string name, eng::Vec2 size, std::string text, eng::Color fill,
+                       eng::Color ink, std::string_view iconName, int textSize) {
+    ButtonParts p;
+    const float radius = std::min(size.y / 2.f, 60.f);
+    const float lip = 10;
+    eng::Node& n = parent.createChild(std::move(name));
+    n.setSizeDelta(size);
+    // The darker lip under the face reads as a pressable, slightly raised key.
+    auto& base = n.add<eng::Image>(roundedSprite(radius));
+    setSliced(base, radius);
+    base.setColor(darker(fill, 0.78f));
+    eng::Node& face = n.createChild("Face");
+    face.stretch(0, lip, 0, 0);
+    auto& faceImg = face.add<eng::Image>(roundedSprite(radius));
+    setSliced(faceImg, radius);
+    faceImg.setColor(fill);
+    p.node = &n;
+    p.image = &faceImg;
+    p.button = &n.add<eng::Button>();
+    p.button->setTargetImage(&faceImg);
+    p.button->pressedTint = eng::Color::rgb8(225, 225, 225);
+
+    const bool hasIcon = !iconName.empty();
+    const bool hasText = !text.empty();
+    const float iconSize = float(textSize) * 1.25f;
+    if (hasText) {
+        eng::Text& t = label(face, "Label", std::move(text), textSize, ink, true);
+        t.node().stretch(hasIcon ? iconSize + 24 : 16, 0, 16, 0);
+        p.text = &t;
+    }
+    if (hasIcon) {
+        eng::Text& g = icon(face, "Icon", iconName, int(iconSize), ink);
+        if (hasText) {
+            // Icon at the left of the label block; the label is centred in what remains.
+            place(g.node(), {0, 0.5f}, {0, 0.5f}, {28, 0}, {iconSize * 1.2f, iconSize * 1.2f});
+        } else {
+            place(g.node(), {0.5f, 0.5f}, {0, 0}, {iconSize * 1.2f, iconSize * 1.2f});
+        }
+        p.glyph = &g;
+    }
+    return p;
+}
+
+ButtonParts iconButton(eng::Node& parent, std::string name, float diameter, std::string_view iconName,
+                       eng::Color fill, eng::Color ink) {
+    ButtonParts p;
+    eng::Node& n = parent.createChild(std::move(name));
+    n.setSizeDelta({diameter, diameter});
+    auto& img = n.add<eng::Image>(circleSprite(int(diameter)));
+    img.setColor(fill);
+    p.node = &n;
+    p.image = &img;
+    p.button = &n.add<eng::Button>();
+    p.button->pressedTint = eng::Color::rgb8(220, 220, 220);
+    eng::Text& g = icon(n, "Icon", iconName, int(diameter * 0.52f), ink);
+    place(g.node(), {0.5f, 0.5f}, {0, 0}, {diameter, diameter});
+    p.glyph = &g;
+    return p;
+}
+
+void onClick(eng::Button& b, std::function<void()> fn) {
+    b.removeAllListeners();
+    b.addListener(std::move(fn));
+}
+
+}  // namespace j36::theme

@@ -1,0 +1,117 @@
+// The tool buttons of the play screen (picture view, border-only view, hint,
+// retry), their reset when a level loads, the level title, and the sparkle of
+// a placed piece.
+#include "engine/anim/tween.h"
+#include "engine/app/engine.h"
+#include "engine/fx/effects.h"
+#include "engine/scene/node.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/ads/google_ads.h"
+#include "game/board/board_calls.h"
+#include "game/board/game_level_manager.h"
+#include "game/data/levels.h"
+#include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/theme.h"
+
+namespace j36 {
+
+namespace {
+
+/// Tints a tool button's image; the icon on it turns light on the pressed
+/// colour so it stays readable.
+void tint(eng::Button* b, eng::Color c, bool on) {
+    if (!b) return;
+    if (eng::Image* img = b->targetImage()) img->setColor(c);
+    if (eng::Node* icon = b->node().find("Icon"))
+        if (eng::Text* t = icon->get<eng::Text>()) t->setColor(on ? eng::Color::white() : theme::color::kInk);
+}
+
+void setInteractable(eng::Button* b, bool on) {
+    if (b) b->setInteractable(on);
+}
+
+}  // namespace
+
+void Puzzles_UIManager::HintBtnClick() {
+    playButtonSound();
+    if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
+    AdGate([] {
+        if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterHintBtnClick();
+    });
+}
+
+void Puzzles_UIManager::AfterHintBtnClick() {
+    if (GameLevelManager::Instance) GameLevelManager::Instance->CheckForWichIsShowingInContainerPlayer();
+}
+
+void Puzzles_UIManager::EyeBtnClick() {
+    playButtonSound();
+    GameLevelManager* board = GameLevelManager::Instance;
+    if (board) board->StopTutorial();
+    if (!_gamePlayBTN.empty()) tint(_gamePlayBTN[0], _eyeView ? _normalColor : _pressColor, !_eyeView);
+    for (std::size_t i = 1; i < _gamePlayBTN.size(); ++i) setInteractable(_gamePlayBTN[i], _eyeView);
+    if (_finalImageView && board && board->_currentLevel && board->_currentLevel->_currentData)
+        _finalImageView->setSprite(board->_currentLevel->_currentData->_finalImage);
+    _eyeView = !_eyeView;
+    if (_finalImageView) _finalImageView->node().setActive(_eyeView);
+}
+
+void Puzzles_UIManager::ShowBorderBtnClick() {
+    playButtonSound();
+    if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
+    _showBorder = !_showBorder;
+    ResetBorderBtn(_showBorder);
+}
+
+void Puzzles_UIManager::ResetBorderBtn(bool isBorder) {
+    _showBorder = isBorder;
+    if (_gamePlayBTN.size() > 1) tint(_gamePlayBTN[1], _showBorder ? _pressColor : _normalColor, _showBorder);
+    if (GameLevelManager::Instance) GameLevelManager::Instance->ShowOnlyBorderPlayer(_showBorder);
+}
+
+void Puzzles_UIManager::RetryBtnClick() {
+    playButtonSound();
+    AfterRetryBtnClick();
+}
+
+void Puzzles_UIManager::AfterRetryBtnClick() {
+    if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
+    if (!_loadLevelIMG) {
+        if (GameLevelManager::Instance) GameLevelManager::Instance->RetryLevel();
+        return;
+    }
+    eng::Node& cover = _loadLevelIMG->node();
+    cover.setActive(true);
+    eng::Tweens& tw = engine().tweens();
+    tw.fade(cover, 1.f, 0.15f).onComplete([&tw, &cover] {
+        if (GameLevelManager::Instance) GameLevelManager::Instance->RetryLevel();
+        tw.fade(cover, 0.f, 0.1f).onComplete([&cover] { cover.setActive(false); });
+    });
+}
+
+void Puzzles_UIManager::ResetAllBtnOnLeveStart() {
+    SetLevelName();
+    _isgameWin = false;
+    for (eng::Button* b : _gamePlayBTN) setInteractable(b, true);
+    ResetBorderBtn(false);
+}
+
+void Puzzles_UIManager::ResetBtnForCompletedLevel() {
+    for (std::size_t i = 0; i < _gamePlayBTN.size(); ++i) setInteractable(_gamePlayBTN[i], i > 2);
+}
+
+void Puzzles_UIManager::SetLevelName() {
+    GameLevelManager* board = GameLevelManager::Instance;
+    if (_topBar2LevelTXT && board && board->_currentLevel && board->_currentLevel->_currentData)
+        _topBar2LevelTXT->setText(board->_currentLevel->_currentData->_levelName);
+}
+
+void Puzzles_UIManager::PlayPutParticle(eng::Vec3 pos) {
+    if (!_playerPutParticle) return;
+    _playerPutParticle->setWorldPosition(pos);
+    _playerPutParticle->play();
+}
+
+}  // namespace j36
