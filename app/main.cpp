@@ -17,6 +17,7 @@
 #include "engine/audio/mixer_audio.h"
 #include "engine/audio/sdl_haptics.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/net/curl_http.h"
 #include "engine/render/renderer.h"
 #include "engine/store/sqlite_store.h"

@@ -76,7 +76,7 @@ bool drawnBefore(const DrawKey& a, const DrawKey& b) {
 std::vector<BoxCollider*> Physics::overlapPointAll(Vec2 world, std::uint32_t layerMask) const {
     std::vector<BoxCollider*> hits;
     for (BoxCollider* c : colliders_)
-        if ((c->layer & layerMask) && c->enabled() && c->node().activeInHierarchy() && c->overlapsPoint(world))
+        if ((c->layer & layerMask) && c->enabled() && c->overlapsPoint(world) && c->node().activeInHierarchy())
             hits.push_back(c);
     if (hits.size() < 2) return hits;
 

@@ -121,49 +121,76 @@ SqliteStore::~SqliteStore() {
     closeFile();
 }
 
+SqliteStore::OpenFault SqliteStore::inspect(sqlite3* db, std::string* why, bool* hasTable) {
+    auto fail = [&](OpenFault f, const std::string& reason) {
+        *why = reason;
+        return f;
+    };
+    int rc = SQLITE_OK;
+    std::string err, text;
+    if (!queryText(db, "PRAGMA integrity_check", &text, &err, &rc)) return fail(classify(rc), err);
+    if (text != "ok") return fail(OpenFault::BadFile, "integrity check: " + text);
+    // Our one table exactly, or an empty database to create it in.
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT name, pk FROM pragma_table_info('kv') ORDER BY cid", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(classify(rc), sqlite3_errmsg(db));
+    std::vector<std::string> cols;
+    bool keyIsPk = false;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (cols.back() == "key" && sqlite3_column_int(st, 1) == 1) keyIsPk = true;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return fail(classify(rc), sqlite3_errmsg(db));
+    *hasTable = !cols.empty();
+    if (cols.empty()) {
+        if (!queryText(db, "SELECT count(*) FROM sqlite_schema", &text, &err, &rc)) return fail(classify(rc), err);
+        if (text != "0") return fail(OpenFault::BadFile, "not a settings database (no kv table)");
+    } else if (cols != std::vector<std::string>{"key", "ival", "sval", "kind"} || !keyIsPk) {
+        return fail(OpenFault::BadFile, "unexpected kv table layout");
+    }
+    return OpenFault::None;
+}
+
 SqliteStore::OpenFault SqliteStore::openFile(std::string* why) {
     auto fail = [&](OpenFault f, const std::string& reason) {
         *why = reason;
         return f;
     };
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        // An existing file we may not read is as lost to us as a corrupt one; a missing folder is not.
-        return fail(rc == SQLITE_CANTOPEN && exists(path_) ? OpenFault::BadFile : classify(rc), msg);
+    bool hasTable = false;
+    std::error_code ec;
+    const bool fresh = !exists(path_) || fs::file_size(path_, ec) == 0;
+    if (!fresh) {
+        // Look (read-only) before touching: a read-write open would already
+        // change a bad file (journal mode, WAL replay or removal) before we
+        // could move it aside intact.
+        sqlite3* ro = nullptr;
+        int rc = sqlite3_open_v2(path_.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr);
+        OpenFault fault = OpenFault::None;
+        if (rc != SQLITE_OK) {
+            // An existing file we may not read is as lost to us as a corrupt one.
+            fault = fail(rc == SQLITE_CANTOPEN ? OpenFault::BadFile : classify(rc),
+                         ro ? sqlite3_errmsg(ro) : sqlite3_errstr(rc));
+        } else {
+            fault = inspect(ro, why, &hasTable);
+            if (fault == OpenFault::None && hasTable && !load(ro, why)) fault = OpenFault::BadFile;
+        }
+        sqlite3_close_v2(ro);
+        if (fault != OpenFault::None) return fault;
     }
+
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(classify(rc), db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     std::string err, text;
-    if (!queryText(db_, "PRAGMA integrity_check", &text, &err, &rc)) return fail(classify(rc), err);
-    if (text != "ok") return fail(OpenFault::BadFile, "integrity check: " + text);
     if (!queryText(db_, "PRAGMA journal_mode=WAL", &text, &err, &rc)) return fail(classify(rc), err);
     if (text != "wal") return fail(OpenFault::Environment, "no WAL journal (" + text + ")");
     // Checkpoints are ours to schedule (flush, idle): an automatic one inside a commit is a frame hitch.
     if (!exec(db_, "PRAGMA synchronous=NORMAL", &err, &rc) || !exec(db_, "PRAGMA wal_autocheckpoint=0", &err, &rc))
         return fail(classify(rc), err);
-
-    // Schema: our one table exactly, or an empty database to create it in.
-    {
-        sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(db_, "SELECT name, pk FROM pragma_table_info('kv') ORDER BY cid", -1, &st, nullptr);
-        if (rc != SQLITE_OK) return fail(classify(rc), sqlite3_errmsg(db_));
-        std::vector<std::string> cols;
-        bool keyIsPk = false;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            if (cols.back() == "key" && sqlite3_column_int(st, 1) == 1) keyIsPk = true;
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) return fail(classify(rc), sqlite3_errmsg(db_));
-        if (cols.empty()) {
-            if (!queryText(db_, "SELECT count(*) FROM sqlite_schema", &text, &err, &rc)) return fail(classify(rc), err);
-            if (text != "0") return fail(OpenFault::BadFile, "not a settings database (no kv table)");
-            if (!exec(db_, "CREATE TABLE kv(key TEXT PRIMARY KEY, ival INTEGER, sval TEXT, kind INTEGER)", &err, &rc))
-                return fail(classify(rc), err);
-        } else if (cols != std::vector<std::string>{"key", "ival", "sval", "kind"} || !keyIsPk) {
-            return fail(OpenFault::BadFile, "unexpected kv table layout");
-        }
-    }
-    if (!load(&err)) return fail(OpenFault::BadFile, err);
+    if (!hasTable &&
+        !exec(db_, "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, ival INTEGER, sval TEXT, kind INTEGER)", &err,
+              &rc))
+        return fail(classify(rc), err);
     if (!prepare()) return fail(OpenFault::Environment, sqlite3_errmsg(db_));
     sqlite3_commit_hook(db_, &SqliteStore::commitHook, this);
     // Replaces the automatic-checkpoint hook (off anyway); we only want the WAL's size.
@@ -171,11 +198,11 @@ SqliteStore::OpenFault SqliteStore::openFile(std::string* why) {
     return OpenFault::None;
 }
 
-bool SqliteStore::load(std::string* err) {
+bool SqliteStore::load(sqlite3* db, std::string* err) {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT key, ival, sval, kind FROM kv", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT key, ival, sval, kind FROM kv", -1, &st, nullptr);
     if (rc != SQLITE_OK) {
-        *err = sqlite3_errmsg(db_);
+        *err = sqlite3_errmsg(db);
         return false;
     }
     int ignored = 0;
@@ -203,7 +230,7 @@ bool SqliteStore::load(std::string* err) {
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
-        *err = sqlite3_errmsg(db_);
+        *err = sqlite3_errmsg(db);
         return false;
     }
     if (ignored > 0)

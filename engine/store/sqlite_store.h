@@ -79,7 +79,8 @@ private:
     static OpenFault classify(int sqliteCode);
     void closeFile();
     bool prepare();
-    bool load(std::string* whyBad);
+    static OpenFault inspect(sqlite3* db, std::string* why, bool* hasTable);
+    bool load(sqlite3* db, std::string* why);
     void checkpoint(bool truncate);
     static int commitHook(void* self);
     static int walHook(void* self, sqlite3*, const char*, int pages);

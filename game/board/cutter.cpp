@@ -44,8 +44,9 @@ constexpr float kOutlineWidth = 1.4f;
 constexpr float kOutlineDarkness = 0.55f;
 
 // Beyond this distance from a line only the sign of f matters (coverage and
-// bevel are saturated), so f is taken as the plain distance to the line.
-constexpr float kBand = kBevelWidth + kFilletMax * 0.25f + 2.f;
+// bevel are saturated), so f is taken as the plain distance to the line. The
+// smooth minimum dips at most fillet / 4 below the plain minimum.
+constexpr float kBand = kBevelWidth + kFilletMax * 0.25f + 0.5f;
 
 static_assert(kReachMax + 1.5f <= float(kMaxTabPixels), "tab reach exceeds the sprite margin");
 static_assert(kShiftMax + kRadiusMax * kStretchMax + kFilletMax < kCell / 2 - kReachMax - 2.f,
@@ -74,6 +75,7 @@ struct Knob {
     float radius = 0;
     float invStretch = 1;  // 1 / elongation along the line
     float fillet = 0;
+    float invFillet = 1;
     float reach = 0;    // offset + radius
 };
 
@@ -83,8 +85,8 @@ struct Field {
 };
 
 /// Polynomial smooth minimum with its blend factor (the gradient weight of a).
-inline float smoothMin(float a, float b, float k, float& h) {
-    h = std::clamp(0.5f + 0.5f * (b - a) / k, 0.f, 1.f);
+inline float smoothMin(float a, float b, float k, float invK, float& h) {
+    h = std::clamp(0.5f + 0.5f * (b - a) * invK, 0.f, 1.f);
     return b + (a - b) * h - k * h * (1.f - h);
 }
 
@@ -100,7 +102,7 @@ inline Field evalKnob(const Knob& k, float u, float v) {
     const float len = std::sqrt(qx * qx + qy * qy);
     const float c = len - k.radius;
     float h;
-    const float f = smoothMin(a, c, k.fillet, h);
+    const float f = smoothMin(a, c, k.fillet, k.invFillet, h);
     if (h >= 1.f) return {a, k.dir, 0.f};
     float cgx = 0.f, cgy = 0.f;
     if (len > 1e-4f) {
@@ -131,6 +133,7 @@ Cut makeCut(std::uint64_t seed) {
         k.centre = float(segment) * kCell + kCell / 2 + rng.range(-kShiftMax, kShiftMax);
         k.invStretch = 1.f / rng.range(kStretchMin, kStretchMax);
         k.fillet = rng.range(kFilletMin, kFilletMax);
+        k.invFillet = 1.f / k.fillet;
         return k;
     };
     for (int line = 1; line < kGridSize; ++line)
@@ -151,9 +154,11 @@ int sideMargin(const Knob* k, bool pieceOwnsWhenDirPositive) {
 // --- scaling ---------------------------------------------------------------
 
 /// Separable resampling weights along one axis: for each output sample, a run
-/// of source samples with 14-bit fixed-point weights summing to 1 << 14.
+/// of source samples with 8-bit fixed-point weights summing to exactly 256,
+/// so flat areas stay flat and two channels fit one 32-bit multiply.
 struct Taps {
-    std::vector<int> first, count, weights;
+    std::vector<int> first, count;
+    std::vector<std::uint32_t> weights;
     int stride = 0;
 };
 
@@ -168,16 +173,13 @@ Taps makeTaps(float srcStart, float srcLen, int srcSize, int dstSize) {
     std::vector<float> w(std::size_t(t.stride));
     for (int o = 0; o < dstSize; ++o) {
         const float centre = srcStart + (float(o) + 0.5f) * scale - 0.5f;
-        int lo = int(std::floor(centre - radius)) + 1;
-        int hi = int(std::ceil(centre + radius)) - 1;
-        lo = std::max(lo, 0);
-        hi = std::min(hi, srcSize - 1);
+        int lo = std::max(int(std::floor(centre - radius)) + 1, 0);
+        int hi = std::min(int(std::ceil(centre + radius)) - 1, srcSize - 1);
         if (hi < lo) lo = hi = std::clamp(int(std::lround(centre)), 0, srcSize - 1);
         int n = std::min(hi - lo + 1, t.stride);
         float total = 0;
         for (int i = 0; i < n; ++i) {
-            float d = std::abs(float(lo + i) - centre) / radius;
-            w[std::size_t(i)] = std::max(0.f, 1.f - d);
+            w[std::size_t(i)] = std::max(0.f, 1.f - std::abs(float(lo + i) - centre) / radius);
             total += w[std::size_t(i)];
         }
         if (total <= 0) {
@@ -185,75 +187,90 @@ Taps makeTaps(float srcStart, float srcLen, int srcSize, int dstSize) {
             w[0] = total = 1;
         }
         int sum = 0, best = 0;
-        int* out = &t.weights[std::size_t(o) * std::size_t(t.stride)];
+        std::uint32_t* out = &t.weights[std::size_t(o) * std::size_t(t.stride)];
+        std::vector<int> iw(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
-            out[i] = int(std::lround(w[std::size_t(i)] / total * 16384.f));
-            sum += out[i];
-            if (out[i] > out[best]) best = i;
+            iw[std::size_t(i)] = int(std::lround(w[std::size_t(i)] / total * 256.f));
+            sum += iw[std::size_t(i)];
+            if (iw[std::size_t(i)] > iw[std::size_t(best)]) best = i;
         }
-        out[best] += 16384 - sum;  // exact unit gain: flat areas stay flat
+        iw[std::size_t(best)] += 256 - sum;
+        for (int i = 0; i < n; ++i) out[i] = std::uint32_t(iw[std::size_t(i)]);
         t.first[std::size_t(o)] = lo;
         t.count[std::size_t(o)] = n;
     }
     return t;
 }
 
+/// Weighted sum of RGBA8 pixels, two channels per 32-bit lane pair: with
+/// weights summing to 256 no lane overflows.
+struct Mix2 {
+    std::uint32_t rb = 0, ga = 0;
+    void add(std::uint32_t p, std::uint32_t w) {
+        rb += (p & 0x00ff00ffu) * w;
+        ga += ((p >> 8) & 0x00ff00ffu) * w;
+    }
+    std::uint32_t result() const {
+        return (((rb + 0x00800080u) >> 8) & 0x00ff00ffu) | (((ga + 0x00800080u)) & 0xff00ff00u);
+    }
+};
+
 /// Centre-crops to a square and scales to side x side, flattening any
 /// transparency onto white (a piece's alpha must be its cut alone).
 std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
-    const int sw = std::max(1, src.width()), sh = std::max(1, src.height());
+    const int sw = src.width(), sh = src.height();
+    const eng::Picture* from = &src;
+    eng::Picture flat(0, 0);
+    const std::size_t n = std::size_t(sw) * std::size_t(sh);
+    std::uint32_t allAlpha = 0xff000000u;
+    for (std::size_t i = 0; i < n; ++i) allAlpha &= src.pixels()[i];
+    if ((allAlpha >> 24) != 0xff) {
+        flat = eng::Picture(sw, sh);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t p = src.pixels()[i];
+            const int a = int(p >> 24);
+            auto ch = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+            flat.pixels()[i] =
+                eng::Picture::pack(ch(eng::Picture::red(p)), ch(eng::Picture::green(p)), ch(eng::Picture::blue(p)), 255);
+        }
+        from = &flat;
+    }
+
     const int crop = std::min(sw, sh);
     const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
     const Taps tx = makeTaps(x0, float(crop), sw, side);
     const Taps ty = makeTaps(y0, float(crop), sh, side);
-
-    const int rowLo = ty.first.front();
-    const int rowHi = ty.first.back() + ty.count.back();  // exclusive
-    // Horizontal pass over the rows needed: 3 channels, value * 64.
-    std::vector<std::uint16_t> mid(std::size_t(rowHi - rowLo) * std::size_t(side) * 3);
-    for (int y = rowLo; y < rowHi; ++y) {
-        const std::uint32_t* s = src.pixels() + std::size_t(y) * std::size_t(src.width());
-        std::uint16_t* m = &mid[std::size_t(y - rowLo) * std::size_t(side) * 3];
+    // Horizontal pass into a small ring of rows: each source row is filtered
+    // once, when the first output row needs it.
+    const int ring = ty.stride;
+    std::vector<std::uint32_t> mid(static_cast<std::size_t>(ring) * std::size_t(side));
+    std::vector<int> ringRow(std::size_t(ring), -1);
+    auto filtered = [&](int y) -> const std::uint32_t* {
+        std::uint32_t* m = &mid[std::size_t(y % ring) * std::size_t(side)];
+        if (ringRow[std::size_t(y % ring)] == y) return m;
+        ringRow[std::size_t(y % ring)] = y;
+        const std::uint32_t* s = from->pixels() + std::size_t(y) * std::size_t(sw);
         for (int o = 0; o < side; ++o) {
-            const int* w = &tx.weights[std::size_t(o) * std::size_t(tx.stride)];
+            const std::uint32_t* w = &tx.weights[std::size_t(o) * std::size_t(tx.stride)];
             const std::uint32_t* p = s + tx.first[std::size_t(o)];
-            int r = 0, g = 0, b = 0;
-            for (int i = 0, n = tx.count[std::size_t(o)]; i < n; ++i) {
-                std::uint32_t px = p[i];
-                int a = int(px >> 24);
-                int pr = int(px & 0xff), pg = int((px >> 8) & 0xff), pb = int((px >> 16) & 0xff);
-                if (a != 255) {
-                    pr = (pr * a + 255 * (255 - a) + 127) / 255;
-                    pg = (pg * a + 255 * (255 - a) + 127) / 255;
-                    pb = (pb * a + 255 * (255 - a) + 127) / 255;
-                }
-                r += pr * w[i];
-                g += pg * w[i];
-                b += pb * w[i];
-            }
-            m[0] = std::uint16_t((r + 128) >> 8);
-            m[1] = std::uint16_t((g + 128) >> 8);
-            m[2] = std::uint16_t((b + 128) >> 8);
-            m += 3;
+            Mix2 acc;
+            for (int i = 0, c = tx.count[std::size_t(o)]; i < c; ++i) acc.add(p[i], w[i]);
+            m[o] = acc.result();
         }
-    }
+        return m;
+    };
     auto out = std::make_shared<eng::Picture>(side, side);
-    std::vector<int> acc(std::size_t(side) * 3);
+    std::vector<Mix2> row(static_cast<std::size_t>(side));
     for (int o = 0; o < side; ++o) {
-        std::fill(acc.begin(), acc.end(), 0);
-        const int* w = &ty.weights[std::size_t(o) * std::size_t(ty.stride)];
-        for (int i = 0, n = ty.count[std::size_t(o)]; i < n; ++i) {
-            const std::uint16_t* m = &mid[std::size_t(ty.first[std::size_t(o)] + i - rowLo) * std::size_t(side) * 3];
-            const int wi = w[i];
-            for (std::size_t j = 0; j < acc.size(); ++j) acc[j] += int(m[j]) * wi;
+        std::fill(row.begin(), row.end(), Mix2{});
+        const std::uint32_t* w = &ty.weights[std::size_t(o) * std::size_t(ty.stride)];
+        for (int i = 0, c = ty.count[std::size_t(o)]; i < c; ++i) {
+            const std::uint32_t* m = filtered(ty.first[std::size_t(o)] + i);
+            const std::uint32_t wi = w[i];
+            for (int x = 0; x < side; ++x) row[std::size_t(x)].add(m[x], wi);
         }
         std::uint32_t* d = out->pixels() + std::size_t(o) * std::size_t(side);
-        for (int x = 0; x < side; ++x) {
-            // acc holds value * 64 * 16384.
-            auto ch = [](int v) { return std::clamp((v + (1 << 19)) >> 20, 0, 255); };
-            d[x] = eng::Picture::pack(ch(acc[std::size_t(x) * 3]), ch(acc[std::size_t(x) * 3 + 1]),
-                                      ch(acc[std::size_t(x) * 3 + 2]), 255);
-        }
+        for (int x = 0; x < side; ++x) d[x] = row[std::size_t(x)].result() | 0xff000000u;
     }
     return out;
 }
@@ -310,47 +327,48 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
 
     // Only this piece's own four knobs can bend its outline inside its
     // sprite; everywhere else the piece is its cell square.
+    // (Another edge's knob never reaches into this piece's cell, and where
+    // it reaches into the sprite's corners the piece is outside anyway.)
     KnobBox boxes[4];
+    const Knob* boxKnob[4];
+    int boxSide[4];  // 0 left, 1 right, 2 top, 3 bottom
     int boxCount = 0;
-    if (hasL) boxes[boxCount++] = knobBox(cut.vertical[col][row], true);
-    if (hasR) boxes[boxCount++] = knobBox(cut.vertical[col + 1][row], true);
-    if (hasT) boxes[boxCount++] = knobBox(cut.horizontal[row][col], false);
-    if (hasB) boxes[boxCount++] = knobBox(cut.horizontal[row + 1][col], false);
+    auto addBox = [&](const Knob& k, int side) {
+        boxes[boxCount] = knobBox(k, side < 2);
+        boxKnob[boxCount] = &k;
+        boxSide[boxCount] = side;
+        ++boxCount;
+    };
+    if (hasL) addBox(cut.vertical[col][row], 0);
+    if (hasR) addBox(cut.vertical[col + 1][row], 1);
+    if (hasT) addBox(cut.horizontal[row][col], 2);
+    if (hasB) addBox(cut.horizontal[row + 1][col], 3);
 
     for (int y = 0; y < fr.h; ++y) {
         const int by = fr.y0 + y;
         const float fy = float(by) + 0.5f;
-        // Knobs are chosen by the band the pixel lies in, not by the piece:
-        // each line is one function shared by both its sides.
-        const int segRow = std::clamp(by / kCellPixels, 0, kGridSize - 1);
-        const Knob* kl = hasL ? &cut.vertical[col][segRow] : nullptr;
-        const Knob* kr = hasR ? &cut.vertical[col + 1][segRow] : nullptr;
-        const float sl = hasL && kl->dir > 0 ? -1.f : 1.f;  // dir > 0: the left cell owns it
-        const float sr = hasR && kr->dir > 0 ? 1.f : -1.f;
         const std::uint32_t* src = bp + std::size_t(by) * std::size_t(bw) + std::size_t(fr.x0);
         std::uint32_t* dst = ap + std::size_t(ay + y) * std::size_t(aw) + std::size_t(ax);
 
-        // The full evaluation, for pixels near a knob or on the rim.
-        auto shade = [&](int x) {
-            const int bx = fr.x0 + x;
-            const float fx = float(bx) + 0.5f;
-            const int segCol = std::clamp(bx / kCellPixels, 0, kGridSize - 1);
+        // The full evaluation, for pixels near a knob or on the rim. `mask`
+        // says which of the piece's own knobs can bend the outline here; the
+        // other sides are straight.
+        auto shade = [&](int x, unsigned mask) {
+            const float fx = float(fr.x0 + x) + 0.5f;
             SideDistances d;
-            if (hasL) sideFromVertical(d, 0, *kl, sl, fx, fy);
-            else d.g[0] = xL - fx, d.gx[0] = -1, d.gy[0] = 0;
-            if (hasR) sideFromVertical(d, 1, *kr, sr, fx, fy);
-            else d.g[1] = fx - xR, d.gx[1] = 1, d.gy[1] = 0;
-            if (hasT) {
-                const Knob& k = cut.horizontal[row][segCol];
-                sideFromHorizontal(d, 2, k, k.dir > 0 ? -1.f : 1.f, fx, fy);
-            } else {
-                d.g[2] = yT - fy, d.gx[2] = 0, d.gy[2] = -1;
-            }
-            if (hasB) {
-                const Knob& k = cut.horizontal[row + 1][segCol];
-                sideFromHorizontal(d, 3, k, k.dir > 0 ? 1.f : -1.f, fx, fy);
-            } else {
-                d.g[3] = fy - yB, d.gx[3] = 0, d.gy[3] = 1;
+            d.g[0] = xL - fx, d.gx[0] = -1, d.gy[0] = 0;
+            d.g[1] = fx - xR, d.gx[1] = 1, d.gy[1] = 0;
+            d.g[2] = yT - fy, d.gx[2] = 0, d.gy[2] = -1;
+            d.g[3] = fy - yB, d.gx[3] = 0, d.gy[3] = 1;
+            for (unsigned bits = mask; bits; bits &= bits - 1) {
+                const int i = __builtin_ctz(bits);
+                const int side = boxSide[i];
+                const Knob& k = *boxKnob[i];
+                // Seen from the owner f is the region; from the other cell, -f.
+                const bool lowSide = side == 1 || side == 3;  // this piece has the smaller coordinate
+                const float sign = (k.dir > 0) == lowSide ? 1.f : -1.f;
+                if (side < 2) sideFromVertical(d, side, k, sign, fx, fy);
+                else sideFromHorizontal(d, side, k, sign, fx, fy);
             }
             int m = 0;
             for (int i = 1; i < 4; ++i)
@@ -388,7 +406,7 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
 
         // Sprite-local pixel ranges of this row: knob boxes (full
         // evaluation), then the cell square with its rim.
-        int spans[4][2];
+        int spans[4][2], spanBox[4];
         int spanCount = 0;
         for (int i = 0; i < boxCount; ++i) {
             const KnobBox& kb = boxes[i];
@@ -396,7 +414,7 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
             // fx = x0 + x + 0.5 in [kb.x0, kb.x1)
             const int a = std::max(0, int(std::ceil(kb.x0 - 0.5f)) - fr.x0);
             const int b = std::min(fr.w, int(std::ceil(kb.x1 - 0.5f)) - fr.x0);
-            if (a < b) spans[spanCount][0] = a, spans[spanCount][1] = b, ++spanCount;
+            if (a < b) spans[spanCount][0] = a, spans[spanCount][1] = b, spanBox[spanCount] = i, ++spanCount;
         }
         const bool inCellRow = fy > yT && fy < yB;
         const bool deepRow = fy - yT >= kBevelWidth && yB - fy >= kBevelWidth;
@@ -405,16 +423,21 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
 
         int x = 0;
         while (x < fr.w) {
-            int boxEnd = -1, nextBox = fr.w;
+            // The run up to the next span boundary has one fixed set of knobs.
+            unsigned mask = 0;
+            int end = fr.w;
             for (int i = 0; i < spanCount; ++i) {
-                if (x >= spans[i][0] && x < spans[i][1]) boxEnd = std::max(boxEnd, spans[i][1]);
-                else if (spans[i][0] > x) nextBox = std::min(nextBox, spans[i][0]);
+                if (x >= spans[i][0] && x < spans[i][1]) {
+                    mask |= 1u << spanBox[i];
+                    end = std::min(end, spans[i][1]);
+                } else if (spans[i][0] > x) {
+                    end = std::min(end, spans[i][0]);
+                }
             }
-            if (boxEnd > x) {
-                for (; x < boxEnd; ++x) shade(x);
+            if (mask) {
+                for (; x < end; ++x) shade(x, mask);
                 continue;
             }
-            const int end = nextBox;
             for (; x < end; ++x) {
                 if (!inCellRow || x < cellA || x >= cellB) {
                     dst[x] = src[x] & 0x00ffffffu;  // outside: colour kept for filtering, no alpha
@@ -423,7 +446,7 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
                     for (; x < stop; ++x) dst[x] = src[x] | 0xff000000u;
                     --x;
                 } else {
-                    shade(x);
+                    shade(x, 0);
                 }
             }
         }

@@ -93,6 +93,7 @@ void GameLevelManager::Loadlevel(Levels* l) {
     setTrayScrolling(true);
 
     _currentLevel = l;
+    ++loads_;
     const std::vector<eng::Sprite>& S = l->_currentData->_allLevelSprite;
     eng::Node* content = gm->_scrollBarContainer;
     for (std::size_t k = 0; k < S.size() && k < _player.size(); ++k) {

@@ -91,12 +91,15 @@ public:
 
     /// The pictures of the level on the board (null before the first load).
     const std::shared_ptr<eng::Picture>& piecesAtlas() const { return atlas_; }
+    /// How many times a level was put on the board (tests and tools watch it).
+    int loadCount() const { return loads_; }
 
 private:
     bool ensurePieces(LevelData& rec);
     std::shared_ptr<eng::Picture> atlas_;
     LevelData* loadedRecord_ = nullptr;
     std::uint64_t tutorialRoutine_ = 0;
+    int loads_ = 0;
 };
 
 }  // namespace j36

@@ -27,6 +27,9 @@ namespace j36 {
 
 class Levels;
 
+/// Identifier of the not-enough-coins messages' animations.
+inline constexpr int kNotEnoughCoinTweenId = 105;
+
 class Puzzles_UIManager : public eng::Component {
 public:
     static Puzzles_UIManager* Instance;

@@ -1,18 +1,170 @@
-// Placeholder bodies so the project links while the screens are built; replaced by the screens work.
+// The win sequence: the finished picture dissolving in with its dominant
+// colour, the moving effects and the burst, the win panel, and what its
+// buttons do (credit the coins, cover the screen, next level or home).
+#include "engine/anim/tween.h"
+#include "engine/app/engine.h"
+#include "engine/fx/effects.h"
+#include "engine/scene/node.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/ads/google_ads.h"
+#include "game/board/game_level_manager.h"
+#include "game/data/levels.h"
+#include "game/ui/game_load_category_datas.h"
 #include "game/ui/puzzles_ui_manager.h"
-
+#include "game/ui/theme.h"
+#include "game/ui/ui_ads.h"
+#include "game/ui/ui_calls.h"
 
 namespace j36 {
 
 void Puzzles_UIManager::GameWin() {
     if (_isgameWin) return;
     _isgameWin = true;
+    engine().routines().start(GameWinEffect());
 }
-eng::Routine Puzzles_UIManager::GameWinEffect() { co_return; }
-eng::Routine Puzzles_UIManager::PlaySpringParticle() { co_return; }
-void Puzzles_UIManager::NextBtnClick() {}
-void Puzzles_UIManager::AfterNextBtnClick() {}
-void Puzzles_UIManager::WinHomeBtnClick() {}
-eng::Routine Puzzles_UIManager::WinPaneNextEffect(int, bool) { co_return; }
+
+void Puzzles_UIManager::setWinButtonsInteractable(bool on) {
+    for (eng::Button* b : _winPanelBTN)
+        if (b) b->setInteractable(on);
+}
+
+eng::Routine Puzzles_UIManager::GameWinEffect() {
+    show(_winHomeBtn, false);
+    show(_winNextBtn, false);
+    show(_intrectablePanel, true);
+    engine().routines().start(PlaySpringParticle());
+
+    Levels* current = GameLevelManager::Instance ? GameLevelManager::Instance->_currentLevel : nullptr;
+    LevelData* rec = current ? current->_currentData : nullptr;
+    if (_finalDissolveImage && rec) {
+        _finalDissolveImage->setSprite(rec->_finalImage);
+        eng::Color tint = eng::Color::black();
+        if (auto copy = GetReadableTexture(rec->_finalImage)) tint = GetDominantColor(*copy);
+        show(&_finalDissolveImage->node(), true);
+        if (auto* dissolve = _finalDissolveImage->node().get<eng::DissolveEffect>()) {
+            dissolve->play();
+            dissolve->setColor(tint);
+        }
+    }
+    if (_winPictureIMG && rec) {
+        const std::shared_ptr<eng::Picture>& src = rec->thumbnail ? rec->thumbnail : rec->_finalImage.picture;
+        if (src) {
+            const int side = int(_winPictureIMG->node().size().x);
+            if (auto pic = theme::roundedSquare(*src, side > 0 ? side : 360, 32))
+                _winPictureIMG->setSprite(eng::Sprite::whole(pic));
+        }
+    }
+
+    GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
+    if (!browser) _nextLevelPuzzle = nullptr;
+    else if (_lastOpenPanel == _homePanel) _nextLevelPuzzle = browser->FFHome();
+    else if (_lastOpenPanel == _categoriesPanel) _nextLevelPuzzle = browser->FFCat();
+    else _nextLevelPuzzle = browser->FFSpecific();
+    show(_winNextBtn, _nextLevelPuzzle != nullptr);
+    show(_winHomeBtn, _nextLevelPuzzle == nullptr);
+    // A new win: its panel's buttons may act once again.
+    _winPanelActed = false;
+    setWinButtonsInteractable(true);
+    co_await eng::seconds(0.5);
+
+    if (_winParticle) _winParticle->play();
+    ui::winSound();
+    co_await eng::seconds(2.5);
+
+    if (_winCoinTXT) _winCoinTXT->setText("+" + std::to_string(_winAmount));
+    show(_winPanel, true);
+    show(_blackBgPanel, true);
+    show(_intrectablePanel, false);
+}
+
+eng::Routine Puzzles_UIManager::PlaySpringParticle() {
+    eng::Tweens& tw = engine().tweens();
+    for (eng::ParticleEffect* p : _springParticle) {
+        if (!p) continue;
+        p->node().setActive(true);
+        p->node().setAnchoredPosition({0, -90});
+    }
+    if (_springParticle.size() >= 2) {
+        if (_springParticle[0]) tw.moveAnchoredY(_springParticle[0]->node(), 600, 1.65f).setEase(eng::Ease::Linear);
+        if (_springParticle[1]) tw.moveAnchoredY(_springParticle[1]->node(), -425, 1.65f).setEase(eng::Ease::Linear);
+    }
+    co_await eng::seconds(1.75);
+    for (eng::ParticleEffect* p : _springParticle)
+        if (p) p->node().setActive(false);
+}
+
+// The panel's buttons stay pressable until it closes (2.65 s), while the coin
+// flight's blocker may already be gone (a flight of few coins is shorter): a
+// second press would credit the coins again and load a level twice. So each
+// action takes effect once per win, and the buttons go dim when one has.
+
+void Puzzles_UIManager::NextBtnClick() {
+    if (_winPanelActed) return;
+    ui::buttonSound();
+    if (uiads::interstitialBeforeNext()) {
+        GoogleAds::instance->ShowInterstitialAd([] {
+            if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterNextBtnClick();
+        });
+        return;
+    }
+    AfterNextBtnClick();
+}
+
+void Puzzles_UIManager::AfterNextBtnClick() {
+    if (_winPanelActed) return;
+    _winPanelActed = true;
+    setWinButtonsInteractable(false);
+    engine().routines().start(WinPaneNextEffect(_winAmount, false));
+}
+
+void Puzzles_UIManager::WinHomeBtnClick() {
+    if (_winPanelActed) return;
+    ui::buttonSound();
+    _winPanelActed = true;
+    setWinButtonsInteractable(false);
+    engine().routines().start(WinPaneNextEffect(_winAmount, true));
+}
+
+void Puzzles_UIManager::Cliam2xCoinBtnClick() {
+    if (_winPanelActed) return;
+    ui::buttonSound();
+    AdGate([] {
+        if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterCliam2xCoinBtnClick();
+    });
+}
+
+void Puzzles_UIManager::AfterCliam2xCoinBtnClick() {
+    if (_winPanelActed) return;
+    _winPanelActed = true;
+    setWinButtonsInteractable(false);
+    engine().routines().start(WinPaneNextEffect(2 * _winAmount, false));
+}
+
+eng::Routine Puzzles_UIManager::WinPaneNextEffect(int amount, bool ishome) {
+    engine().routines().start(GetCoinAnimation(amount, false));
+    co_await eng::seconds(2.5);
+
+    eng::Tweens& tw = engine().tweens();
+    eng::Node* cover = _loadLevelIMG ? &_loadLevelIMG->node() : nullptr;
+    if (cover) {
+        cover->setActive(true);
+        tw.fade(*cover, 1, 0.15f);
+    }
+    co_await eng::seconds(0.15);
+
+    if (ishome || !_nextLevelPuzzle) {
+        BackToHomePanel();
+        show(_gamePlayPanel, false);
+    } else if (GameLevelManager::Instance) {
+        GameLevelManager::Instance->Loadlevel(_nextLevelPuzzle);
+    }
+
+    if (_finalDissolveImage) show(&_finalDissolveImage->node(), false);
+    show(_blackBgPanel, false);
+    show(_winPanel, false);
+    if (cover) tw.fade(*cover, 0, 0.1f).onComplete([cover] { cover->setActive(false); });
+}
 
 }  // namespace j36

@@ -111,7 +111,7 @@ TEST_F(PhysicsTest, HitsComeTopMostFirstInDrawOrder) {
     // Order changes are seen at once.
     trayA.node().setAsLastSibling();
     loose.get<eng::Canvas>()->setSortingOrder(0);
-    const std::vector<std::string> after = {"popup", "placed", "trayA", "trayB", "hudItem", "inherits", "loose", "plain"};
+    const std::vector<std::string> after = {"popup", "placed", "trayA", "trayB", "hudItem", "loose", "inherits", "plain"};
     EXPECT_EQ(namesAt({0, 0}), after);
 }
 

@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {-200, 0}},
         PlacementCase{"bottom strip, pivot bottom", {0, 0}, {1, 0}, {.5f, 0}, {0, 12}, {-40, 50}, {360, 50},
                       {0, -88}}),
-    [](const auto& info) {
-        std::string s = info.param.what;
+    [](const ::testing::TestParamInfo<PlacementCase>& p) {
+        std::string s = p.param.what;
         for (char& ch : s)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return s;

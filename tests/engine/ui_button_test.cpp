@@ -65,6 +65,21 @@ TEST_F(ButtonTest, ListenersReplacingListenersTakeEffectOnTheNextClick) {
     EXPECT_EQ(button.clickCount(), 2);
 }
 
+TEST_F(ButtonTest, ListenerRemovingALaterOneStillLetsItRunThisClick) {
+    int second = 0;
+    button.addListener([&] {
+        log.push_back("a");
+        button.removeListener(second);
+    });
+    second = button.addListener([&] { log.push_back("b"); });
+    button.addListener([&] { log.push_back("c"); });
+    button.click();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
+    log.clear();
+    button.click();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "c"}));
+}
+
 TEST_F(ButtonTest, PressShowsPressedTintAndScaleThenRestoresExactly) {
     node.setLocalScale({0.5f, 0.7f, 1.f});
     button.normalTint = Color::rgb8(250, 250, 250);

@@ -161,7 +161,7 @@ TEST_F(LayoutTest, GridFillsRowsLeftToRightAndGrowsDownward) {
     const eng::Node* fifth = grid.child(4);  // row 1, column 1
     EXPECT_FLOAT_EQ(fifth->anchoredPosition().x, 110 + 50);
     EXPECT_FLOAT_EQ(fifth->anchoredPosition().y, -(120 + 50));
-    const eng::Rect top = canvasRect(*grid);
+    const eng::Rect top = canvasRect(grid);
     EXPECT_NEAR(top.yMax(), 0.f, 1e-3f) << "the top edge stays, rows grow downward";
 
     lg.columns = 2;

@@ -111,7 +111,7 @@ TEST_F(UiRouterTest, PressRecordsTargetAndSortingOrderUntilTheNextPress) {
 // A button in a horizontally scrolling tray: a drag past the threshold scrolls
 // and never clicks; anything else clicks only when released over the button.
 class TrayButtonTest : public UiFixture {
-protected:
+public:  // the table-driven cases below reach in through plain functions
     eng::Node& view = box(canvas, "tray", {0, -800}, {1000, 200});
     eng::Node& content = view.createChild("content");
     eng::Node* buttonNode = nullptr;

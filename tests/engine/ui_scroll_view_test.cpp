@@ -183,7 +183,9 @@ TEST_F(ScrollViewTest, VerticalViewUnderAScaledParent) {
     eng::Node& items = list.createChild("items");
     items.setAnchor({0, 1});
     items.setPivot({0, 1});
+    items.setAnchoredPosition({0, 0});
     items.setSize({800, 3000});
+    items.setAnchoredPosition({0, 0});
     auto& sv = list.add<eng::ScrollView>();
     sv.setHorizontal(false);
     sv.setVertical(true);

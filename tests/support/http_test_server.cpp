@@ -100,7 +100,7 @@ void HttpTestServer::State::decide(Conn& c) {
     }
     if (auto q = path.find('?'); q != std::string::npos) path.resize(q);
 
-    Route r{404, "not found", "text/plain", 0};
+    Route r{404, "not found", "text/plain", 0, {}};
     {
         std::lock_guard lock(mutex);
         requests.push_back(path);
@@ -111,8 +111,9 @@ void HttpTestServer::State::decide(Conn& c) {
         if (auto it = routes.find(path); it != routes.end()) r = it->second;
     }
     c.out = "HTTP/1.1 " + std::to_string(r.status) + " " + reasonPhrase(r.status) + "\r\n" +
-            "Content-Type: " + r.contentType + "\r\n" + "Content-Length: " + std::to_string(r.body.size()) +
-            "\r\n" + "Connection: close\r\n\r\n" + r.body;
+            "Content-Type: " + r.contentType + "\r\n" + "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    for (auto& [name, value] : r.headers) c.out += name + ": " + value + "\r\n";
+    c.out += "Connection: close\r\n\r\n" + r.body;
     c.sendAt = SteadyClock::now() + std::chrono::milliseconds(r.delayMs);
 }
 
@@ -132,13 +133,10 @@ void HttpTestServer::State::run() {
         // Short waits keep delayed answers and the deadline on time without spinning.
         ::poll(fds.data(), nfds_t(fds.size()), 20);
 
-        if (fds[0].revents & POLLIN) {
-            int cfd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (cfd >= 0) conns.push_back({cfd, {}, {}, 0, false, false, false, {}});
-        }
         if (fds[1].revents & POLLIN) break;
 
-        for (std::size_t i = 0; i < conns.size(); ++i) {
+        const std::size_t polled = conns.size();  // a connection accepted below is polled next round
+        for (std::size_t i = 0; i < polled; ++i) {
             Conn& c = conns[i];
             const pollfd& p = fds[i + 2];
             bool close = false;
@@ -169,6 +167,10 @@ void HttpTestServer::State::run() {
             }
         }
         std::erase_if(conns, [](const Conn& c) { return c.fd < 0; });
+        if (fds[0].revents & POLLIN) {
+            int cfd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (cfd >= 0) conns.push_back({cfd, {}, {}, 0, false, false, false, {}});
+        }
     }
     for (auto& c : conns) ::close(c.fd);
     ::close(listenFd);
@@ -204,7 +206,11 @@ std::string HttpTestServer::url(const std::string& path) const {
 }
 
 void HttpTestServer::serve(const std::string& path, int status, std::string body, int delayMs) {
-    serve(path, Route{status, std::move(body), "application/json", delayMs});
+    serve(path, Route{status, std::move(body), "application/json", delayMs, {}});
+}
+
+void HttpTestServer::redirect(const std::string& path, const std::string& location, int status) {
+    serve(path, Route{status, "", "text/plain", 0, {{"Location", location}}});
 }
 
 void HttpTestServer::serve(const std::string& path, Route route) {

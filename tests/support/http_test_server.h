@@ -5,6 +5,7 @@
 //   server.serve("/puzzle_link.json", 200, R"({"ads":true})");
 //   server.serve("/missing", 404, "nope");
 //   server.serve("/slow", 200, "{}", 1500);         // answers after 1.5 s
+//   server.redirect("/old", "/puzzle_link.json");   // 302 with a Location header
 //   server.setSilent(true);                         // accept, read, never answer
 //   http.get(server.url("/puzzle_link.json"), ...);
 //
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace j36test {
@@ -30,6 +32,7 @@ public:
         std::string body;
         std::string contentType = "application/json";
         int delayMs = 0;  ///< wait this long before answering (the server stays responsive meanwhile)
+        std::vector<std::pair<std::string, std::string>> headers;  ///< extra response headers
     };
 
     /// Binds 127.0.0.1 on a free port and starts serving. ok() says whether that worked.
@@ -45,6 +48,8 @@ public:
 
     void serve(const std::string& path, int status, std::string body, int delayMs = 0);
     void serve(const std::string& path, Route route);
+    /// Answers path with a redirect to location (absolute URL, or a path on this server).
+    void redirect(const std::string& path, const std::string& location, int status = 302);
     /// Silent mode: connections are accepted and their requests read, but no
     /// byte is ever sent back; they stay open until the client gives up or the
     /// server stops. Applies to every path.
