@@ -126,6 +126,12 @@ std::shared_ptr<Picture> scaledPicture(const Picture& src, int maxW, int maxH) {
     const double k = std::min(double(maxW) / sw, double(maxH) / sh);
     const int dw = std::clamp(int(std::lround(sw * k)), 1, maxW);
     const int dh = std::clamp(int(std::lround(sh * k)), 1, maxH);
+    return resizedPicture(src, dw, dh);
+}
+
+std::shared_ptr<Picture> resizedPicture(const Picture& src, int dw, int dh) {
+    const int sw = src.width(), sh = src.height();
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return std::make_shared<Picture>(std::max(dw, 0), std::max(dh, 0));
     auto out = std::make_shared<Picture>(dw, dh);
     if (dw == sw && dh == sh) {
         std::memcpy(out->pixels(), src.pixels(), std::size_t(sw) * std::size_t(sh) * 4);

@@ -68,5 +68,8 @@ std::shared_ptr<Picture> loadPicture(const std::string& path, int maxSide = 2048
 bool savePicture(const Picture& p, const std::string& path);
 /// Box-filtered copy scaled to fit within maxW x maxH (aspect kept).
 std::shared_ptr<Picture> scaledPicture(const Picture& src, int maxW, int maxH);
+/// Area-filtered copy of exactly w x h pixels (aspect not kept). Colours are
+/// averaged weighted by alpha, so transparent pixels never darken edges.
+std::shared_ptr<Picture> resizedPicture(const Picture& src, int w, int h);
 
 }  // namespace eng

@@ -25,32 +25,8 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-/// Source rectangle in float pixels; rounded only when handed to SDL.
-struct SrcRect {
-    float x, y, w, h;
-};
-
-/// Draws src -> dst, cropped on the right at output x `xLimit` (fill amount):
-/// the source is cropped by the same share, so the picture is cut, not squeezed.
-void copyCropped(SDL_Renderer* r, SDL_Texture* t, SrcRect src, SDL_FRect dst, float xLimit) {
-    if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0 || dst.x >= xLimit) return;
-    if (dst.x + dst.w > xLimit) {
-        float k = (xLimit - dst.x) / dst.w;
-        dst.w *= k;
-        src.w *= k;
-    }
-    // Whole output pixels: SDL's software path truncates position and size
-    // separately, which leaves one-pixel gaps between neighbouring patches.
-    const float x0 = std::round(dst.x), y0 = std::round(dst.y);
-    const float x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
-    if (x1 <= x0 || y1 <= y0) return;
-    dst = {x0, y0, x1 - x0, y1 - y0};
-    int sx0 = int(std::lround(src.x)), sy0 = int(std::lround(src.y));
-    int sx1 = int(std::lround(src.x + src.w)), sy1 = int(std::lround(src.y + src.h));
-    if (sx1 <= sx0) sx1 = sx0 + 1;
-    if (sy1 <= sy0) sy1 = sy0 + 1;
-    SDL_Rect s{sx0, sy0, sx1 - sx0, sy1 - sy0};
-    SDL_RenderCopyF(r, t, &s, &dst);
+soft::Rgba8 rgba(Color c, float alphaScale = 1.f) {
+    return {channel(c.r), channel(c.g), channel(c.b), channel(c.a * alphaScale)};
 }
 
 int findDriver(const char* name) {
@@ -92,7 +68,7 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
 
     if (cfg_.headless) {
         const int w = std::max(1, cfg_.windowWidth), h = std::max(1, cfg_.windowHeight);
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         if (!surface_) {
             log::error(std::string("Cannot create the headless target: ") + SDL_GetError());
             return;
@@ -102,6 +78,7 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
             log::error(std::string("Cannot create the headless renderer: ") + SDL_GetError());
             return;
         }
+        soft_ = true;
     } else {
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (cfg_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -132,6 +109,7 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
         }
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (driverName() == "software") soft_ = true;
     // Upload pictures as they are when the renderer takes RGBA bytes, else
     // convert into its first (fastest) format.
     SDL_RendererInfo info;
@@ -147,7 +125,9 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
 }
 
 Renderer::~Renderer() {
-    for (auto& [id, t] : textures_) SDL_DestroyTexture(t.tex);
+    for (auto& [id, t] : textures_)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    if (frameTex_) SDL_DestroyTexture(frameTex_);
     textures_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -260,16 +240,93 @@ SDL_FRect Renderer::toOutput(const Rect& w) const {
 void Renderer::setClip(const SDL_Rect& r) {
     if (sameRect(r, clip_)) return;
     clip_ = r;
-    SDL_RenderSetClipRect(renderer_, &clip_);
+    if (soft_) raster_.setClip(r.x, r.y, r.x + r.w, r.y + r.h);
+    else SDL_RenderSetClipRect(renderer_, &clip_);
+}
+
+void Renderer::fillRect(const SDL_FRect& dst, soft::Rgba8 c) {
+    if (c.a == 0 || dst.w <= 0 || dst.h <= 0) return;
+    if (soft_) {
+        raster_.fill({dst.x, dst.y, dst.w, dst.h}, c);
+        return;
+    }
+    // Whole pixels, as the CPU path covers them.
+    const float x0 = std::round(dst.x), y0 = std::round(dst.y);
+    const SDL_FRect r{x0, y0, std::round(dst.x + dst.w) - x0, std::round(dst.y + dst.h) - y0};
+    if (r.w <= 0 || r.h <= 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void Renderer::drawPicture(const std::shared_ptr<Picture>& p, soft::Region src, SDL_FRect dst, soft::Rgba8 mod) {
+    if (mod.a == 0 || dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) return;
+    if (soft_) {
+        raster_.blit(p, src, {dst.x, dst.y, dst.w, dst.h}, mod);
+        return;
+    }
+    SDL_Texture* t = textureFor(p);
+    if (!t) return;
+    // Whole output pixels, so neighbouring patches and pieces meet without seams.
+    const float x0 = std::round(dst.x), y0 = std::round(dst.y);
+    const float x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    const SDL_FRect d{x0, y0, x1 - x0, y1 - y0};
+    int sx0 = int(std::lround(src.x)), sy0 = int(std::lround(src.y));
+    int sx1 = int(std::lround(src.x + src.w)), sy1 = int(std::lround(src.y + src.h));
+    if (sx1 <= sx0) sx1 = sx0 + 1;
+    if (sy1 <= sy0) sy1 = sy0 + 1;
+    const SDL_Rect s{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(t, mod.a);
+    SDL_RenderCopyF(renderer_, t, &s, &d);
+}
+
+void Renderer::drawCropped(const std::shared_ptr<Picture>& p, soft::Region src, SDL_FRect dst, float xLimit,
+                           soft::Rgba8 mod) {
+    if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0 || dst.x >= xLimit) return;
+    if (dst.x + dst.w > xLimit) {
+        const float k = (xLimit - dst.x) / dst.w;
+        dst.w *= k;
+        src.w *= k;
+    }
+    drawPicture(p, src, dst, mod);
+}
+
+bool Renderer::prepareSoftTarget() {
+    if (surface_) {
+        raster_.setTarget(static_cast<std::uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch / 4);
+        return true;
+    }
+    Vec2 out = outputSize();
+    const int w = int(out.x), h = int(out.y);
+    if (w <= 0 || h <= 0) return false;
+    if (!frameTex_ || w != frameW_ || h != frameH_) {
+        if (frameTex_) SDL_DestroyTexture(frameTex_);
+        frameTex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!frameTex_) {
+            log::error(std::string("Cannot create the frame texture: ") + SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureBlendMode(frameTex_, SDL_BLENDMODE_NONE);
+        frame_.assign(std::size_t(w) * std::size_t(h), 0);
+        frameW_ = w;
+        frameH_ = h;
+    }
+    raster_.setTarget(frame_.data(), w, h, w);
+    return true;
 }
 
 void Renderer::renderEmpty() {
     if (!renderer_) return;
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), 255);
-    SDL_RenderClear(renderer_);
-    if (surface_) SDL_RenderFlush(renderer_);
-    else SDL_RenderPresent(renderer_);
+    if (soft_) {
+        if (prepareSoftTarget()) raster_.clear(rgba(clearColor));
+    } else {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), 255);
+        SDL_RenderClear(renderer_);
+    }
+    present();
 }
 
 void Renderer::render(Engine& e) {
@@ -278,20 +335,36 @@ void Renderer::render(Engine& e) {
     // Cheap, and keeps the letterbox right even if a resize event was missed.
     updateMapping(e);
     drawScene(e);
-    if (surface_) SDL_RenderFlush(renderer_);
-    else SDL_RenderPresent(renderer_);
+    present();
+}
+
+void Renderer::present() {
+    if (surface_) return;  // headless: the surface is the frame
+    if (soft_ && frameTex_) {
+        SDL_UpdateTexture(frameTex_, nullptr, frame_.data(), frameW_ * 4);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, frameTex_, nullptr, nullptr);
+    }
+    SDL_RenderPresent(renderer_);
 }
 
 void Renderer::drawScene(Engine& e) {
     dropExpired();
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), 255);
-    SDL_RenderClear(renderer_);
+    if (soft_) {
+        if (!prepareSoftTarget()) return;
+        raster_.dropExpired();
+        raster_.clear(rgba(clearColor));
+        clip_ = {0, 0, 0, 0};
+    } else {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), 255);
+        SDL_RenderClear(renderer_);
+        clip_ = {0, 0, 0, 0};
+    }
     // Nothing is drawn in the letterbox bars, not even what sticks out of the canvas.
-    clip_ = viewportClip_;
-    SDL_RenderSetClipRect(renderer_, &clip_);
+    setClip(viewportClip_);
     for (const DrawEntry& d : buildDrawList(e.root())) drawEntry(d);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (!soft_) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void Renderer::drawEntry(const DrawEntry& d) {
@@ -324,26 +397,19 @@ void Renderer::drawEntry(const DrawEntry& d) {
 void Renderer::drawImage(const DrawEntry& d, Image& img) {
     Node& n = *d.node;
     const Color tint = img.color() * img.transitionTint();
-    const Uint8 a = channel(tint.a * d.alpha);
-    if (a == 0) return;
+    const soft::Rgba8 mod = rgba(tint, d.alpha);
+    if (mod.a == 0) return;
     SDL_FRect dst = toOutput(n.worldRect());
     if (dst.w <= 0 || dst.h <= 0) return;
     const float fill = std::clamp(img.fillAmount(), 0.f, 1.f);
     if (fill <= 0) return;
     const float xLimit = dst.x + dst.w * fill;
     const Sprite& sp = img.sprite();
-    SDL_Texture* tex = sp.valid() ? textureFor(sp.picture) : nullptr;
-    if (!tex) {
-        if (sp.valid()) return;  // a picture the renderer cannot take: draw nothing rather than a block
-        SDL_SetRenderDrawColor(renderer_, channel(tint.r), channel(tint.g), channel(tint.b), a);
-        const float x0 = std::round(dst.x), y0 = std::round(dst.y);
-        const SDL_FRect r{x0, y0, std::round(xLimit) - x0, std::round(dst.y + dst.h) - y0};
-        if (r.w > 0 && r.h > 0) SDL_RenderFillRectF(renderer_, &r);
+    if (!sp.valid()) {
+        fillRect({dst.x, dst.y, xLimit - dst.x, dst.h}, mod);
         return;
     }
-    SDL_SetTextureColorMod(tex, channel(tint.r), channel(tint.g), channel(tint.b));
-    SDL_SetTextureAlphaMod(tex, a);
-    const SrcRect src{sp.pixels.x, sp.pixels.y, sp.pixels.w, sp.pixels.h};
+    const soft::Region src{sp.pixels.x, sp.pixels.y, sp.pixels.w, sp.pixels.h};
 
     if (img.sliced()) {
         const float* b = img.sliceBorder();  // left, bottom, right, top in sprite pixels
@@ -353,11 +419,11 @@ void Renderer::drawImage(const DrawEntry& d, Image& img) {
         float dl = b[0] * kx, dr = b[2] * kx, dt = b[3] * ky, db = b[1] * ky;
         // Borders wider than the rectangle shrink together, as they would on a small panel.
         if (dl + dr > dst.w && dl + dr > 0) {
-            float k = dst.w / (dl + dr);
+            const float k = dst.w / (dl + dr);
             dl *= k, dr *= k;
         }
         if (dt + db > dst.h && dt + db > 0) {
-            float k = dst.h / (dt + db);
+            const float k = dst.h / (dt + db);
             dt *= k, db *= k;
         }
         const float sl = std::min(b[0], src.w), sr = std::min(b[2], src.w - sl);
@@ -368,35 +434,32 @@ void Renderer::drawImage(const DrawEntry& d, Image& img) {
         const float dys[4] = {dst.y, dst.y + dt, dst.y + dst.h - db, dst.y + dst.h};
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col)
-                copyCropped(renderer_, tex, {sxs[col], sys[row], sxs[col + 1] - sxs[col], sys[row + 1] - sys[row]},
-                            {dxs[col], dys[row], dxs[col + 1] - dxs[col], dys[row + 1] - dys[row]}, xLimit);
+                drawCropped(sp.picture, {sxs[col], sys[row], sxs[col + 1] - sxs[col], sys[row + 1] - sys[row]},
+                            {dxs[col], dys[row], dxs[col + 1] - dxs[col], dys[row + 1] - dys[row]}, xLimit, mod);
         return;
     }
     if (img.preserveAspect && src.h > 0 && dst.h > 0) {
         const float aspect = src.w / src.h;
         if (dst.w / dst.h > aspect) {
-            float w = dst.h * aspect;
+            const float w = dst.h * aspect;
             dst.x += (dst.w - w) / 2;
             dst.w = w;
         } else {
-            float h = dst.w / aspect;
+            const float h = dst.w / aspect;
             dst.y += (dst.h - h) / 2;
             dst.h = h;
         }
-        copyCropped(renderer_, tex, src, dst, dst.x + dst.w * fill);
+        drawCropped(sp.picture, src, dst, dst.x + dst.w * fill, mod);
         return;
     }
-    copyCropped(renderer_, tex, src, dst, xLimit);
+    drawCropped(sp.picture, src, dst, xLimit, mod);
 }
 
 void Renderer::drawText(const DrawEntry& d, Text& txt) {
     std::shared_ptr<Picture> pic = txt.rendered();
     if (!pic) return;
-    const Color c = txt.color();
-    const Uint8 a = channel(c.a * d.alpha);
-    if (a == 0) return;
-    SDL_Texture* tex = textureFor(pic);
-    if (!tex) return;
+    const soft::Rgba8 mod = rgba(txt.color(), d.alpha);
+    if (mod.a == 0) return;
     Node& n = *d.node;
     const Rect r = n.rect();
     const float pw = float(pic->width()), ph = float(pic->height());
@@ -404,19 +467,17 @@ void Renderer::drawText(const DrawEntry& d, Text& txt) {
     const float y = txt.vAlign() == VAlign::Bottom ? r.y : txt.vAlign() == VAlign::Top ? r.yMax() - ph : r.y + (r.h - ph) / 2;
     const Vec3 p0 = n.localToWorld({x, y}), p1 = n.localToWorld({x + pw, y + ph});
     SDL_FRect dst = toOutput({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)});
-    // Glyphs drawn between pixels turn soft under linear filtering.
+    // Glyphs drawn between pixels turn soft under filtering.
     dst.x = std::round(dst.x);
     dst.y = std::round(dst.y);
-    SDL_SetTextureColorMod(tex, channel(c.r), channel(c.g), channel(c.b));
-    SDL_SetTextureAlphaMod(tex, a);
-    const SDL_Rect src{0, 0, pic->width(), pic->height()};
-    SDL_RenderCopyF(renderer_, tex, &src, &dst);
+    drawPicture(pic, {0, 0, pw, ph}, dst, mod);
 }
 
 void Renderer::drawParticles(const DrawEntry& d, ParticleEffect& fx) {
     if (!dot_) dot_ = makeDot();
-    SDL_Texture* tex = textureFor(fx.sprite ? fx.sprite : dot_);
-    if (!tex) return;
+    const std::shared_ptr<Picture>& pic = fx.sprite ? fx.sprite : dot_;
+    if (pic->width() <= 0 || pic->height() <= 0) return;
+    const soft::Region src{0, 0, float(pic->width()), float(pic->height())};
     Node* parent = d.node->parent();
     // Particles live in the parent's local units; no rotation, so one origin
     // and scale carry them all to the output.
@@ -426,15 +487,12 @@ void Renderer::drawParticles(const DrawEntry& d, ParticleEffect& fx) {
     const Vec2 o = Engine::worldToScreen(origin);
     const float ox = viewport_.x + o.x * scale_, oy = viewport_.y + o.y * scale_;
     for (const ParticleEffect::Particle& p : fx.particles()) {
-        float fade = fx.settings.fadeOut ? std::clamp(1 - p.age / std::max(p.life, 1e-4f), 0.f, 1.f) : 1.f;
-        Uint8 a = channel(p.color.a * fade * d.alpha);
-        if (a == 0) continue;
+        const float fade = fx.settings.fadeOut ? std::clamp(1 - p.age / std::max(p.life, 1e-4f), 0.f, 1.f) : 1.f;
+        const soft::Rgba8 mod = rgba(p.color, fade * d.alpha);
+        if (mod.a == 0) continue;
         const float cx = ox + p.pos.x * kx, cy = oy - p.pos.y * ky;
         const float sw = p.size * std::fabs(kx), sh = p.size * std::fabs(ky);
-        SDL_FRect dst{cx - sw / 2, cy - sh / 2, sw, sh};
-        SDL_SetTextureColorMod(tex, channel(p.color.r), channel(p.color.g), channel(p.color.b));
-        SDL_SetTextureAlphaMod(tex, a);
-        SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        drawPicture(pic, src, {cx - sw / 2, cy - sh / 2, sw, sh}, mod);
     }
 }
 
@@ -445,10 +503,23 @@ std::shared_ptr<Picture> Renderer::readPixels() {
         log::error("Cannot read pixels: no renderer");
         return nullptr;
     }
-    if (!surface_ && last_) {
-        // A presented back buffer is undefined; draw the same frame again (not shown).
-        drawScene(*last_);
+    if (soft_) {
+        // The CPU path keeps the last frame in memory.
+        const std::uint32_t* src = surface_ ? static_cast<const std::uint32_t*>(surface_->pixels) : frame_.data();
+        const int w = surface_ ? surface_->w : frameW_, h = surface_ ? surface_->h : frameH_;
+        const int stride = surface_ ? surface_->pitch / 4 : frameW_;
+        if (w <= 0 || h <= 0 || !src) {
+            log::error("Cannot read pixels: nothing drawn yet");
+            return nullptr;
+        }
+        auto pic = std::make_shared<Picture>(w, h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(pic->pixels() + std::size_t(y) * std::size_t(w), src + std::size_t(y) * std::size_t(stride),
+                        std::size_t(w) * 4);
+        return pic;
     }
+    // A presented back buffer is undefined; draw the same frame again (not shown).
+    if (last_) drawScene(*last_);
     Vec2 out = outputSize();
     const int w = int(out.x), h = int(out.y);
     if (w <= 0 || h <= 0) {
@@ -460,7 +531,6 @@ std::shared_ptr<Picture> Renderer::readPixels() {
         log::error(std::string("Cannot read pixels: ") + SDL_GetError());
         return nullptr;
     }
-    pic->changed();
     return pic;
 }
 

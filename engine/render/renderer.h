@@ -1,17 +1,21 @@
 #pragma once
-// Renderer on SDL_Renderer, in a window or headless. The 1080 x 1920 canvas
+// Renderer: draws the scene in a window or headless. The 1080 x 1920 canvas
 // is letterboxed into the window's drawable size (HiDPI aware); the mapping is
 // handed to Input so pointer positions come out in canvas pixels.
 //
 // Window: resizable, HiDPI; renderer opengl, then opengles2, then software
-// (an SDL_RENDER_DRIVER hint, when set, decides instead).
+// (an SDL_RENDER_DRIVER hint, when set, decides instead). GL renderers draw
+// with SDL_Renderer and one texture per picture (keyed by Picture::id(),
+// re-uploaded when the version changes, dropped once the picture is gone).
 // Headless: no visible window. SDL's offscreen video driver is chosen unless
-// SDL_VIDEODRIVER says otherwise, and the software renderer draws into a
-// surface of windowWidth x windowHeight owned here, so the picture is the
-// same on every machine and readPixels() reads it directly.
+// SDL_VIDEODRIVER says otherwise; the frame is drawn into a surface of
+// windowWidth x windowHeight owned here (sdl() is a software renderer on it).
+// Wherever SDL's software renderer would draw (headless, or a window without
+// GL) the CPU path of soft_raster.h draws instead: SDL's software blitters
+// are too slow with tint, alpha and scaling. A window on that path gets each
+// frame as one streaming-texture upload.
 //
-// Textures: one per Picture, keyed by Picture::id(), re-uploaded when the
-// picture's version changes, dropped once the picture is gone. Main thread only.
+// Main thread only.
 #include <SDL.h>
 
 #include <cstdint>
@@ -22,6 +26,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/picture.h"
+#include "engine/render/soft_raster.h"
 
 namespace eng {
 
@@ -72,7 +77,11 @@ public:
     bool headless() const { return cfg_.headless; }
     /// The SDL render driver in use ("software", "opengl", ...).
     std::string driverName() const;
-    int texturesCached() const { return int(textures_.size()); }
+    /// Pictures the renderer keeps derived data for (GPU textures, or the CPU
+    /// path's reduced copies); never a picture that is gone.
+    int texturesCached() const { return soft_ ? raster_.cachedPictures() : int(textures_.size()); }
+    /// True when frames are drawn on the CPU path (headless, software window).
+    bool cpuDrawing() const { return soft_; }
 
     Color clearColor = Color::rgb8(24, 22, 38);
 
@@ -82,24 +91,40 @@ private:
         std::uint64_t version;
         std::weak_ptr<Picture> owner;
     };
+    // Backend-neutral drawing, in output pixels.
+    void fillRect(const SDL_FRect& dst, soft::Rgba8 c);
+    void drawPicture(const std::shared_ptr<Picture>& p, soft::Region src, SDL_FRect dst, soft::Rgba8 mod);
+    /// drawPicture, cropped on the right at output x `xLimit` (fill amount): the
+    /// source is cropped by the same share, so the picture is cut, not squeezed.
+    void drawCropped(const std::shared_ptr<Picture>& p, soft::Region src, SDL_FRect dst, float xLimit, soft::Rgba8 mod);
+    void setClip(const SDL_Rect& r);
+
     SDL_Texture* textureFor(const std::shared_ptr<Picture>& p);
     bool upload(SDL_Texture* t, const Picture& p);
     void dropExpired();
     void computeViewport();
+    /// The CPU path's frame buffer: the headless surface, or a buffer (and
+    /// streaming texture) the size of the window's output.
+    bool prepareSoftTarget();
     void drawScene(Engine& e);
+    void present();
     void drawEntry(const DrawEntry& d);
     void drawImage(const DrawEntry& d, Image& img);
     void drawText(const DrawEntry& d, Text& txt);
     void drawParticles(const DrawEntry& d, ParticleEffect& fx);
-    void setClip(const SDL_Rect& r);
     /// World rectangle (y up) to output pixels (y down).
     SDL_FRect toOutput(const Rect& world) const;
 
     RendererConfig cfg_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  ///< headless: what the software renderer draws into
+    SDL_Surface* surface_ = nullptr;  ///< headless: the frame
     bool videoStarted_ = false;
+    bool soft_ = false;               ///< drawing on the CPU path
+    soft::Raster raster_;
+    std::vector<std::uint32_t> frame_;  ///< CPU path in a window: the frame before upload
+    SDL_Texture* frameTex_ = nullptr;
+    int frameW_ = 0, frameH_ = 0;
     std::unordered_map<std::uint64_t, Tex> textures_;
     std::uint32_t texFormat_ = SDL_PIXELFORMAT_RGBA32;
     std::vector<std::uint32_t> convert_;  ///< upload scratch when the texture format is not RGBA32

@@ -45,10 +45,10 @@ Node* UiRouter::raycastEntry(Vec2 screen, int* sortingOrder) const {
     const auto list = buildDrawList(engine_.root());
     for (auto it = list.rbegin(); it != list.rend(); ++it) {  // last drawn is on top
         if (!it->raycastable || !isRaycastTarget(*it->node)) continue;
-        // World rectangle, half-open. Same rule as Node::containsWorldPoint
-        // (no rotation), but multiplying out the rectangle keeps pixel-exact
-        // edges exact, where dividing the point into local units can land a
-        // hair inside an upper edge.
+        // World rectangle, half-open (the same rule as Node::containsWorldPoint
+        // without rotation). Canvas units are 1/192 of a world unit, which
+        // floats cannot hold exactly, so a point exactly on a pixel edge may
+        // fall either way; a finger never lands that precisely.
         if (!it->node->worldRect().contains(world.xy())) continue;
         if (it->clipped && !it->clip.contains(world.xy())) continue;
         if (sortingOrder) *sortingOrder = it->sortingOrder;

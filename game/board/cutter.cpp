@@ -31,17 +31,21 @@ constexpr float kCell = float(kCellPixels);
 // Knob shape limits, in pixels. The protrusion (neck offset + head radius) is
 // about a fifth of a cell; the head always crosses the line (offset < radius)
 // so the neck is narrower than the head.
-constexpr float kRadiusMin = 17.5f, kRadiusMax = 19.5f;
-constexpr float kReachMin = 29.5f, kReachMax = 32.5f;
+constexpr float kRadiusMin = 18.5f, kRadiusMax = 20.5f;
+constexpr float kReachMin = 30.f, kReachMax = 33.5f;
 constexpr float kShiftMax = 9.f;  // head centre along the edge, from the middle
 constexpr float kStretchMin = 0.92f, kStretchMax = 1.10f;
 constexpr float kFilletMin = 6.f, kFilletMax = 8.f;
 
 // Rim look.
-constexpr float kBevelWidth = 5.f;
-constexpr float kBevelStrength = 0.42f;
-constexpr float kOutlineWidth = 1.4f;
-constexpr float kOutlineDarkness = 0.55f;
+// The bevel is full strength just inside the outline and fades out by
+// kBevelWidth from the edge.
+constexpr float kBevelWidth = 6.f;
+constexpr float kBevelFlat = 1.5f;
+constexpr float kHighlight = 0.5f;
+constexpr float kShade = 0.38f;
+constexpr float kOutlineWidth = 1.3f;
+constexpr float kOutlineDarkness = 0.6f;
 
 // Beyond this distance from a line only the sign of f matters (coverage and
 // bevel are saturated), so f is taken as the plain distance to the line. The
@@ -202,18 +206,19 @@ Taps makeTaps(float srcStart, float srcLen, int srcSize, int dstSize) {
     return t;
 }
 
-/// Weighted sum of RGBA8 pixels, two channels per 32-bit lane pair: with
-/// weights summing to 256 no lane overflows.
-struct Mix2 {
-    std::uint32_t rb = 0, ga = 0;
-    void add(std::uint32_t p, std::uint32_t w) {
-        rb += (p & 0x00ff00ffu) * w;
-        ga += ((p >> 8) & 0x00ff00ffu) * w;
-    }
-    std::uint32_t result() const {
-        return (((rb + 0x00800080u) >> 8) & 0x00ff00ffu) | (((ga + 0x00800080u)) & 0xff00ff00u);
-    }
-};
+/// An RGBA8 pixel spread over four 16-bit lanes of a 64-bit word, so one
+/// multiply weights all channels: with 8-bit weights summing to 256 no lane
+/// overflows. Lanes: R, B, G, A from the bottom.
+inline std::uint64_t spread(std::uint32_t p) {
+    return std::uint64_t(p & 0x00ff00ffu) | (std::uint64_t((p >> 8) & 0x00ff00ffu) << 32);
+}
+/// Back to 8 bits per lane, rounded, still spread.
+inline std::uint64_t renormalised(std::uint64_t acc) {
+    return ((acc + 0x0080008000800080ull) >> 8) & 0x00ff00ff00ff00ffull;
+}
+inline std::uint32_t packed(std::uint64_t lanes) {
+    return std::uint32_t(lanes) | (std::uint32_t(lanes >> 32) << 8);
+}
 
 /// Centre-crops to a square and scales to side x side, flattening any
 /// transparency onto white (a piece's alpha must be its cut alone).
@@ -243,34 +248,41 @@ std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
     // Horizontal pass into a small ring of rows: each source row is filtered
     // once, when the first output row needs it.
     const int ring = ty.stride;
-    std::vector<std::uint32_t> mid(static_cast<std::size_t>(ring) * std::size_t(side));
+    std::vector<std::uint64_t> mid(static_cast<std::size_t>(ring) * std::size_t(side));
+    std::vector<std::uint64_t> spreadRow(static_cast<std::size_t>(sw));
     std::vector<int> ringRow(std::size_t(ring), -1);
-    auto filtered = [&](int y) -> const std::uint32_t* {
-        std::uint32_t* m = &mid[std::size_t(y % ring) * std::size_t(side)];
+    auto filtered = [&](int y) -> const std::uint64_t* {
+        std::uint64_t* m = &mid[std::size_t(y % ring) * std::size_t(side)];
         if (ringRow[std::size_t(y % ring)] == y) return m;
         ringRow[std::size_t(y % ring)] = y;
         const std::uint32_t* s = from->pixels() + std::size_t(y) * std::size_t(sw);
+        for (int x = 0; x < sw; ++x) spreadRow[std::size_t(x)] = spread(s[x]);
         for (int o = 0; o < side; ++o) {
             const std::uint32_t* w = &tx.weights[std::size_t(o) * std::size_t(tx.stride)];
-            const std::uint32_t* p = s + tx.first[std::size_t(o)];
-            Mix2 acc;
-            for (int i = 0, c = tx.count[std::size_t(o)]; i < c; ++i) acc.add(p[i], w[i]);
-            m[o] = acc.result();
+            const std::uint64_t* p = &spreadRow[std::size_t(tx.first[std::size_t(o)])];
+            std::uint64_t acc = 0;
+            for (int i = 0, c = tx.count[std::size_t(o)]; i < c; ++i) acc += p[i] * w[i];
+            m[o] = renormalised(acc);
         }
         return m;
     };
     auto out = std::make_shared<eng::Picture>(side, side);
-    std::vector<Mix2> row(static_cast<std::size_t>(side));
+    std::vector<std::uint64_t> row(static_cast<std::size_t>(side));
     for (int o = 0; o < side; ++o) {
-        std::fill(row.begin(), row.end(), Mix2{});
         const std::uint32_t* w = &ty.weights[std::size_t(o) * std::size_t(ty.stride)];
-        for (int i = 0, c = ty.count[std::size_t(o)]; i < c; ++i) {
-            const std::uint32_t* m = filtered(ty.first[std::size_t(o)] + i);
-            const std::uint32_t wi = w[i];
-            for (int x = 0; x < side; ++x) row[std::size_t(x)].add(m[x], wi);
+        const int c = ty.count[std::size_t(o)];
+        {
+            const std::uint64_t* m = filtered(ty.first[std::size_t(o)]);
+            const std::uint64_t w0 = w[0];
+            for (int x = 0; x < side; ++x) row[std::size_t(x)] = m[x] * w0;
+        }
+        for (int i = 1; i < c; ++i) {
+            const std::uint64_t* m = filtered(ty.first[std::size_t(o)] + i);
+            const std::uint64_t wi = w[i];
+            for (int x = 0; x < side; ++x) row[std::size_t(x)] += m[x] * wi;
         }
         std::uint32_t* d = out->pixels() + std::size_t(o) * std::size_t(side);
-        for (int x = 0; x < side; ++x) d[x] = row[std::size_t(x)].result() | 0xff000000u;
+        for (int x = 0; x < side; ++x) d[x] = packed(renormalised(row[std::size_t(x)])) | 0xff000000u;
     }
     return out;
 }
@@ -312,6 +324,10 @@ KnobBox knobBox(const Knob& k, bool vertical) {
     const float along0 = k.centre - halfAlong, along1 = k.centre + halfAlong;
     return vertical ? KnobBox{across0, across1, along0, along1} : KnobBox{along0, along1, across0, across1};
 }
+
+/// A pixel outside the piece: no alpha, but a colour close to the outline's,
+/// so filtering at the rim blends towards the outline and not a bright fringe.
+inline std::uint32_t outsideColour(std::uint32_t p) { return (p >> 1) & 0x007f7f7fu; }
 
 /// Writes one piece into the atlas at (ax, ay).
 void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, const PieceFrame& fr,
@@ -379,6 +395,10 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
                 dst[x] = p | 0xff000000u;
                 return;
             }
+            if (inside <= -0.5f) {  // some inner side's coverage is 0
+                dst[x] = outsideColour(p);
+                return;
+            }
             // Coverage: the board border is no boundary (its pixels are
             // whole); inner lines split pixels by their signed distance.
             const float cl = hasL ? cover(d.g[0]) : 1.f;
@@ -391,14 +411,17 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
 
             // Rim shading from the nearest side: a bevel lit from the upper
             // left and a thin dark outline. Colour only; alpha stays the cut.
-            const float t = 1.f - std::max(inside, 0.f) / kBevelWidth;
-            const float lit = (d.gx[m] * kLx + d.gy[m] * kLy) * t * t * kBevelStrength;
-            const float dark = std::clamp(1.f - (inside + 0.3f) / kOutlineWidth, 0.f, 1.f) * kOutlineDarkness;
+            float t = std::clamp((kBevelWidth - inside) * (1.f / (kBevelWidth - kBevelFlat)), 0.f, 1.f);
+            t = t * t * (3.f - 2.f * t);
+            const float facing = d.gx[m] * kLx + d.gy[m] * kLy;  // +1 faces the light, -1 away
+            const float dark = std::clamp(1.f - inside * (1.f / kOutlineWidth), 0.f, 1.f) * kOutlineDarkness;
             float r = float(p & 0xff), g = float((p >> 8) & 0xff), b = float((p >> 16) & 0xff);
-            if (lit > 0) {
+            if (facing > 0) {
+                const float lit = facing * t * kHighlight;
                 r += (255.f - r) * lit, g += (255.f - g) * lit, b += (255.f - b) * lit;
             } else {
-                r *= 1.f + lit, g *= 1.f + lit, b *= 1.f + lit;
+                const float keepLit = 1.f + facing * t * kShade;
+                r *= keepLit, g *= keepLit, b *= keepLit;
             }
             const float keep = 1.f - dark;
             dst[x] = eng::Picture::pack(int(r * keep + 0.5f), int(g * keep + 0.5f), int(b * keep + 0.5f), alpha);
@@ -440,7 +463,7 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
             }
             for (; x < end; ++x) {
                 if (!inCellRow || x < cellA || x >= cellB) {
-                    dst[x] = src[x] & 0x00ffffffu;  // outside: colour kept for filtering, no alpha
+                    dst[x] = outsideColour(src[x]);
                 } else if (deepRow && x >= deepA && x < deepB) {
                     const int stop = std::min(end, deepB);
                     for (; x < stop; ++x) dst[x] = src[x] | 0xff000000u;
@@ -454,6 +477,11 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
 }
 
 }  // namespace
+
+std::shared_ptr<eng::Picture> squarePicture(const eng::Picture& picture, int side) {
+    assert(picture.width() > 0 && picture.height() > 0 && side > 0 && "squarePicture: empty picture or side");
+    return squareScaled(picture, side);
+}
 
 std::uint64_t shapeSeedFor(const std::string& levelName) {
     std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a: fixed, unlike std::hash

@@ -53,6 +53,12 @@ struct PieceSet {
 /// scaled up) into the finished picture and 36 pieces.
 PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed);
 
+/// Centre-crops a picture to a square and scales it to side x side, opaque
+/// (transparent parts are flattened onto white). The finished picture is
+/// this at kBoardPixels; card thumbnails use it too, so a card shows what the
+/// puzzle shows.
+std::shared_ptr<eng::Picture> squarePicture(const eng::Picture& picture, int side);
+
 /// The shape seed of a level: a fixed hash of its name, so a level keeps its
 /// piece shapes from run to run.
 std::uint64_t shapeSeedFor(const std::string& levelName);

@@ -3,6 +3,33 @@
 // each level's category, name and picture. Checked at start: every bad entry
 // is reported with one error line naming it and left out; the game starts
 // with the valid levels.
+//
+// The file is a JSON array of objects
+//   {"category": "Animals", "name": "Red Panda", "picture": "animals/01-red-panda.jpg"}
+// with `category` an enum name of CategoryName, `name` the level's name (shown
+// on its card and in the top bar, and part of its stored keys) and `picture`
+// a PNG or JPEG path relative to the levels folder. Other fields are ignored.
+//
+// An entry is left out when:
+//   - it is not an object, or category, name or picture is missing or not a string;
+//   - the category is unknown;
+//   - the name is empty (or blank) or holds control characters;
+//   - the name's stored keys (lock state "KWEL00734" + name, progress
+//     "KWEL00734LevelData" + name) would be the key of the tutorial stage,
+//     of the coin balance or of another level: a duplicate name, "Tutorial",
+//     "Coin", or "LevelData" + another level's name. Of two duplicates the
+//     first is kept; "LevelData" + X always gives way to X;
+//   - the picture path is absolute, has a ".." part or leads (through links)
+//     out of the levels folder;
+//   - the picture is missing, unreadable, not a PNG or JPEG (by content), or
+//     its header says it is smaller than kMinPictureSide on its shorter side
+//     or larger than kMaxPictureSide on either side.
+// Entries are counted from 1 in the error lines, in file order.
+//
+// Start-up stays fast with many levels: pictures are not decoded here, only
+// their headers are read.
+//
+// Main thread (or any thread: no shared state besides the log).
 #include <string>
 #include <vector>
 
@@ -10,11 +37,29 @@
 
 namespace j36 {
 
+/// A picture must give cells of at least 40 source pixels; below that the 36
+/// pieces are scaled-up blur.
+inline constexpr int kMinPictureSide = 240;
+/// Larger pictures are refused rather than decoded: their pixels alone would
+/// take hundreds of megabytes before being scaled down to the board.
+inline constexpr int kMaxPictureSide = 8192;
+
 struct CatalogueResult {
     std::vector<LevelData> levels;
     std::vector<std::string> errors;  ///< the error lines that were logged
 };
 
 CatalogueResult loadCatalogue(const std::string& levelsDir);
+
+/// What a picture file's header says, without decoding it.
+struct ImageHeader {
+    enum class Kind { None, Png, Jpeg };
+    Kind kind = Kind::None;
+    int width = 0, height = 0;
+    std::string problem;  ///< why kind is None: unreadable, not an image, broken header
+};
+/// Reads only the first bytes (PNG) or the markers up to the frame header
+/// (JPEG) of a file.
+ImageHeader probeImageHeader(const std::string& path);
 
 }  // namespace j36

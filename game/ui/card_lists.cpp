@@ -6,6 +6,7 @@
 #include "engine/ui/layout.h"
 #include "game/data/levels.h"
 #include "game/ui/card_view.h"
+#include "game/ui/game_load_category_datas.h"
 
 namespace j36 {
 
@@ -71,6 +72,7 @@ bool ThumbnailLoader::done() const {
 }
 
 void ThumbnailLoader::update() {
+    if (cards.empty() && browser && browser->built()) cards = browser->_allLevel;
     if (cards.empty()) return;
     if (tried_.size() != cards.size()) tried_.assign(cards.size(), 0);
     using clock = std::chrono::steady_clock;
@@ -95,6 +97,7 @@ void ThumbnailLoader::update() {
 }
 
 void ThumbnailLoader::finishAll() {
+    if (cards.empty() && browser && browser->built()) cards = browser->_allLevel;
     if (tried_.size() != cards.size()) tried_.assign(cards.size(), 0);
     for (std::size_t i = 0; i < cards.size(); ++i) {
         if (tried_[i]) continue;

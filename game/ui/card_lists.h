@@ -25,6 +25,7 @@ class Picture;
 namespace j36 {
 
 class Levels;
+class GameLoadCategoryDatas;
 struct LevelData;
 
 class ListCuller : public eng::Component {
@@ -51,8 +52,10 @@ private:
 
 class ThumbnailLoader : public eng::Component {
 public:
-    /// Every card, in the order to fill them when none is on screen.
+    /// Every card, in the order to fill them when none is on screen; taken
+    /// from the browser once it has built its cards, when left empty.
     std::vector<Levels*> cards;
+    GameLoadCategoryDatas* browser = nullptr;
     /// Reads a level's small picture; null when it cannot (the card keeps its placeholder).
     std::function<std::shared_ptr<eng::Picture>(LevelData&)> load;
     /// Work per frame, in milliseconds of real time; at least one card is done per frame.

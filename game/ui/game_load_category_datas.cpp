@@ -10,6 +10,7 @@
 #include "game/data/levels.h"
 #include "game/ui/card_view.h"
 #include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/theme.h"
 #include "game/ui/ui_calls.h"
 
 namespace j36 {
@@ -111,6 +112,7 @@ void GameLoadCategoryDatas::AfterClickOnHome() {
         for (Levels* card : row->_currentInraw)
             if (card->node().parent() != _homeContainer) card->node().setParent(_homeContainer, true);
     for (Levels* card : _allLevel) card->node().setSiblingIndex(card->_homeIndex);
+    if (onListsChanged) onListsChanged();
 }
 
 void GameLoadCategoryDatas::AfterClickOnCategories() {
@@ -119,11 +121,13 @@ void GameLoadCategoryDatas::AfterClickOnCategories() {
         for (Levels* card : row->_showCategories) card->node().setParent(row->_parent, true);
         row->refreshCount();
     }
+    if (onListsChanged) onListsChanged();
 }
 
 void GameLoadCategoryDatas::AfterClickOnSpecific(const std::vector<Levels*>& _currentInRaw) {
     _specificategoryContainer->setAnchoredPosition({0, 0});
     for (Levels* card : _currentInRaw) card->node().setParent(_specificategoryContainer, true);
+    if (onListsChanged) onListsChanged();
 }
 
 void GameLoadCategoryDatas::AfterClickOnTopBarBack() {
@@ -177,6 +181,7 @@ void GameRawCategoryes::SetCategooryInfo(const std::string& name, int i) {
     const bool travel = name == categoryEnumName(CategoryName::TravelSpots);
     if (_catName) _catName->setText(travel ? "Travel Spots" : name);
     _categoryName = CategoryName(i);
+    if (_iconTXT) _iconTXT->setText(theme::glyph(categoryIconName(_categoryName)));
     node().setName(name + " " + std::to_string(i + 1));
 }
 

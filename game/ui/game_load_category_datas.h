@@ -50,6 +50,8 @@ public:
     eng::Node* _cardPool = nullptr;
     /// Used when no board controller exists (scenes built without a board).
     std::vector<LevelData*> _records;
+    /// Called after cards moved between lists (the lists re-decide what they draw).
+    std::function<void()> onListsChanged;
 
     void awake() override;
     ~GameLoadCategoryDatas() override;
@@ -98,6 +100,7 @@ public:
     std::vector<Levels*> _showCategories;        ///< the sample cards (at most two)
     std::vector<Levels*> _currentInraw;          ///< every card of the category, record order
     eng::Text* _countTXT = nullptr;              ///< "3 / 8" completed of all (may be null)
+    eng::Text* _iconTXT = nullptr;               ///< the category's icon (may be null)
 
     /// Labels ("Travel Spots" for TravelSpots) and names the row; its category becomes value i.
     void SetCategooryInfo(const std::string& name, int i);

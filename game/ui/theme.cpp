@@ -132,7 +132,8 @@ eng::Sprite coinSprite(int d) {
 }
 
 eng::Sprite shadowSprite(float radius, float blur) {
-    int side = int(std::ceil(radius)) * 2 + 8;
+    // Big enough that the slice borders (radius + 2 blur each side) leave a middle to stretch.
+    int side = int(std::ceil(2 * radius + 2 * blur)) + 8;
     return cached("shadow" + std::to_string(int(radius)) + "_" + std::to_string(int(blur)),
                   [&] { return eng::shapes::softShadow(side, side, radius, blur, 0.28f); });
 }

@@ -257,32 +257,33 @@ TEST(RenderScene, LetterboxBarsAndPointerMapping) {
     EXPECT_NEAR(e.input().pointer().position.y, 960.f, 0.01f);
 }
 
-TEST(RenderScene, TexturesFollowTheirPictures) {
+TEST(RenderScene, DrawingFollowsPictureEditsAndHoldsNoPictureAlive) {
     Engine e;
     Renderer r(headless(270, 480));
     e.setRenderer(&r);
     Node& ui = e.createRootCanvas("ui", 0);
-    auto pic = std::make_shared<Picture>(4, 4);
-    std::fill(pic->pixels(), pic->pixels() + 16, Picture::pack(255, 0, 0, 255));
+    // Drawn at a quarter of its size, so the renderer keeps reduced copies of it.
+    auto pic = std::make_shared<Picture>(400, 400);
+    std::fill(pic->pixels(), pic->pixels() + 400 * 400, Picture::pack(255, 0, 0, 255));
     Node& n = place(ui, "img", {0, 0}, {400, 400});
     Image& img = n.add<Image>(Sprite::whole(pic));
     e.frame(1.0 / 60.0);
     EXPECT_TRUE(near(probe(*r.readPixels(), {0, 0}), 255, 0, 0));
-    const int cached = r.texturesCached();
 
     // Editing the picture and telling it so shows the new pixels.
-    std::fill(pic->pixels(), pic->pixels() + 16, Picture::pack(0, 255, 0, 255));
+    std::fill(pic->pixels(), pic->pixels() + 400 * 400, Picture::pack(0, 255, 0, 255));
     pic->changed();
     n.touch();
     e.frame(1.0 / 60.0);
     EXPECT_TRUE(near(probe(*r.readPixels(), {0, 0}), 0, 255, 0));
-    EXPECT_EQ(r.texturesCached(), cached) << "an edit re-uploads, it does not make a second texture";
 
-    // A picture nobody holds any more gives its texture back.
+    // A picture nobody else holds is freed, and what was kept for it goes too.
+    std::weak_ptr<Picture> watch = pic;
     img.setSprite({});
     pic.reset();
     e.frame(1.0 / 60.0);
-    EXPECT_EQ(r.texturesCached(), cached - 1);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(r.texturesCached(), 0);
 }
 
 TEST(RenderScene, StillSceneIsNotRedrawn) {

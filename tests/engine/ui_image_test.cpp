@@ -58,7 +58,9 @@ TEST_F(ImageTest, FillAmountAndAlphaAreClamped) {
         image.setFillAmount(c.in);
         EXPECT_EQ(image.fillAmount(), c.fill);
         image.setAlpha(c.in);
-        if (!std::isnan(c.in)) EXPECT_EQ(image.alpha(), c.fill);
+        if (!std::isnan(c.in)) {
+            EXPECT_EQ(image.alpha(), c.fill);
+        }
     }
 }
 

@@ -20,7 +20,9 @@ class UiRouterTest : public UiFixture {};
 
 TEST_F(UiRouterTest, HitTestEdgesAreHalfOpenOnAScaledNode) {
     // 48 x 48 at scale 2, centred at canvas (96, -192): canvas x 48..144, y -240..-144,
-    // which is screen x 588..684 and y 1104 (top) .. 1200 (bottom).
+    // which is screen x 588..684 and y 1104 (top) .. 1200 (bottom). Every edge is
+    // a multiple of 3 canvas units (a binary fraction of a world unit), so the
+    // edges come out exact and the rule itself is what is tested, not rounding.
     eng::Node& t = box(canvas, "target", {96, -192}, {48, 48});
     t.setLocalScale(2.f);
     struct Case {

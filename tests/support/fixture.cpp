@@ -294,6 +294,7 @@ void Fixture::swipeTray(float dx) {
     // Along the lower edge of the window, below the pieces' centres.
     const eng::Vec2 from{dx < 0 ? w.x1 - 80 : w.x0 + 80, w.y1 - 20};
     dragAndHold(from, {from.x + dx, from.y}, 12, 6);
+    ++swipes_;
     settleTray();
 }
 

@@ -134,6 +134,7 @@ public:
     bool scrollTrayTo(int gridIndex);
     /// One sideways swipe over the tray by dx screen pixels, held still before the release.
     void swipeTray(float dx);
+    int swipes() const { return swipes_; }
 
 private:
     void build();
@@ -145,6 +146,7 @@ private:
     eng::RecordingAudio* audio_ = nullptr;
     eng::RecordingHaptics* haptics_ = nullptr;
     std::vector<j36::Levels*> cards_;  ///< record order
+    int swipes_ = 0;
 };
 
 }  // namespace j36test

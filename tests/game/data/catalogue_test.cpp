@@ -1,0 +1,211 @@
+// The levels catalogue as the game reads it at start: bad entries are left
+// out with one error line each that names them, the rest load in order.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "game/data/catalogue.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const fs::path kFixtures = fs::path(J36_FIXTURE_DIR) / "catalogue";
+
+/// A scratch levels folder with the fixture pictures under pics/, removed
+/// afterwards.
+struct LevelsFolder {
+    fs::path base, levels;
+    LevelsFolder() {
+        char tmpl[] = "/tmp/j36-catalogue-XXXXXX";
+        base = mkdtemp(tmpl);
+        levels = base / "levels";
+        fs::create_directories(levels / "pics");
+        for (const auto& f : fs::directory_iterator(kFixtures)) fs::copy_file(f.path(), levels / "pics" / f.path().filename());
+        // A file outside the folder and a link inside that points at it.
+        fs::copy_file(kFixtures / "wide.jpg", base / "outside.jpg");
+        fs::create_symlink(base / "outside.jpg", levels / "pics" / "escape.jpg");
+    }
+    ~LevelsFolder() {
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+    void write(const std::string& text) const { std::ofstream(levels / "catalogue.json") << text; }
+};
+
+json entry(const char* category, const char* name, const char* picture) {
+    return {{"category", category}, {"name", name}, {"picture", picture}};
+}
+
+struct Loaded {
+    j36::CatalogueResult result;
+    std::vector<eng::log::Captured> logged;
+};
+
+Loaded load(const fs::path& levels) {
+    eng::log::setQuiet(true);
+    eng::log::startCapture();
+    Loaded l;
+    l.result = j36::loadCatalogue(levels.string());
+    l.logged = eng::log::stopCapture();
+    eng::log::setQuiet(false);
+    return l;
+}
+
+}  // namespace
+
+TEST(Catalogue, BadEntriesAreLeftOutWithOneLineEachAndTheRestLoadInOrder) {
+    struct Row {
+        const char* what;
+        json entry;
+        const char* reason;  ///< part of the error line; nullptr: the entry loads
+    };
+    const Row rows[] = {
+        {"a JPEG", entry("Animals", "Red Panda", "pics/wide.jpg"), nullptr},
+        {"a PNG, enum name with two words", entry("TravelSpots", "Harbour", "pics/tall.png"), nullptr},
+        {"not an object", json(42), "not a JSON object"},
+        {"no name", {{"category", "Arts"}, {"picture", "pics/wide.jpg"}}, "no \"name\""},
+        {"name of the wrong type", {{"category", "Arts"}, {"name", 7}, {"picture", "pics/wide.jpg"}},
+         "\"name\" is not a string"},
+        {"picture of the wrong type", {{"category", "Arts"}, {"name", "Sketch"}, {"picture", json::array()}},
+         "\"picture\" is not a string"},
+        {"unknown category", entry("Pets", "Dog", "pics/wide.jpg"), "unknown category \"Pets\""},
+        {"empty name", entry("Arts", "", "pics/wide.jpg"), "empty name"},
+        {"blank name", entry("Arts", "   ", "pics/wide.jpg"), "empty name"},
+        {"name with a line break", entry("Arts", "Two\nLines", "pics/wide.jpg"), "control characters"},
+        {"duplicate name", entry("Birds", "Red Panda", "pics/tall.png"), "duplicate name (level 1 \"Red Panda\""},
+        {"name taking the tutorial key", entry("Arts", "Tutorial", "pics/wide.jpg"), "KWEL00734Tutorial"},
+        {"name taking the coin key", entry("Arts", "Coin", "pics/wide.jpg"), "KWEL00734Coin"},
+        // Comes first but gives way: its lock key is the later level's progress key.
+        {"name taking another level's progress key", entry("Arts", "LevelDataMoon", "pics/wide.jpg"),
+         "KWEL00734LevelDataMoon is already the progress of level 15 \"Moon\""},
+        {"the level whose key was taken", entry("Nature", "Moon", "pics/wide.jpg"), nullptr},
+        {"absolute picture path", entry("Arts", "Passwords", "/etc/passwd"), "must be relative"},
+        {"picture path going up", entry("Arts", "Up There", "../outside.jpg"), "must not contain \"..\""},
+        {"dot-dot inside the path", entry("Arts", "Round Trip", "pics/../pics/wide.jpg"), "must not contain \"..\""},
+        {"link leading out of the folder", entry("Arts", "Escape", "pics/escape.jpg"), "leads out of the levels folder"},
+        {"missing picture", entry("Arts", "Nothing", "pics/none.jpg"), "picture not found"},
+        {"folder as picture", entry("Arts", "Folder", "pics"), "picture is not a file"},
+        {"text named .png", entry("Arts", "Text", "pics/text.png"), "is not a PNG or JPEG"},
+        {"JPEG without a frame header", entry("Arts", "Frameless", "pics/no-frame.jpg"), "without a frame header"},
+        {"too small for 36 pieces", entry("Arts", "Stamp", "pics/small.png"), "300x200: 36 pieces need at least 240"},
+        {"header claims a huge picture", entry("Arts", "Banner", "pics/oversized.png"), "9000x300: at most 8192"},
+        {"name with letters beyond ASCII", entry("Foods", "Caf\xc3\xa9", "pics/tall.png"), nullptr},
+    };
+    LevelsFolder folder;
+    json doc = json::array();
+    for (const Row& r : rows) doc.push_back(r.entry);
+    folder.write(doc.dump(2));
+
+    const Loaded l = load(folder.levels);
+
+    std::vector<std::string> keptNames;
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(std::string("entry ") + std::to_string(i + 1) + ": " + r.what);
+        if (!r.reason) {
+            keptNames.push_back(r.entry["name"].get<std::string>());
+            continue;
+        }
+        ASSERT_LT(line, l.logged.size()) << "no error line";
+        const eng::log::Captured& c = l.logged[line++];
+        EXPECT_EQ(c.level, eng::log::Level::Error);
+        EXPECT_NE(c.text.find("entry " + std::to_string(i + 1) + " "), std::string::npos) << c.text;
+        EXPECT_NE(c.text.find(r.reason), std::string::npos) << c.text;
+        if (r.entry.is_object() && r.entry.contains("name") && r.entry["name"].is_string()) {
+            const std::string name = r.entry["name"];
+            if (name.find('\n') == std::string::npos)
+                EXPECT_NE(c.text.find("\"" + name + "\""), std::string::npos) << c.text;
+        }
+    }
+    EXPECT_EQ(line, l.logged.size()) << "more error lines than bad entries";
+    ASSERT_EQ(l.result.errors.size(), l.logged.size());
+    for (std::size_t i = 0; i < l.logged.size(); ++i) EXPECT_EQ(l.result.errors[i], l.logged[i].text);
+
+    ASSERT_EQ(l.result.levels.size(), keptNames.size());
+    const fs::path pics = fs::canonical(folder.levels / "pics");
+    const std::pair<j36::CategoryName, const char*> expected[] = {{j36::CategoryName::Animals, "wide.jpg"},
+                                                                  {j36::CategoryName::TravelSpots, "tall.png"},
+                                                                  {j36::CategoryName::Nature, "wide.jpg"},
+                                                                  {j36::CategoryName::Foods, "tall.png"}};
+    for (std::size_t i = 0; i < keptNames.size(); ++i) {
+        const j36::LevelData& lv = l.result.levels[i];
+        EXPECT_EQ(lv._levelName, keptNames[i]);
+        EXPECT_EQ(lv._categoryName, expected[i].first) << lv._levelName;
+        EXPECT_EQ(lv.picturePath, (pics / expected[i].second).string());
+        EXPECT_TRUE(fs::path(lv.picturePath).is_absolute());
+        EXPECT_FALSE(lv._isFree);
+        EXPECT_FALSE(lv._isAd);
+        EXPECT_EQ(lv._levelPrice, 0);
+    }
+}
+
+TEST(Catalogue, AnUnusableFileGivesOneErrorAndNoLevels) {
+    struct Row {
+        const char* what;
+        const char* text;  ///< nullptr: no file at all
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"missing", nullptr, "not found"},
+        {"not JSON", "[{\"category\": \"Animals\",", "is not valid JSON"},
+        {"an object, not an array", "{\"category\": \"Animals\", \"name\": \"A\", \"picture\": \"pics/wide.jpg\"}",
+         "is not a JSON array"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        LevelsFolder folder;
+        if (r.text) folder.write(r.text);
+        const Loaded l = load(folder.levels);
+        EXPECT_TRUE(l.result.levels.empty());
+        ASSERT_EQ(l.logged.size(), 1u);
+        EXPECT_EQ(l.logged[0].level, eng::log::Level::Error);
+        EXPECT_NE(l.logged[0].text.find("catalogue.json"), std::string::npos) << l.logged[0].text;
+        EXPECT_NE(l.logged[0].text.find(r.reason), std::string::npos) << l.logged[0].text;
+    }
+}
+
+TEST(Catalogue, HeaderProbeReadsSizesWithoutDecoding) {
+    struct Row {
+        const char* file;
+        j36::ImageHeader::Kind kind;
+        int w, h;
+    };
+    const Row rows[] = {
+        {"wide.jpg", j36::ImageHeader::Kind::Jpeg, 320, 240},
+        {"tall.png", j36::ImageHeader::Kind::Png, 240, 260},
+        {"oversized.png", j36::ImageHeader::Kind::Png, 9000, 300},
+        {"text.png", j36::ImageHeader::Kind::None, 0, 0},
+        {"no-frame.jpg", j36::ImageHeader::Kind::None, 0, 0},
+        {"does-not-exist.png", j36::ImageHeader::Kind::None, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const j36::ImageHeader h = j36::probeImageHeader((kFixtures / r.file).string());
+        EXPECT_EQ(h.kind, r.kind);
+        EXPECT_EQ(h.width, r.w);
+        EXPECT_EQ(h.height, r.h);
+        EXPECT_EQ(h.problem.empty(), r.kind != j36::ImageHeader::Kind::None) << h.problem;
+    }
+}
+
+TEST(Catalogue, TheShippedLevelsAllLoad) {
+    const Loaded l = load(fs::path(J36_SOURCE_DIR) / "assets" / "levels");
+    EXPECT_TRUE(l.result.errors.empty()) << l.result.errors.front();
+    ASSERT_EQ(l.result.levels.size(), 80u);
+    for (int c = 0; c < j36::kCategoryCount; ++c) {
+        for (int i = 0; i < 8; ++i) {
+            const j36::LevelData& lv = l.result.levels[std::size_t(c * 8 + i)];
+            // Record order: the ten categories in enum order, eight each.
+            EXPECT_EQ(int(lv._categoryName), c) << lv._levelName;
+            EXPECT_LE(lv._levelName.size(), 16u) << lv._levelName << " is too long for a card";
+            EXPECT_TRUE(fs::is_regular_file(lv.picturePath)) << lv.picturePath;
+        }
+    }
+}
