@@ -390,7 +390,7 @@ public:
     Text* title = nullptr;
     Text* line = nullptr;
     w::Pill cta;
-    bool loaded = false, hidden = false, destroyed = false;
+    bool served = false, hidden = false, destroyed = false;
 
     void load(const AdRequest&) override {
         auto c = core.lock();
@@ -413,10 +413,10 @@ public:
         if (node) node->destroy();
         node = nullptr;
     }
-    bool onScreen() const override { return !destroyed && loaded && !hidden && node && node->activeInHierarchy(); }
+    bool onScreen() const override { return !destroyed && served && !hidden && node && node->activeInHierarchy(); }
 
     void refresh() {
-        if (node) node->setActive(loaded && !hidden && !destroyed);
+        if (node) node->setActive(served && !hidden && !destroyed);
     }
 
     void complete() {
@@ -428,16 +428,14 @@ public:
             return;
         }
         fill(c->nextHouseAd(), *c);
-        loaded = true;
+        served = true;
         refresh();
-        if (auto h = loaded_handler()) h();
+        if (auto h = loaded) h();
         if (destroyed) return;
         if (auto h = impressionRecorded) h();
         if (destroyed) return;
         if (auto h = paid) h(AdValue{c->cfg.paidMicros, c->cfg.currencyCode});
     }
-
-    std::function<void()> loaded_handler() const { return BannerView::loaded; }
 
     void fill(const HouseAd& h, Core& c) {
         bg->setColor(h.accent);

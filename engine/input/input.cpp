@@ -11,6 +11,14 @@ Vec2 Input::toCanvas(float wx, float wy) const {
     return {(wx - mapOffset_.x) / mapScale_, (wy - mapOffset_.y) / mapScale_};
 }
 
+Vec2 Input::fingerToCanvas(const SDL_TouchFingerEvent& f) const {
+    // Finger positions are normalised to the window; the letterbox mapping is in window pixels.
+    int w = 0, h = 0;
+    if (SDL_Window* win = SDL_GetWindowFromID(f.windowID)) SDL_GetWindowSize(win, &w, &h);
+    if (w <= 0 || h <= 0) return {f.x * canvas::kWidth, f.y * canvas::kHeight};
+    return toCanvas(f.x * float(w), f.y * float(h));
+}
+
 void Input::pointerDown(Vec2 p) { queue_.push_back({Event::Down, p}); }
 void Input::pointerMove(Vec2 p) { queue_.push_back({Event::Move, p}); }
 void Input::pointerUp(Vec2 p) { queue_.push_back({Event::Up, p}); }
@@ -34,16 +42,16 @@ void Input::handleEvent(const SDL_Event& e) {
             if (fingerDown_) break;
             fingerDown_ = true;
             primaryFinger_ = e.tfinger.fingerId;
-            pointerDown({e.tfinger.x * canvas::kWidth, e.tfinger.y * canvas::kHeight});
+            pointerDown(fingerToCanvas(e.tfinger));
             break;
         case SDL_FINGERMOTION:
             if (fingerDown_ && e.tfinger.fingerId == primaryFinger_)
-                pointerMove({e.tfinger.x * canvas::kWidth, e.tfinger.y * canvas::kHeight});
+                pointerMove(fingerToCanvas(e.tfinger));
             break;
         case SDL_FINGERUP:
             if (fingerDown_ && e.tfinger.fingerId == primaryFinger_) {
                 fingerDown_ = false;
-                pointerUp({e.tfinger.x * canvas::kWidth, e.tfinger.y * canvas::kHeight});
+                pointerUp(fingerToCanvas(e.tfinger));
             }
             break;
         case SDL_KEYDOWN:
@@ -67,7 +75,8 @@ void Input::handleEvent(const SDL_Event& e) {
 }
 
 void Input::beginFrame() {
-    active_ = pendingRedraw_ || !queue_.empty() || state_.held || state_.up;
+    // A finger resting still changes nothing; whatever it drives touches its nodes itself.
+    active_ = pendingRedraw_ || !queue_.empty() || state_.up;
     pendingRedraw_ = false;
     state_.down = false;
     state_.up = false;

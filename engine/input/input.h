@@ -61,6 +61,7 @@ private:
         Vec2 pos;
     };
     Vec2 toCanvas(float wx, float wy) const;
+    Vec2 fingerToCanvas(const SDL_TouchFingerEvent& f) const;
 
     std::deque<Event> queue_;
     PointerState state_;

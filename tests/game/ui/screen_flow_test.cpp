@@ -95,7 +95,7 @@ TEST(ScreenFlow, ACategoryPageShowsItsCardsAndLeadsBackToIt) {
     auto& u = fx.ui();
     fx.tap(tab(fx, 1));
     j36::GameRawCategoryes& travel = *browser().rowFor(j36::CategoryName::TravelSpots);
-    uitest::bringIntoView(fx, *travel._showCategories[0]);
+    uitest::bringIntoView(fx, travel.node());
     fx.tap(child(travel.node(), "Header"));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar2", "SpecificCategoriesPanel"}));
     EXPECT_EQ(text(u._topBar2LevelTXT), "Travel Spots");

@@ -41,22 +41,24 @@ inline std::vector<std::string> shownPanels(const j36::Puzzles_UIManager& u) {
 /// Taps the centre of a card, scrolling nothing: the card must be on screen.
 inline void tapCard(j36test::Fixture& fx, j36::Levels& card) { fx.tap(child(card.node(), "Body")); }
 
-/// Scrolls a list (its content node) so that the card is on screen, the way
-/// a test can: by placing the content (a player would drag it there).
-inline void bringIntoView(j36test::Fixture& fx, j36::Levels& card) {
-    eng::Node* content = card.node().parent();
+/// Scrolls a list (its content node) so that the node's top is on screen, the
+/// way a test can: by placing the content (a player would drag it there).
+inline void bringIntoView(j36test::Fixture& fx, eng::Node& target) {
+    eng::Node* content = target.parent();
     while (content && !content->get<eng::LayoutGroup>()) content = content->parent();
     // The row holders have layouts too: the list's content is the outermost one.
     for (eng::Node* p = content ? content->parent() : nullptr; p; p = p->parent())
         if (p->get<eng::LayoutGroup>()) content = p;
     if (!content) return;
     fx.frame();
-    const float cardTop = card.node().worldRect().yMax();
+    const float cardTop = target.worldRect().yMax();
     const float viewTop = content->parent()->worldRect().yMax();
     content->setAnchoredPosition({0, content->anchoredPosition().y + (viewTop - cardTop) * 192.f - 60});
     fx.frame();
     fx.frame();
 }
+
+inline void bringIntoView(j36test::Fixture& fx, j36::Levels& card) { bringIntoView(fx, card.node()); }
 
 /// Stores a progress string with every piece placed but those listed.
 inline void storeProgress(eng::Store& s, const std::string& levelName, const std::vector<int>& missing) {
