@@ -562,10 +562,9 @@ std::shared_ptr<BannerView> SimulatedAdNetwork::createBanner(const std::string& 
 }
 
 void SimulatedAdNetwork::loadInterstitial(const std::string& unitId, const AdRequest&, InterstitialLoaded done) {
-    Core& c = *core_;
-    ++c.loads;
+    ++core_->loads;
     std::weak_ptr<Core> self = core_;
-    c.queue.post(c.now + c.cfg.loadSeconds, [self, unitId, done = std::move(done)] {
+    core_->queue.post(core_->now + core_->cfg.loadSeconds, [self, unitId, done = std::move(done)] {
         auto c = self.lock();
         if (!c) return;
         if (std::optional<AdError> err = c->decide(unitId)) {
@@ -581,10 +580,9 @@ void SimulatedAdNetwork::loadInterstitial(const std::string& unitId, const AdReq
 }
 
 void SimulatedAdNetwork::loadRewarded(const std::string& unitId, const AdRequest&, RewardedLoaded done) {
-    Core& c = *core_;
-    ++c.loads;
+    ++core_->loads;
     std::weak_ptr<Core> self = core_;
-    c.queue.post(c.now + c.cfg.loadSeconds, [self, unitId, done = std::move(done)] {
+    core_->queue.post(core_->now + core_->cfg.loadSeconds, [self, unitId, done = std::move(done)] {
         auto c = self.lock();
         if (!c) return;
         if (std::optional<AdError> err = c->decide(unitId)) {

@@ -2,24 +2,129 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace eng::soft {
 
+// Pixels are handled two channels at a time ("red and blue", "green and
+// alpha" as 0x00AA00BB lanes), which halves the multiplies of blending and
+// filtering. Intermediate sums stay below 16 bits a lane.
+
 namespace {
 
-/// x / 255, rounded, exact for 0 <= x <= 65535.
-inline std::uint32_t div255(std::uint32_t x) { return ((x + 128) * 257) >> 16; }
+constexpr std::uint32_t kLanes = 0x00ff00ffu;
+constexpr std::uint32_t kOpaque = 0xff000000u;
+
+/// Both lanes of x (each <= 255 * 255) divided by 255, rounded.
+inline std::uint32_t lanesDiv255(std::uint32_t x) {
+    x += 0x00800080u;
+    return ((x + ((x >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+/// Straight alpha to premultiplied.
+inline std::uint32_t premultiply(std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    if (a == 255) return p;
+    if (a == 0) return 0;
+    return lanesDiv255((p & kLanes) * a) | (lanesDiv255(((p >> 8) & 0xffu) * a) << 8) | (a << 24);
+}
+
+/// Premultiplied source over an opaque destination.
+inline std::uint32_t over(std::uint32_t d, std::uint32_t s) {
+    const std::uint32_t inv = 255 - (s >> 24);
+    const std::uint32_t rb = lanesDiv255((d & kLanes) * inv), g = lanesDiv255(((d >> 8) & 0xffu) * inv);
+    return (s + (rb | (g << 8))) | kOpaque;
+}
 
 inline int coverStart(float edge) { return int(std::ceil(edge - 0.5f)); }
 
-constexpr std::uint32_t kOpaque = 0xff000000u;
-
-inline std::uint32_t blendPremul(std::uint32_t d, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-    const std::uint32_t inv = 255 - a;
-    const std::uint32_t dr = d & 0xff, dg = (d >> 8) & 0xff, db = (d >> 16) & 0xff;
-    return (r + div255(dr * inv)) | ((g + div255(dg * inv)) << 8) | ((b + div255(db * inv)) << 16) | kOpaque;
+/// Half-size copy of premultiplied pixels (2 x 2 averages; an odd last row or
+/// column repeats its neighbour).
+std::shared_ptr<Picture> halve(const Picture& src) {
+    const int sw = src.width(), sh = src.height();
+    const int dw = std::max(1, (sw + 1) / 2), dh = std::max(1, (sh + 1) / 2);
+    auto out = std::make_shared<Picture>(dw, dh);
+    for (int y = 0; y < dh; ++y) {
+        const std::uint32_t* r0 = src.pixels() + std::size_t(std::min(2 * y, sh - 1)) * std::size_t(sw);
+        const std::uint32_t* r1 = src.pixels() + std::size_t(std::min(2 * y + 1, sh - 1)) * std::size_t(sw);
+        std::uint32_t* o = out->pixels() + std::size_t(y) * std::size_t(dw);
+        for (int x = 0; x < dw; ++x) {
+            const int x0 = std::min(2 * x, sw - 1), x1 = std::min(2 * x + 1, sw - 1);
+            const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            const std::uint32_t rb = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + 0x00020002u;
+            const std::uint32_t ga =
+                ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + 0x00020002u;
+            o[x] = ((rb >> 2) & kLanes) | (((ga >> 2) & kLanes) << 8);
+        }
+    }
+    return out;
 }
 
+
+// Hot loops, written branch-free so the compiler turns them into vector code
+// (with an AVX2 variant chosen at load time on x86-64). Each handles one row.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define J36_KERNEL __attribute__((noinline, optimize("O3"), target_clones("avx2", "default")))
+#elif defined(__GNUC__) && !defined(__clang__)
+#define J36_KERNEL __attribute__((noinline, optimize("O3")))
+#else
+#define J36_KERNEL
+#endif
+
+/// Per-channel factors (0..255) of a modulation already folded with its alpha.
+struct Factors {
+    std::uint32_t r, g, b, a;
+};
+Factors factorsOf(Rgba8 m) {
+    auto f = [&](std::uint32_t c) { return (c * m.a + 127) / 255; };
+    return {f(m.r), f(m.g), f(m.b), m.a};
+}
+
+inline std::uint32_t d255(std::uint32_t x) { return ((x + 128) * 257) >> 16; }
+
+/// Premultiplied p times the factors.
+inline std::uint32_t modulate(std::uint32_t p, const Factors& k) {
+    return d255((p & 0xff) * k.r) | (d255(((p >> 8) & 0xff) * k.g) << 8) | (d255(((p >> 16) & 0xff) * k.b) << 16) |
+           (d255((p >> 24) * k.a) << 24);
+}
+
+J36_KERNEL void fillRow(std::uint32_t* __restrict d, int n, std::uint32_t s) {
+    for (int i = 0; i < n; ++i) d[i] = over(d[i], s);
+}
+
+/// Straight-alpha source row over the destination, without modulation.
+J36_KERNEL void blendStraightRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = s[i], a = p >> 24;
+        const std::uint32_t pm = lanesDiv255((p & kLanes) * a) | (lanesDiv255(((p >> 8) & 0xffu) * a) << 8) | (a << 24);
+        d[i] = over(d[i], pm);
+    }
+}
+
+/// Straight-alpha source row, modulated, over the destination.
+J36_KERNEL void blendStraightModRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, Factors k) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = s[i], a = p >> 24;
+        const std::uint32_t pm = lanesDiv255((p & kLanes) * a) | (lanesDiv255(((p >> 8) & 0xffu) * a) << 8) | (a << 24);
+        d[i] = over(d[i], modulate(pm, k));
+    }
+}
+
+/// Premultiplied source row, modulated, over the destination.
+J36_KERNEL void blendPremulRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, Factors k) {
+    for (int i = 0; i < n; ++i) d[i] = over(d[i], modulate(s[i], k));
+}
+
+/// out = a + (b - a) * w / 256 for both lanes of every pixel (w 0..256).
+J36_KERNEL void lerpRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
+                        int n, std::uint32_t w) {
+    const std::uint32_t iw = 256 - w;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t rb = (((a[i] & kLanes) * iw + (b[i] & kLanes) * w) >> 8) & kLanes;
+        const std::uint32_t ga = ((((a[i] >> 8) & kLanes) * iw + ((b[i] >> 8) & kLanes) * w) >> 8) & kLanes;
+        out[i] = rb | (ga << 8);
+    }
+}
 }  // namespace
 
 void Raster::setTarget(std::uint32_t* px, int w, int h, int stride) {
@@ -39,7 +144,10 @@ void Raster::setClip(int x0, int y0, int x1, int y1) {
 
 void Raster::clear(Rgba8 c) {
     const std::uint32_t v = Picture::pack(c.r, c.g, c.b, 255);
-    for (int y = 0; y < h_; ++y) std::fill(px_ + std::size_t(y) * std::size_t(stride_), px_ + std::size_t(y) * std::size_t(stride_) + w_, v);
+    for (int y = 0; y < h_; ++y) {
+        std::uint32_t* row = px_ + std::size_t(y) * std::size_t(stride_);
+        std::fill(row, row + w_, v);
+    }
 }
 
 void Raster::fill(Area dst, Rgba8 c) {
@@ -47,32 +155,57 @@ void Raster::fill(Area dst, Rgba8 c) {
     const int x0 = std::max(coverStart(dst.x), cx0_), x1 = std::min(coverStart(dst.x + dst.w), cx1_);
     const int y0 = std::max(coverStart(dst.y), cy0_), y1 = std::min(coverStart(dst.y + dst.h), cy1_);
     if (x0 >= x1 || y0 >= y1) return;
-    if (c.a == 255) {
-        const std::uint32_t v = Picture::pack(c.r, c.g, c.b, 255);
-        for (int y = y0; y < y1; ++y) std::fill(px_ + std::size_t(y) * std::size_t(stride_) + x0, px_ + std::size_t(y) * std::size_t(stride_) + x1, v);
-        return;
-    }
-    const std::uint32_t a = c.a, pr = div255(c.r * a), pg = div255(c.g * a), pb = div255(c.b * a);
+    const std::uint32_t s = premultiply(Picture::pack(c.r, c.g, c.b, c.a));
     for (int y = y0; y < y1; ++y) {
         std::uint32_t* row = px_ + std::size_t(y) * std::size_t(stride_);
-        for (int x = x0; x < x1; ++x) row[x] = blendPremul(row[x], pr, pg, pb, a);
+        if (c.a == 255) {
+            std::fill(row + x0, row + x1, s);
+            continue;
+        }
+        fillRow(row + x0, x1 - x0, s);
     }
 }
 
-const Picture* Raster::level(const std::shared_ptr<Picture>& pic, int lvl) {
-    if (lvl <= 0) return pic.get();
+Raster::Mips& Raster::entryFor(const std::shared_ptr<Picture>& pic) {
     Mips& m = mips_[pic->id()];
     if (m.owner.expired() || m.version != pic->version()) {
         m.owner = pic;
         m.version = pic->version();
         m.levels.clear();
+        m.opacity = 0;
     }
-    while (int(m.levels.size()) < lvl) {
-        const Picture& prev = m.levels.empty() ? *pic : *m.levels.back();
+    return m;
+}
+
+bool Raster::opaque(const std::shared_ptr<Picture>& pic) {
+    Mips& m = entryFor(pic);
+    if (m.opacity == 0) {
+        const std::size_t n = std::size_t(pic->width()) * std::size_t(pic->height());
+        const std::uint32_t* px = pic->pixels();
+        std::uint32_t all = kOpaque;
+        for (std::size_t i = 0; i < n; ++i) all &= px[i];
+        m.opacity = (all & kOpaque) == kOpaque ? 1 : -1;
+    }
+    return m.opacity > 0;
+}
+
+const Picture* Raster::level(const std::shared_ptr<Picture>& pic, int lvl) {
+    Mips& m = entryFor(pic);
+    if (m.levels.empty()) {
+        // Level 0 is a premultiplied copy of the picture itself.
+        auto p0 = std::make_shared<Picture>(pic->width(), pic->height());
+        const std::size_t n = std::size_t(pic->width()) * std::size_t(pic->height());
+        const std::uint32_t* s = pic->pixels();
+        std::uint32_t* d = p0->pixels();
+        for (std::size_t i = 0; i < n; ++i) d[i] = premultiply(s[i]);
+        m.levels.push_back(std::move(p0));
+    }
+    while (int(m.levels.size()) <= lvl) {
+        const Picture& prev = *m.levels.back();
         if (prev.width() <= 1 && prev.height() <= 1) break;
-        m.levels.push_back(resizedPicture(prev, std::max(1, (prev.width() + 1) / 2), std::max(1, (prev.height() + 1) / 2)));
+        m.levels.push_back(halve(prev));
     }
-    return m.levels.empty() ? pic.get() : m.levels[std::size_t(std::min<int>(lvl, int(m.levels.size())) - 1)].get();
+    return m.levels[std::size_t(std::min<int>(lvl, int(m.levels.size()) - 1))].get();
 }
 
 void Raster::dropExpired() {
@@ -91,6 +224,34 @@ void Raster::blit(const std::shared_ptr<Picture>& pic, Region src, Area dst, Rgb
     const int y0 = std::max(Y0, cy0_), y1 = std::min(coverStart(dst.y + dst.h), cy1_);
     if (x0 >= x1 || y0 >= y1) return;
 
+    auto exact = [&](const Region& s) {
+        return std::fabs(dst.w - s.w) < 0.01f && std::fabs(dst.h - s.h) < 0.01f && std::fabs(s.x - std::round(s.x)) < 0.01f &&
+               std::fabs(s.y - std::round(s.y)) < 0.01f;
+    };
+    auto copy = [&](const Picture& p, const Region& s, bool premultiplied) {
+        const int offX = int(std::lround(s.x)) - X0, offY = int(std::lround(s.y)) - Y0;
+        // Only where the source pixel exists.
+        const int cx0 = std::max(x0, -offX), cx1 = std::min(x1, p.width() - offX);
+        const int cy0 = std::max(y0, -offY), cy1 = std::min(y1, p.height() - offY);
+        if (cx0 < cx1 && cy0 < cy1) copyRows(p, offX, offY, cx0, cy0, cx1, cy1, mod, premultiplied);
+    };
+    // Pixel for pixel: straight from the picture. Opaque pictures (backgrounds,
+    // photos) drawn as they are need no blending at all.
+    if (exact(src)) {
+        const bool plain = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+        if (plain && pic->width() * pic->height() >= 4096 && opaque(pic)) {
+            const int offX = int(std::lround(src.x)) - X0, offY = int(std::lround(src.y)) - Y0;
+            const int cx0 = std::max(x0, -offX), cx1 = std::min(x1, pic->width() - offX);
+            const int cy0 = std::max(y0, -offY), cy1 = std::min(y1, pic->height() - offY);
+            for (int y = cy0; y < cy1; ++y)
+                std::memcpy(px_ + std::size_t(y) * std::size_t(stride_) + cx0,
+                            pic->pixels() + std::size_t(y + offY) * std::size_t(pic->width()) + offX + cx0,
+                            std::size_t(std::max(0, cx1 - cx0)) * 4);
+            return;
+        }
+        copy(*pic, src, false);
+        return;
+    }
     // The smallest half-size level that still has at least one pixel per output pixel.
     const float k = std::max(dst.w / src.w, dst.h / src.h);
     int lvl = 0;
@@ -98,49 +259,27 @@ void Raster::blit(const std::shared_ptr<Picture>& pic, Region src, Area dst, Rgb
     const Picture* p = level(pic, lvl);
     const float fx = float(p->width()) / float(pic->width()), fy = float(p->height()) / float(pic->height());
     const Region s{src.x * fx, src.y * fy, src.w * fx, src.h * fy};
-
-    const bool oneToOne = std::fabs(dst.w - s.w) < 0.01f && std::fabs(dst.h - s.h) < 0.01f &&
-                          std::fabs(s.x - std::round(s.x)) < 0.01f && std::fabs(s.y - std::round(s.y)) < 0.01f;
-    if (oneToOne) {
-        const int offX = int(std::lround(s.x)) - X0, offY = int(std::lround(s.y)) - Y0;
-        // Only where the source pixel exists.
-        const int cx0 = std::max(x0, -offX), cx1 = std::min(x1, p->width() - offX);
-        const int cy0 = std::max(y0, -offY), cy1 = std::min(y1, p->height() - offY);
-        if (cx0 < cx1 && cy0 < cy1) copyRows(*p, offX, offY, cx0, cy0, cx1, cy1, mod);
+    if (exact(s)) {
+        copy(*p, s, true);
         return;
     }
     sampleRows(*p, s, dst, x0, y0, x1, y1, mod);
 }
 
-void Raster::copyRows(const Picture& p, int offX, int offY, int x0, int y0, int x1, int y1, Rgba8 mod) {
-    const bool plain = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+void Raster::copyRows(const Picture& p, int offX, int offY, int x0, int y0, int x1, int y1, Rgba8 mod,
+                      bool premultiplied) {
+    const bool identity = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+    const Factors k = factorsOf(mod);
     for (int y = y0; y < y1; ++y) {
-        std::uint32_t* row = px_ + std::size_t(y) * std::size_t(stride_);
-        const std::uint32_t* srow = p.pixels() + std::size_t(y + offY) * std::size_t(p.width()) + offX;
-        for (int x = x0; x < x1; ++x) {
-            const std::uint32_t sp = srow[x];
-            std::uint32_t a = sp >> 24;
-            if (plain) {
-                if (a == 255) {
-                    row[x] = sp;
-                    continue;
-                }
-                if (a == 0) continue;
-                row[x] = blendPremul(row[x], div255((sp & 0xff) * a), div255(((sp >> 8) & 0xff) * a),
-                                     div255(((sp >> 16) & 0xff) * a), a);
-                continue;
-            }
-            a = div255(a * mod.a);
-            if (a == 0) continue;
-            const std::uint32_t r = div255(div255((sp & 0xff) * mod.r) * a);
-            const std::uint32_t g = div255(div255(((sp >> 8) & 0xff) * mod.g) * a);
-            const std::uint32_t b = div255(div255(((sp >> 16) & 0xff) * mod.b) * a);
-            row[x] = blendPremul(row[x], r, g, b, a);
-        }
+        std::uint32_t* row = px_ + std::size_t(y) * std::size_t(stride_) + x0;
+        const std::uint32_t* srow = p.pixels() + std::size_t(y + offY) * std::size_t(p.width()) + offX + x0;
+        if (premultiplied) blendPremulRow(row, srow, x1 - x0, k);
+        else if (identity) blendStraightRow(row, srow, x1 - x0);
+        else blendStraightModRow(row, srow, x1 - x0, k);
     }
 }
 
-void Raster::sampleRows(const Picture& p, Region s, Area dst, int x0, int y0, int x1, int y1, Rgba8 mod) {
+void Raster::sampleRows(const Picture& p, Region s, Area dst, int x0, int y0, int x1, int y1, Rgba8 mod8) {
     // Sampling stays inside the region, so a sprite cut from an atlas never
     // picks up its neighbour's pixels at the edge.
     const int rx0 = std::clamp(int(std::floor(s.x + 1e-3f)), 0, p.width() - 1);
@@ -154,61 +293,38 @@ void Raster::sampleRows(const Picture& p, Region s, Area dst, int x0, int y0, in
         colWeight_.resize(std::size_t(n));
     }
     for (int x = x0; x < x1; ++x) {
-        float u = (float(x) + 0.5f - dst.x) * ux + s.x - 0.5f;
-        u = std::clamp(u, float(rx0), float(rx1 - 1));
-        int i = std::min(int(u), rx1 - 1);
+        const float u = std::clamp((float(x) + 0.5f - dst.x) * ux + s.x - 0.5f, float(rx0), float(rx1 - 1));
+        const int i = std::min(int(u), rx1 - 1);
         colIndex_[std::size_t(x - x0)] = i;
         colWeight_[std::size_t(x - x0)] = i + 1 < rx1 ? int((u - float(i)) * 256.f) : 0;
     }
-    const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255;
+    const Factors k = factorsOf(mod8);
     const std::uint32_t* base = p.pixels();
     const std::size_t pw = std::size_t(p.width());
+    const int span = rx1 - rx0;
+    if (int(rowBuf_.size()) < span) rowBuf_.resize(std::size_t(span));
+    if (int(outBuf_.size()) < n) outBuf_.resize(std::size_t(n));
     for (int y = y0; y < y1; ++y) {
-        float v = (float(y) + 0.5f - dst.y) * uy + s.y - 0.5f;
-        v = std::clamp(v, float(ry0), float(ry1 - 1));
+        const float v = std::clamp((float(y) + 0.5f - dst.y) * uy + s.y - 0.5f, float(ry0), float(ry1 - 1));
         const int j = std::min(int(v), ry1 - 1);
         const std::uint32_t wy = j + 1 < ry1 ? std::uint32_t((v - float(j)) * 256.f) : 0;
-        const std::uint32_t* r0 = base + std::size_t(j) * pw;
-        const std::uint32_t* r1 = wy ? r0 + pw : r0;
-        std::uint32_t* row = px_ + std::size_t(y) * std::size_t(stride_);
-        for (int x = x0; x < x1; ++x) {
-            const int i = colIndex_[std::size_t(x - x0)];
-            const std::uint32_t wx = std::uint32_t(colWeight_[std::size_t(x - x0)]);
-            const int i1 = wx ? i + 1 : i;
-            const std::uint32_t q00 = r0[i], q10 = r0[i1], q01 = r1[i], q11 = r1[i1];
-            // Weights 0..256 that add up to 256.
-            const std::uint32_t w00 = ((256 - wx) * (256 - wy)) >> 8, w10 = (wx * (256 - wy)) >> 8;
-            const std::uint32_t w01 = ((256 - wx) * wy) >> 8, w11 = 256 - w00 - w10 - w01;
-            const std::uint32_t a00 = w00 * (q00 >> 24), a10 = w10 * (q10 >> 24), a01 = w01 * (q01 >> 24),
-                                a11 = w11 * (q11 >> 24);
-            const std::uint32_t asum = a00 + a10 + a01 + a11;  // alpha x 256
-            if (asum < 128) continue;
-            // Sum of weight x alpha x colour over 256 x 255: the premultiplied colour, 0..255.
-            auto ch = [&](int shift) {
-                std::uint64_t sum = std::uint64_t(a00) * ((q00 >> shift) & 0xff) + std::uint64_t(a10) * ((q10 >> shift) & 0xff) +
-                                    std::uint64_t(a01) * ((q01 >> shift) & 0xff) + std::uint64_t(a11) * ((q11 >> shift) & 0xff);
-                return std::uint32_t((sum * 16843009ull + (1ull << 39)) >> 40);
-            };
-            std::uint32_t r = ch(0), g = ch(8), b = ch(16);
-            std::uint32_t a = (asum + 128) >> 8;
-            if (!white) {
-                r = div255(r * mod.r);
-                g = div255(g * mod.g);
-                b = div255(b * mod.b);
-            }
-            if (mod.a != 255) {
-                a = div255(a * mod.a);
-                r = div255(r * mod.a);
-                g = div255(g * mod.a);
-                b = div255(b * mod.a);
-            }
-            if (a == 0) continue;
-            if (a == 255) {
-                row[x] = r | (g << 8) | (b << 16) | kOpaque;
-                continue;
-            }
-            row[x] = blendPremul(row[x], std::min(r, a), std::min(g, a), std::min(b, a), a);
+        const std::uint32_t* r0 = base + std::size_t(j) * pw + rx0;
+        // Vertical first over the source span, then horizontal per output pixel.
+        const std::uint32_t* src = r0;
+        if (wy) {
+            lerpRow(rowBuf_.data(), r0, r0 + pw, span, wy);
+            src = rowBuf_.data();
         }
+        std::uint32_t* out = outBuf_.data();
+        for (int i = 0; i < n; ++i) {
+            const int c = colIndex_[std::size_t(i)] - rx0;
+            const std::uint32_t wx = std::uint32_t(colWeight_[std::size_t(i)]);
+            const std::uint32_t a = src[c], b = src[wx ? c + 1 : c];
+            const std::uint32_t iw = 256 - wx;
+            out[i] = ((((a & kLanes) * iw + (b & kLanes) * wx) >> 8) & kLanes) |
+                     (((((a >> 8) & kLanes) * iw + ((b >> 8) & kLanes) * wx) >> 8) & kLanes) << 8;
+        }
+        blendPremulRow(px_ + std::size_t(y) * std::size_t(stride_) + x0, out, n, k);
     }
 }
 

@@ -54,11 +54,15 @@ private:
     struct Mips {
         std::weak_ptr<Picture> owner;
         std::uint64_t version = 0;
-        std::vector<std::shared_ptr<Picture>> levels;  ///< [0] = half size, [1] = quarter, ...
+        /// Premultiplied copies: [0] full size, [1] half, [2] quarter, ...
+        std::vector<std::shared_ptr<Picture>> levels;
+        int opacity = 0;  ///< 1 every pixel opaque, -1 not, 0 not looked at yet
     };
-    /// The picture at 1 / 2^level of its size (level 0 = itself).
+    Mips& entryFor(const std::shared_ptr<Picture>& pic);
+    bool opaque(const std::shared_ptr<Picture>& pic);
+    /// The picture premultiplied, at 1 / 2^level of its size.
     const Picture* level(const std::shared_ptr<Picture>& pic, int lvl);
-    void copyRows(const Picture& p, int sx, int sy, int x0, int y0, int x1, int y1, Rgba8 mod);
+    void copyRows(const Picture& p, int offX, int offY, int x0, int y0, int x1, int y1, Rgba8 mod, bool premultiplied);
     void sampleRows(const Picture& p, Region src, Area dst, int x0, int y0, int x1, int y1, Rgba8 mod);
 
     std::uint32_t* px_ = nullptr;
@@ -67,6 +71,8 @@ private:
     std::unordered_map<std::uint64_t, Mips> mips_;
     std::vector<int> colIndex_;    ///< per destination column: left source column (scratch)
     std::vector<int> colWeight_;   ///< per destination column: weight of the right column, 0..256
+    std::vector<std::uint32_t> rowBuf_;  ///< one source row, interpolated vertically (scratch)
+    std::vector<std::uint32_t> outBuf_;  ///< one output row of samples before blending (scratch)
 };
 
 }  // namespace eng::soft

@@ -1,33 +1,130 @@
 #pragma once
-// The ad controller: banner, interstitial and rewarded slots and the follow-up
-// actions run when an advertisement closes. Reached through `instance`
-// (null in scenes without advertising: every caller must check).
+// The ad controller: at most one banner view, one loaded interstitial and one
+// loaded rewarded advertisement, shown on request under the remote switches,
+// and the follow-up actions run when a full-screen advertisement closes.
+// Reached through `instance` (null in scenes without advertising: every
+// caller must check). Every outcome other than an advertisement is a log line.
+//
+// Reloads after a failure wait: a rewarded load that fails and a banner that
+// fails to load try again after a back-off of 1 s, doubling up to 60 s, which
+// a successful load resets. Without it an offline device would request a new
+// advertisement every frame for as long as the game runs.
+//
+// All events arrive through the ad SDK's pump, on the main thread, inside the
+// engine's frame; nothing here locks.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "engine/ads/ad_sdk.h"
+#include "engine/routine/routine.h"
 #include "engine/scene/component.h"
+
+namespace eng {
+class Text;
+}
 
 namespace j36 {
 
-using RewardAfter_Method = std::function<void()>;
-using InterAfter_Method = std::function<void()>;
+/// The stored integer that, when not 0, keeps the banner from being shown or hidden.
+inline constexpr const char* kRemoveAdsKey = "RemoveAds";
+
+/// Capped exponential back-off: 1 s, 2 s, 4 s ... 60 s, 60 s ...; reset() after a success.
+class RetryBackoff {
+public:
+    static constexpr double kFirst = 1.0;
+    static constexpr double kMax = 60.0;
+    /// The wait before the next attempt; each call doubles the one after it.
+    double next() {
+        const double d = next_;
+        next_ = std::min(next_ * 2, kMax);
+        return d;
+    }
+    void reset() { next_ = kFirst; }
+    double peek() const { return next_; }
+
+private:
+    double next_ = kFirst;
+};
 
 class GoogleAds : public eng::Component {
 public:
+    using RewardAfter_Method = std::function<void()>;
+    using InterAfter_Method = std::function<void()>;
+
     static GoogleAds* instance;
+
+    // --- record --------------------------------------------------------------------------
+    eng::Text* totalCoinsTxt = nullptr;  ///< unused by the controller
+    std::string Arg;                     ///< unused
+    std::string appId;                   ///< setting; only the SDK's configuration would read it
+    RewardAfter_Method m_methodToCall;   ///< follow-up of the latest rewarded request
+    InterAfter_Method _methodToCall;     ///< follow-up of the latest interstitial request
+    std::string bannerId;
+    std::string interId;
+    std::string rewardedId;
+    std::shared_ptr<eng::ads::BannerView> bannerView;
+    std::shared_ptr<eng::ads::InterstitialAd> interstitialAd;
+    std::shared_ptr<eng::ads::RewardedAd> rewardedAd;
+
+    // --- settings (set by the scene builder) --------------------------------------------
+    /// The one targeting keyword of every ad request (none when empty).
+    std::string requestKeyword;
+    /// The ad SDK; not owned (the scene's ad services own it).
+    eng::ads::AdSdk* sdk = nullptr;
+
+    // --- operations ----------------------------------------------------------------------
+    void AdsInit();
+    void ShowTopBanner();
+    void HideTopBanner();
+    void LoadBannerAd();
+    void DestroyBannerAd();
+    void LoadInterstitialAd();
+    void ShowInterstitialAd(InterAfter_Method NextCall);
+    void InterstitialEvent(const std::shared_ptr<eng::ads::InterstitialAd>& ad);
+    void LoadRewardedAd();
+    void ShowRewardedAd(RewardAfter_Method _arg);
+    void RewardedAdEvents(const std::shared_ptr<eng::ads::RewardedAd>& ad);
+    void AfterRV();
+    void AfterInterAd();
 
     /// The rewarded advertisement object exists and the SDK says it can be shown now.
     bool rewardedCanShow() const;
     /// The interstitial advertisement object exists and can be shown now.
     bool interstitialCanShow() const;
 
-    void ShowRewardedAd(RewardAfter_Method after);
-    void ShowInterstitialAd(InterAfter_Method after);
-    void ShowTopBanner();
-    void HideTopBanner();
+    // --- inspection (tests) ----------------------------------------------------------------
+    /// A back-off wait is running before the next rewarded / banner attempt.
+    bool rewardedRetryPending() const;
+    bool bannerRetryPending() const;
+    /// The wait the next failure would start.
+    double nextRewardedBackoff() const { return rewardedBackoff_.peek(); }
+    double nextBannerBackoff() const { return bannerBackoff_.peek(); }
 
     void awake() override;
     ~GoogleAds() override;
+
+private:
+    void CreateBannerView();
+    void ListenToBannerEvents();
+    eng::ads::AdRequest newRequest() const;
+    bool removeAds() const;
+    bool gate(bool kind) const;
+    eng::Routine RetryRewardedAfter(double seconds);
+    eng::Routine RetryBannerAfter(double seconds);
+    void cancelRewardedRetry();
+    void cancelBannerRetry();
+
+    RetryBackoff rewardedBackoff_, bannerBackoff_;
+    std::uint64_t rewardedRetry_ = 0, bannerRetry_ = 0;   ///< routine ids, 0 = none
+    std::uint64_t rewardedGen_ = 0, interGen_ = 0;        ///< the latest load of each kind
 };
+
+// The names the screens use for the two follow-up kinds.
+using RewardAfter_Method = GoogleAds::RewardAfter_Method;
+using InterAfter_Method = GoogleAds::InterAfter_Method;
 
 /// The ad gate of every advertisement-paid button: a rewarded advertisement if
 /// one can be shown, else an interstitial if one can be shown, else nothing.

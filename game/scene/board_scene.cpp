@@ -75,10 +75,10 @@ std::shared_ptr<eng::Picture> boardPicture() {
             pic->set(x, y, px(onLine ? line : base));
         }
     // Target outlines: rounded squares of kTargetSide, 3 px, a shade darker.
-    auto outline = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 18,
-                                            Color::rgb8(255, 255, 255, 0), Color::rgb8(206, 196, 184), 3);
-    auto fill = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 18,
-                                         Color::rgb8(244, 239, 232));
+    auto outline = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 20,
+                                            Color::rgb8(255, 255, 255, 0), Color::rgb8(212, 202, 190), 3);
+    auto fill = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 20,
+                                         Color::rgb8(232, 225, 216));
     const int t = int(board::kTargetSide);
     for (int k = 0; k < kPieceCount; ++k) {
         eng::Rect cell = cellRect(k);
@@ -288,9 +288,13 @@ void buildBoardScene(SceneContext& ctx) {
     Node& topBar = ctx.gameUiCanvas->createChild("TopBar2");
     theme::place(topBar, {0.5f, 1}, {0.5f, 1}, {0, 0}, {1080, theme::kTopBarHeight});
     {
+        // Children draw after their parent: the shadow and the bar are both
+        // children, the shadow first, so it only shows below the bar.
         eng::Image& sh = theme::shadow(topBar, "Shadow", {1080, theme::kTopBarHeight}, 0, 18);
-        theme::place(sh.node(), {0.5f, 0.5f}, {0, -8}, sh.node().sizeDelta());
-        eng::Image& bar = topBar.add<eng::Image>();
+        theme::place(sh.node(), {0.5f, 0.5f}, {0, -10}, sh.node().sizeDelta());
+        Node& barNode = topBar.createChild("Bar");
+        barNode.stretch();
+        eng::Image& bar = barNode.add<eng::Image>();
         bar.setColor(theme::color::kSurface);
     }
     eng::Text& title = theme::label(topBar, "LevelTitle", "", theme::kHeadingSize, theme::color::kInk, true);

@@ -337,12 +337,12 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
              x.SettingBtnClick();
              x.menubtnclose();
          }},
+        {"PrivacyItem", "Privacy policy", "privacy_tip", [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); }},
         {"CoinsItem", "Free coins", "redeem",
          [](Puzzles_UIManager& x) {
              x.menubtnclose();
              x.MoreCoinBtnClick(true);
          }},
-        {"PrivacyItem", "Privacy policy", "privacy_tip", [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); }},
     };
     float y = -440;
     for (const Item& it : items) {
@@ -551,6 +551,7 @@ void buildMenuScene(SceneContext& ctx) {
         theme::place(*freeBtn.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1210}, {720, 130});
         bind(*freeBtn.button, [](Puzzles_UIManager& y) { y.ClaimCoinInGetPuzzleBtnClick(); });
         u._getPuzzleFreeCointTXT = freeBtn.text;
+        u._adsOnly.push_back(freeBtn.node);
 
         eng::ParticleEffect& burst = frame.createChild("UnlockParticle").add<eng::ParticleEffect>();
         burst.settings.burst = 70;
@@ -656,6 +657,7 @@ void buildMenuScene(SceneContext& ctx) {
                                      "smart_display", kBodySize - 2);
         theme::place(*dbl.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -940}, {720, 130});
         bind(*dbl.button, [](Puzzles_UIManager& y) { y.Cliam2xCoinBtnClick(); });
+        u._adsOnly.push_back(dbl.node);
         ButtonParts next = pillButton(win, "NextButton", {720, 140}, "Next puzzle", col::kPrimary, col::kSurface,
                                       "play_arrow");
         theme::place(*next.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1110}, {720, 140});
@@ -753,6 +755,12 @@ void buildMenuScene(SceneContext& ctx) {
         burst.sprite = confettiPicture(0);
         u._winParticle = &burst;
     }
+
+    // The video offers exist only while the remote settings allow advertising.
+    if (pill1.more) u._adsOnly.push_back(&pill1.more->node());
+    if (pill2.more) u._adsOnly.push_back(&pill2.more->node());
+    if (Node* item = u.menupanal->find("CoinsItem")) u._adsOnly.push_back(item);
+    for (Node* n : u._adsOnly) n->setActive(false);
 
     // --- the screens controller's references ------------------------------------------------------------
     u._topBar1 = &top1;

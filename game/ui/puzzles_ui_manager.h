@@ -95,6 +95,8 @@ public:
     std::vector<eng::Button*> _winPanelBTN; ///< next, home and double coins: they act once per win
     /// Opened after the splash when set (the --level option): the card of that name.
     std::string _startLevelName;
+    /// Shown only while the remote settings switch advertising on (handed to the remote settings at start).
+    std::vector<eng::Node*> _adsOnly;
     /// Opens an address in the system browser (tests put a recorder here).
     std::function<bool(const std::string&)> openUrl;
 

@@ -3,6 +3,9 @@
 // may be missing (a scene built without advertising); every question then
 // has the answer "no advertising".
 #include <string>
+#include <vector>
+
+#include "engine/scene/node.h"
 
 #include "game/ads/google_ads.h"
 #if __has_include("game/ads/api_manager.h")
@@ -49,6 +52,18 @@ inline std::string policyAddress() {
     return ApiManager::instance ? std::string(ApiManager::instance->adsData.policy) : std::string();
 #else
     return {};
+#endif
+}
+
+/// Hands objects that exist only with advertising to the remote settings,
+/// which show them when a document switches advertising on and hide them
+/// when one switches it off.
+inline void registerAdsOnly(const std::vector<eng::Node*>& nodes) {
+#ifdef J36_UI_HAVE_API_MANAGER
+    if (ApiManager::instance)
+        ApiManager::instance->obgList.insert(ApiManager::instance->obgList.end(), nodes.begin(), nodes.end());
+#else
+    (void)nodes;
 #endif
 }
 

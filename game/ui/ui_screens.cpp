@@ -42,6 +42,7 @@ void Puzzles_UIManager::start() {
     const std::string offer = "Get +" + std::to_string(_freeCoinAmount);
     if (_getPuzzleFreeCointTXT) _getPuzzleFreeCointTXT->setText(offer);
     if (_getFreeCointTXT) _getFreeCointTXT->setText(offer);
+    uiads::registerAdsOnly(_adsOnly);
     engine().routines().start(LoaderTime());
 }
 

@@ -145,7 +145,8 @@ TEST(DragDrop, OnlyBorderPiecesAndPiecesNextToAPlacedNeighbourSnap) {
     fx.dragPieceToTarget(14);
     EXPECT_TRUE(fx.onBoard(14));
     EXPECT_FALSE(fx.placed(14));
-    EXPECT_EQ(fx.piece(14).node().localScale().x, 1.f);
+    fx.step(0.2);
+    EXPECT_EQ(fx.piece(14).node().localScale().x, 1.f) << "grown to full size on the board";
     // A border piece alone snaps.
     ASSERT_TRUE(fx.scrollTrayTo(8 - 6));
     fx.dragPieceToTarget(2);

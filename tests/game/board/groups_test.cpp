@@ -55,8 +55,10 @@ TEST(Groups, NeighboursJoinJustInsideTheJoinDistanceAndNotJustOutside) {
     } cases[] = {
         {"right neighbour, 0.34 below", 14, 15, {0, 1}, 0.34f, true},
         {"right neighbour, 0.36 below", 14, 15, {0, 1}, 0.36f, false},
-        {"lower neighbour, 0.34 diagonal", 14, 20, {0.6f, 0.8f}, 0.34f, true},
-        {"lower neighbour, 0.36 diagonal", 14, 20, {0.6f, 0.8f}, 0.36f, false},
+        // Towards the neighbour, so the two rectangles still overlap (a
+        // condition of the join of its own).
+        {"lower neighbour, 0.34 up and left", 14, 20, {-0.8f, -0.6f}, 0.34f, true},
+        {"lower neighbour, 0.36 up and left", 14, 20, {-0.8f, -0.6f}, 0.36f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

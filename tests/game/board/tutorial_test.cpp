@@ -114,10 +114,14 @@ TEST(Tutorial, AfterARestartDuringItNoOverlayShowsUntilTheNextDragEndsIt) {
     EXPECT_EQ(stage(fx), 2);
 }
 
-TEST(Tutorial, TheNextLoadAfterItEndedShowsNoTutorial) {
+TEST(Tutorial, LeavingTheLevelEndsItAndTheNextLoadShowsNone) {
     Fixture fx(firstRun());
     fx.startLevel(0);
-    fx.board().StopTutorial();  // leaving the level does this
+    fx.step(0.5);
+    fx.tap(fx.ui()._gamePlayBTN.back()->node());  // the top bar's back button
+    fx.step(0.5);
+    EXPECT_EQ(stage(fx), 2);
+    EXPECT_FALSE(fx.board()._tutorialObject->activeSelf());
     fx.startLevel(1);
     EXPECT_EQ(stage(fx), 2);
     EXPECT_FALSE(fx.board()._tutorialObject->activeSelf());

@@ -120,8 +120,9 @@ TEST(Catalogue, BadEntriesAreLeftOutWithOneLineEachAndTheRestLoadInOrder) {
         EXPECT_NE(c.text.find(r.reason), std::string::npos) << c.text;
         if (r.entry.is_object() && r.entry.contains("name") && r.entry["name"].is_string()) {
             const std::string name = r.entry["name"];
-            if (name.find('\n') == std::string::npos)
+            if (name.find('\n') == std::string::npos) {
                 EXPECT_NE(c.text.find("\"" + name + "\""), std::string::npos) << c.text;
+            }
         }
     }
     EXPECT_EQ(line, l.logged.size()) << "more error lines than bad entries";

@@ -136,7 +136,7 @@ TEST(LevelCard, StartUpAppliesTheLockStateTheRecordAndTheStoreCallFor) {
 
 TEST(LevelCard, ProgressAndLockStateSurviveARestart) {
     Fixture fx;
-    j36::Levels& card = fx.card(5 % fx.levelCount());
+    j36::Levels& card = fx.card(1);  // a free level: open from the first start
     fx.startLevel(card);
     ASSERT_TRUE(fx.scrollTrayTo(0));
     fx.dragPieceToTarget(0);

@@ -1,0 +1,133 @@
+#include "game/ads/api_manager.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/app/engine.h"
+#include "engine/core/log.h"
+#include "engine/net/http.h"
+#include "engine/scene/node.h"
+#include "game/ads/google_ads.h"
+
+namespace j36 {
+
+ApiManager* ApiManager::instance = nullptr;
+
+namespace {
+
+const char* boolText(bool b) { return b ? "True" : "False"; }
+
+/// The document comes from outside: a policy text must not be able to forge
+/// log lines (control characters) or flood the log.
+std::string printable(std::string_view s) {
+    constexpr std::size_t kMax = 512;
+    std::string out;
+    out.reserve(std::min(s.size(), kMax));
+    for (char ch : s) {
+        if (out.size() >= kMax) {
+            out += "...";
+            break;
+        }
+        const auto u = static_cast<unsigned char>(ch);
+        out += (u < 0x20 || u == 0x7f) ? '?' : ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<AdsData> readAdsData(std::string_view body, std::string& why) {
+    nlohmann::json j = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) {
+        why = "the document is not valid JSON";
+        return std::nullopt;
+    }
+    if (!j.is_object()) {
+        why = "the document is not a JSON object";
+        return std::nullopt;
+    }
+    AdsData d;
+    struct Flag {
+        const char* key;
+        bool AdsData::*field;
+    };
+    static constexpr Flag kFlags[] = {{"ads", &AdsData::ads},
+                                      {"banner", &AdsData::banner},
+                                      {"inter", &AdsData::inter},
+                                      {"video", &AdsData::video},
+                                      {"level_complete", &AdsData::level_complete}};
+    for (const Flag& f : kFlags) {
+        auto it = j.find(f.key);
+        if (it == j.end()) continue;
+        if (!it->is_boolean()) {
+            why = std::string("\"") + f.key + "\" is not true or false";
+            return std::nullopt;
+        }
+        d.*f.field = it->get<bool>();
+    }
+    if (auto it = j.find("policy"); it != j.end() && !it->is_null()) {
+        if (!it->is_string()) {
+            why = "\"policy\" is not a string";
+            return std::nullopt;
+        }
+        d.policy = it->get<std::string>();
+    }
+    return d;
+}
+
+void ApiManager::awake() { instance = this; }
+
+ApiManager::~ApiManager() {
+    if (instance == this) instance = nullptr;
+}
+
+void ApiManager::start() { engine().routines().start(GetDataFromAPI()); }
+
+eng::Routine ApiManager::GetDataFromAPI() {
+    // The reply lands in shared state: the callback may outlive this routine when the scene goes first.
+    auto reply = std::make_shared<std::optional<eng::HttpResult>>();
+    engine().http().get(remoteSettingsUrl, [reply](const eng::HttpResult& r) { *reply = r; });
+    while (!reply->has_value()) co_await eng::seconds(0);
+    const eng::HttpResult& r = **reply;
+    fetchFinished_ = true;
+
+    if (!r.success()) {
+        std::string error = r.error;
+        if (error.empty()) error = "HTTP " + std::to_string(r.status);
+        eng::log::error("Failed to fetch data from API: " + error);
+        co_return;
+    }
+    if (r.body.size() > maxDocumentBytes) {
+        eng::log::error("Failed to read data from API: the document is " + std::to_string(r.body.size()) +
+                        " bytes, more than " + std::to_string(maxDocumentBytes));
+        co_return;
+    }
+    std::string why;
+    std::optional<AdsData> data = readAdsData(r.body, why);
+    if (!data) {
+        eng::log::error("Failed to read data from API: " + why);
+        co_return;
+    }
+    apply(*data);
+}
+
+void ApiManager::apply(const AdsData& data) {
+    adsData = data;
+    eng::log::info(std::string("Ads value: ") + boolText(adsData.ads));
+    eng::log::info(std::string("Banner value: ") + boolText(adsData.banner));
+    eng::log::info(std::string("Inter value: ") + boolText(adsData.inter));
+    eng::log::info("Policy: " + printable(adsData.policy));
+    eng::log::info(std::string("Video value: ") + boolText(adsData.video));
+    if (adsData.ads) {
+        Isadd = true;
+        if (GoogleAds::instance) GoogleAds::instance->AdsInit();
+        for (eng::Node* n : obgList)
+            if (n) n->setActive(true);
+    } else {
+        Isadd = false;
+        for (eng::Node* n : obgList)
+            if (n) n->setActive(false);
+    }
+}
+
+}  // namespace j36

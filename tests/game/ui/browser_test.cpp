@@ -1,0 +1,200 @@
+// The category browser: one card per level in exactly one list, the price
+// rule, the random orders, moving cards between the lists, and the pickers
+// of the next level after a win.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "engine/ui/button.h"
+#include "ui_helpers.h"
+
+namespace {
+
+using j36::CategoryName;
+using j36::GameRawCategoryes;
+using j36::Levels;
+using j36test::Fixture;
+using j36test::FixtureOptions;
+using uitest::browser;
+
+std::vector<std::string> homeOrder() {
+    std::vector<std::string> out;
+    for (Levels* c : browser()._allLevel) out.push_back(c->_currentData->_levelName);
+    return out;
+}
+
+/// Every card is a child of exactly one of the three list holders.
+void expectEachCardInOneList(Fixture& fx) {
+    std::set<const eng::Node*> holders{browser()._homeContainer, browser()._specificategoryContainer};
+    for (GameRawCategoryes* r : browser()._allRawCategoryBtn) holders.insert(r->_parent);
+    std::set<Levels*> seen;
+    for (Levels* c : browser()._allLevel) {
+        EXPECT_TRUE(holders.count(c->node().parent())) << c->node().name();
+        seen.insert(c);
+    }
+    EXPECT_EQ(int(seen.size()), fx.levelCount());
+}
+
+TEST(CategoryBrowser, PricesTheSixthAndLaterLevelsOfEachCategory) {
+    Fixture fx;
+    std::map<CategoryName, int> seen;
+    for (int i = 0; i < fx.levelCount(); ++i) {
+        Levels& c = fx.card(i);
+        const int p = seen[c._currentData->_categoryName]++;
+        SCOPED_TRACE(c._currentData->_levelName);
+        if (p < j36::kFreePerCategory) {
+            EXPECT_TRUE(c._currentData->_isFree);
+            EXPECT_EQ(c.SetLevelLockUnlock(), 1);
+            EXPECT_FALSE(c.lockShown());
+        } else {
+            EXPECT_EQ(c._currentData->_levelPrice, 1000);
+            EXPECT_EQ(c.SetLevelLockUnlock(), 0);
+            EXPECT_TRUE(c.lockShown());
+            EXPECT_EQ(uitest::child(c.node(), "Body/LockImage/Price/Label").get<eng::Text>()->text(), "1000");
+        }
+    }
+    // One row per category, in category order, each with its cards in record order.
+    ASSERT_EQ(browser()._allRawCategoryBtn.size(), std::size_t(j36::kCategoryCount));
+    for (int i = 0; i < j36::kCategoryCount; ++i) {
+        GameRawCategoryes& row = *browser()._allRawCategoryBtn[std::size_t(i)];
+        EXPECT_EQ(row._categoryName, CategoryName(i));
+        EXPECT_EQ(row.node().name(), std::string(j36::categoryEnumName(CategoryName(i))) + " " + std::to_string(i + 1));
+        EXPECT_EQ(int(row._currentInraw.size()), seen[CategoryName(i)]);
+    }
+}
+
+TEST(CategoryBrowser, OrdersFollowTheSeedAndStayForTheRun) {
+    FixtureOptions a, b;
+    a.seed = 7;
+    b.seed = 8;
+    std::vector<std::string> first, again, other;
+    std::vector<std::string> samplesFirst;
+    {
+        Fixture fx(a);
+        first = homeOrder();
+        for (GameRawCategoryes* r : browser()._allRawCategoryBtn)
+            for (Levels* c : r->_showCategories) samplesFirst.push_back(c->_currentData->_levelName);
+        // Leaving and coming back shows the same order and the same samples.
+        fx.tap(fx.ui()._homePanelBTN[1]->node());
+        fx.tap(fx.ui()._homePanelBTN[0]->node());
+        std::vector<std::string> shownOrder;
+        for (eng::Node* n : browser()._homeContainer->children())
+            shownOrder.push_back(n->get<Levels>()->_currentData->_levelName);
+        EXPECT_EQ(shownOrder, first);
+        expectEachCardInOneList(fx);
+    }
+    {
+        Fixture fx(a);
+        again = homeOrder();
+        std::vector<std::string> samples;
+        for (GameRawCategoryes* r : browser()._allRawCategoryBtn)
+            for (Levels* c : r->_showCategories) samples.push_back(c->_currentData->_levelName);
+        EXPECT_EQ(samples, samplesFirst);
+    }
+    {
+        Fixture fx(b);
+        other = homeOrder();
+    }
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    // Two samples per row, both of the row's category.
+    Fixture fx(a);
+    for (GameRawCategoryes* r : browser()._allRawCategoryBtn) {
+        ASSERT_EQ(r->_showCategories.size(), 2u);
+        EXPECT_NE(r->_showCategories[0], r->_showCategories[1]);
+        for (Levels* c : r->_showCategories) EXPECT_EQ(c->_currentData->_categoryName, r->_categoryName);
+    }
+}
+
+TEST(CategoryBrowser, CardsMoveBetweenListsAndComeBackInHomeOrder) {
+    Fixture fx;
+    auto& u = fx.ui();
+    GameRawCategoryes& row = *browser().rowFor(CategoryName::Birds);
+    row.GoInCatogoryPanel();
+    EXPECT_EQ(browser()._specificategoryContainer->childCount(), row._currentInraw.size());
+    expectEachCardInOneList(fx);
+    u.AfterCatTopBarBackBtnClick();
+    expectEachCardInOneList(fx);
+    for (GameRawCategoryes* r : browser()._allRawCategoryBtn)
+        for (Levels* c : r->_showCategories) EXPECT_EQ(c->node().parent(), r->_parent);
+    std::size_t inHome = 0;
+    for (GameRawCategoryes* r : browser()._allRawCategoryBtn) inHome += r->_currentInraw.size() - r->_showCategories.size();
+    EXPECT_EQ(browser()._homeContainer->childCount(), inHome);
+    u.BackToHomePanel();
+    for (Levels* c : browser()._allLevel) {
+        EXPECT_EQ(c->node().parent(), browser()._homeContainer);
+        EXPECT_EQ(c->node().siblingIndex(), c->_homeIndex);
+    }
+}
+
+TEST(CategoryBrowser, OnlyCardsNearTheWindowDrawTheirLooks) {
+    Fixture fx;
+    int shownLooks = 0;
+    for (Levels* c : browser()._allLevel) shownLooks += uitest::child(c->node(), "Body").activeSelf();
+    // Two columns of about three visible rows, plus the margin: far fewer than every card.
+    EXPECT_GT(shownLooks, 3);
+    EXPECT_LT(shownLooks, 16);
+    EXPECT_TRUE(uitest::child(browser()._allLevel.front()->node(), "Body").activeSelf());
+    EXPECT_FALSE(uitest::child(browser()._allLevel.back()->node(), "Body").activeSelf());
+}
+
+// The pickers of the next level, as a table over one list of six cards.
+TEST(CategoryBrowser, NextLevelPickersTakeTheFirstOpenCardAfterTheCurrentOne) {
+    Fixture fx;
+    GameRawCategoryes& row = *browser().rowFor(CategoryName::Foods);
+    ASSERT_GE(row._currentInraw.size(), 6u);
+    struct Case {
+        const char* what;
+        std::vector<int> states;  // lock states of the first six cards of the row
+        int current;              // index of the current level (-1: a level of another category... in no list)
+        int want;                 // index of the expected card, -1 = none
+    } cases[] = {
+        {"the next card is open", {1, 1, 1, 1, 1, 1}, 0, 1},
+        {"locked and completed are passed over", {1, 0, 2, 2, 1, 1}, 0, 4},
+        {"earlier open cards do not count", {1, 1, 2, 1, 0, 0}, 3, -1},
+        {"the last card has no next", {1, 1, 1, 1, 1, 1}, 5, -1},
+        {"an odd stored state is not open", {1, 7, 1, 0, 0, 0}, 0, 2},
+    };
+    eng::Store& s = fx.engine().store();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Levels*> six(row._currentInraw.begin(), row._currentInraw.begin() + 6);
+        for (std::size_t i = 0; i < 6; ++i) s.setInt(six[i]->lockKey(), c.states[i]);
+        for (std::size_t i = 6; i < row._currentInraw.size(); ++i) s.setInt(row._currentInraw[i]->lockKey(), 0);
+        fx.board()._currentLevel = six[std::size_t(c.current)];
+        Levels* got = browser().FFSpecific();
+        EXPECT_EQ(got, c.want < 0 ? nullptr : six[std::size_t(c.want)]);
+    }
+}
+
+TEST(CategoryBrowser, FFCatSearchesTheRowsSamplesAndFFHomeTheHomeOrder) {
+    Fixture fx;
+    eng::Store& s = fx.engine().store();
+    for (Levels* c : browser()._allLevel) s.setInt(c->lockKey(), 1);
+    GameRawCategoryes& row = *browser().rowFor(CategoryName::Tech);
+    Levels* a = row._showCategories[0];
+    Levels* b = row._showCategories[1];
+    fx.board()._currentLevel = a;
+    EXPECT_EQ(browser().FFCat(), b);
+    fx.board()._currentLevel = b;
+    EXPECT_EQ(browser().FFCat(), nullptr);  // the second sample has no next, open levels or not
+    // A level that is not a sample: the search starts at the row's first sample.
+    for (Levels* c : row._currentInraw)
+        if (c != a && c != b) {
+            fx.board()._currentLevel = c;
+            EXPECT_EQ(browser().FFCat(), a);
+            break;
+        }
+
+    const auto& home = browser()._allLevel;
+    fx.board()._currentLevel = home[10];
+    EXPECT_EQ(browser().FFHome(), home[11]);
+    s.setInt(home[11]->lockKey(), 2);
+    s.setInt(home[12]->lockKey(), 0);
+    EXPECT_EQ(browser().FFHome(), home[13]);
+    fx.board()._currentLevel = home.back();
+    EXPECT_EQ(browser().FFHome(), nullptr);
+}
+
+}  // namespace
