@@ -36,6 +36,7 @@ struct Scene {
         eng::log::setQuiet(true);
         j36::GameOptions o;
         o.assetDir = J36_SOURCE_DIR "/assets";
+        o.consent = "obtained";  // no consent form over the board
         game = std::make_unique<j36::Game>(engine, o);
         engine.run(1.2);  // past the splash
         j36::GameLevelManager& b = *j36::GameLevelManager::Instance;
@@ -80,6 +81,13 @@ void BM_DragGroupOf6Frame(benchmark::State& st) {
     // A 2 x 3 block (grid 14 15 16 / 20 21 22) joined and laid out together,
     // and 24 more loose pieces scattered: 30 loose pieces on the board.
     const int block[6] = {14, 15, 16, 20, 21, 22};
+    int scattered = 0;
+    for (int k = 0; k < 36 && scattered < 24; ++k) {
+        if (std::find(std::begin(block), std::end(block), k) != std::end(block)) continue;
+        s.loose(k, s.targetOf((k * 7) % 36) + eng::Vec3{0.25f, -0.3f, 0});
+        ++scattered;
+    }
+    // The block last, so it lies on top of the scattered pieces.
     const eng::Vec3 shift{-0.8f, -0.9f, 0};
     for (int k : block) s.loose(k, s.targetOf(k) + shift);
     auto join = [&](int a, int b) {
@@ -87,12 +95,6 @@ void BM_DragGroupOf6Frame(benchmark::State& st) {
         s.piece(b)._conttectedPlayer.push_back(&s.piece(a));
     };
     join(14, 15), join(15, 16), join(20, 21), join(21, 22), join(14, 20), join(15, 21), join(16, 22);
-    int placed = 0;
-    for (int k = 0; k < 36 && placed < 24; ++k) {
-        if (std::find(std::begin(block), std::end(block), k) != std::end(block)) continue;
-        s.loose(k, s.targetOf((k * 7) % 36) + eng::Vec3{0.25f, -0.3f, 0});
-        ++placed;
-    }
     s.board().SetSortingOrder();
     s.engine.frame(1.0 / 60.0);
     // Press on 21 and start the drag.

@@ -99,7 +99,8 @@ void ParticleEffect::awake() {
 }
 
 void ParticleEffect::start() {
-    if (settings.playOnEnable && !emitting_) play();
+    // Shown for the first time: onActiveChanged may have played it already.
+    if (settings.playOnEnable && !playing()) play();
 }
 
 void ParticleEffect::onActiveChanged(bool active) {

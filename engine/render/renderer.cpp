@@ -25,6 +25,10 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+/// The pixel edge at or after which pixel centres lie: the CPU path's rule,
+/// used for SDL too so both backends cover the same pixels.
+float pixelEdge(float x) { return std::ceil(x - 0.5f); }
+
 soft::Rgba8 rgba(Color c, float alphaScale = 1.f) {
     return {channel(c.r), channel(c.g), channel(c.b), channel(c.a * alphaScale)};
 }
@@ -197,6 +201,7 @@ SDL_Texture* Renderer::textureFor(const std::shared_ptr<Picture>& p) {
     if (!p || p->width() <= 0 || p->height() <= 0) return nullptr;
     auto it = textures_.find(p->id());
     if (it != textures_.end()) {
+        it->second.lastUse = frameNo_;
         if (it->second.tex && it->second.version != p->version()) {
             upload(it->second.tex, *p);
             it->second.version = p->version();
@@ -208,24 +213,35 @@ SDL_Texture* Renderer::textureFor(const std::shared_ptr<Picture>& p) {
         log::error("Cannot create a texture of " + std::to_string(p->width()) + "x" + std::to_string(p->height()) +
                    ": " + SDL_GetError());
         // Remember the failure so it is not retried (and logged) every frame.
-        textures_.emplace(p->id(), Tex{nullptr, p->version(), p});
+        textures_.emplace(p->id(), Tex{nullptr, p->version(), p, 0, frameNo_});
         return nullptr;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     upload(t, *p);
-    textures_.emplace(p->id(), Tex{t, p->version(), p});
+    const std::size_t bytes = std::size_t(p->width()) * std::size_t(p->height()) * 4;
+    textures_.emplace(p->id(), Tex{t, p->version(), p, bytes, frameNo_});
+    textureBytes_ += bytes;
     return t;
 }
 
 void Renderer::dropExpired() {
+    ++frameNo_;
+    auto drop = [&](std::unordered_map<std::uint64_t, Tex>::iterator it) {
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        textureBytes_ -= it->second.bytes;
+        return textures_.erase(it);
+    };
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.owner.expired()) {
-            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
+        if (it->second.owner.expired()) it = drop(it);
+        else ++it;
+    }
+    while (textureBytes_ > kTextureBudget) {
+        auto oldest = textures_.end();
+        for (auto it = textures_.begin(); it != textures_.end(); ++it)
+            if (it->second.tex && (oldest == textures_.end() || it->second.lastUse < oldest->second.lastUse)) oldest = it;
+        if (oldest == textures_.end() || oldest->second.lastUse + 1 >= frameNo_) break;  // all on screen
+        drop(oldest);
     }
 }
 
@@ -251,8 +267,8 @@ void Renderer::fillRect(const SDL_FRect& dst, soft::Rgba8 c) {
         return;
     }
     // Whole pixels, as the CPU path covers them.
-    const float x0 = std::round(dst.x), y0 = std::round(dst.y);
-    const SDL_FRect r{x0, y0, std::round(dst.x + dst.w) - x0, std::round(dst.y + dst.h) - y0};
+    const float x0 = pixelEdge(dst.x), y0 = pixelEdge(dst.y);
+    const SDL_FRect r{x0, y0, pixelEdge(dst.x + dst.w) - x0, pixelEdge(dst.y + dst.h) - y0};
     if (r.w <= 0 || r.h <= 0) return;
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -268,8 +284,8 @@ void Renderer::drawPicture(const std::shared_ptr<Picture>& p, soft::Region src, 
     SDL_Texture* t = textureFor(p);
     if (!t) return;
     // Whole output pixels, so neighbouring patches and pieces meet without seams.
-    const float x0 = std::round(dst.x), y0 = std::round(dst.y);
-    const float x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
+    const float x0 = pixelEdge(dst.x), y0 = pixelEdge(dst.y);
+    const float x1 = pixelEdge(dst.x + dst.w), y1 = pixelEdge(dst.y + dst.h);
     if (x1 <= x0 || y1 <= y0) return;
     const SDL_FRect d{x0, y0, x1 - x0, y1 - y0};
     int sx0 = int(std::lround(src.x)), sy0 = int(std::lround(src.y));

@@ -90,7 +90,12 @@ private:
         SDL_Texture* tex;
         std::uint64_t version;
         std::weak_ptr<Picture> owner;
+        std::size_t bytes = 0;
+        std::uint64_t lastUse = 0;  ///< frame it was last drawn in
     };
+    /// GPU memory kept for pictures that are still alive but not on screen
+    /// (thumbnails scrolled away); beyond it the least recently drawn go.
+    static constexpr std::size_t kTextureBudget = std::size_t(256) << 20;
     // Backend-neutral drawing, in output pixels.
     void fillRect(const SDL_FRect& dst, soft::Rgba8 c);
     void drawPicture(const std::shared_ptr<Picture>& p, soft::Region src, SDL_FRect dst, soft::Rgba8 mod);
@@ -126,6 +131,8 @@ private:
     SDL_Texture* frameTex_ = nullptr;
     int frameW_ = 0, frameH_ = 0;
     std::unordered_map<std::uint64_t, Tex> textures_;
+    std::size_t textureBytes_ = 0;
+    std::uint64_t frameNo_ = 0;
     std::uint32_t texFormat_ = SDL_PIXELFORMAT_RGBA32;
     std::vector<std::uint32_t> convert_;  ///< upload scratch when the texture format is not RGBA32
     std::shared_ptr<Picture> dot_;        ///< default particle: a soft round dot

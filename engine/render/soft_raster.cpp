@@ -38,9 +38,10 @@ inline std::uint32_t over(std::uint32_t d, std::uint32_t s) {
 
 inline int coverStart(float edge) { return int(std::ceil(edge - 0.5f)); }
 
-/// Half-size copy of premultiplied pixels (2 x 2 averages; an odd last row or
-/// column repeats its neighbour).
-std::shared_ptr<Picture> halve(const Picture& src) {
+/// Half-size copy as premultiplied pixels (2 x 2 averages; an odd last row or
+/// column repeats its neighbour). The source is premultiplied, or straight
+/// when `straight` is set.
+std::shared_ptr<Picture> halve(const Picture& src, bool straight) {
     const int sw = src.width(), sh = src.height();
     const int dw = std::max(1, (sw + 1) / 2), dh = std::max(1, (sh + 1) / 2);
     auto out = std::make_shared<Picture>(dw, dh);
@@ -50,7 +51,8 @@ std::shared_ptr<Picture> halve(const Picture& src) {
         std::uint32_t* o = out->pixels() + std::size_t(y) * std::size_t(dw);
         for (int x = 0; x < dw; ++x) {
             const int x0 = std::min(2 * x, sw - 1), x1 = std::min(2 * x + 1, sw - 1);
-            const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            if (straight) a = premultiply(a), b = premultiply(b), c = premultiply(c), d = premultiply(d);
             const std::uint32_t rb = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + 0x00020002u;
             const std::uint32_t ga =
                 ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + 0x00020002u;
@@ -60,6 +62,7 @@ std::shared_ptr<Picture> halve(const Picture& src) {
     return out;
 }
 
+std::size_t bytesOf(const Picture& p) { return std::size_t(p.width()) * std::size_t(p.height()) * 4; }
 
 // Hot loops, written branch-free so the compiler turns them into vector code
 // (with an AVX2 variant chosen at load time on x86-64). Each handles one row.
@@ -169,11 +172,12 @@ void Raster::fill(Area dst, Rgba8 c) {
 Raster::Mips& Raster::entryFor(const std::shared_ptr<Picture>& pic) {
     Mips& m = mips_[pic->id()];
     if (m.owner.expired() || m.version != pic->version()) {
+        bytes_ -= m.bytes;
+        m = Mips{};
         m.owner = pic;
         m.version = pic->version();
-        m.levels.clear();
-        m.opacity = 0;
     }
+    m.lastUse = frame_;
     return m;
 }
 
@@ -191,28 +195,54 @@ bool Raster::opaque(const std::shared_ptr<Picture>& pic) {
 
 const Picture* Raster::level(const std::shared_ptr<Picture>& pic, int lvl) {
     Mips& m = entryFor(pic);
-    if (m.levels.empty()) {
-        // Level 0 is a premultiplied copy of the picture itself.
-        auto p0 = std::make_shared<Picture>(pic->width(), pic->height());
-        const std::size_t n = std::size_t(pic->width()) * std::size_t(pic->height());
-        const std::uint32_t* s = pic->pixels();
-        std::uint32_t* d = p0->pixels();
-        for (std::size_t i = 0; i < n; ++i) d[i] = premultiply(s[i]);
-        m.levels.push_back(std::move(p0));
+    if (m.levels.empty()) m.levels.resize(1);
+    auto keep = [&](std::shared_ptr<Picture> p) {
+        m.bytes += bytesOf(*p);
+        bytes_ += bytesOf(*p);
+        return p;
+    };
+    if (lvl == 0) {
+        // Full size premultiplied: only for sprites drawn at more than half size.
+        if (!m.levels[0]) {
+            auto p0 = std::make_shared<Picture>(pic->width(), pic->height());
+            const std::size_t n = std::size_t(pic->width()) * std::size_t(pic->height());
+            const std::uint32_t* s = pic->pixels();
+            std::uint32_t* d = p0->pixels();
+            for (std::size_t i = 0; i < n; ++i) d[i] = premultiply(s[i]);
+            m.levels[0] = keep(std::move(p0));
+        }
+        return m.levels[0].get();
     }
     while (int(m.levels.size()) <= lvl) {
-        const Picture& prev = *m.levels.back();
+        const bool first = m.levels.size() == 1;
+        const Picture& prev = first ? (m.levels[0] ? *m.levels[0] : *pic) : *m.levels.back();
         if (prev.width() <= 1 && prev.height() <= 1) break;
-        m.levels.push_back(halve(prev));
+        m.levels.push_back(keep(halve(prev, first && !m.levels[0])));
     }
-    return m.levels[std::size_t(std::min<int>(lvl, int(m.levels.size()) - 1))].get();
+    const Picture* p = m.levels[std::size_t(std::min<int>(lvl, int(m.levels.size()) - 1))].get();
+    return p ? p : level(pic, 0);
 }
 
 void Raster::dropExpired() {
+    ++frame_;
     for (auto it = mips_.begin(); it != mips_.end();) {
         auto owner = it->second.owner.lock();
-        if (!owner || owner->version() != it->second.version) it = mips_.erase(it);
-        else ++it;
+        const bool idle = frame_ - it->second.lastUse > kIdleFrames;
+        if (!owner || owner->version() != it->second.version || idle) {
+            bytes_ -= it->second.bytes;
+            it = mips_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Over budget (a long list of large thumbnails): the least recently drawn go first.
+    while (bytes_ > kBudgetBytes) {
+        auto oldest = mips_.end();
+        for (auto it = mips_.begin(); it != mips_.end(); ++it)
+            if (it->second.bytes > 0 && (oldest == mips_.end() || it->second.lastUse < oldest->second.lastUse)) oldest = it;
+        if (oldest == mips_.end() || oldest->second.lastUse + 1 >= frame_) break;  // all in use right now
+        bytes_ -= oldest->second.bytes;
+        mips_.erase(oldest);
     }
 }
 

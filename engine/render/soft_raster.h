@@ -46,17 +46,24 @@ public:
     void fill(Area dst, Rgba8 c);
     /// Draws the picture's region over dst, colours multiplied by `mod`.
     void blit(const std::shared_ptr<Picture>& pic, Region src, Area dst, Rgba8 mod);
-    /// Forgets scaled copies of pictures that are gone or changed.
+    /// Once a frame: forgets the reduced copies of pictures that are gone,
+    /// changed or not drawn for a while, and keeps their memory in budget.
     void dropExpired();
     int cachedPictures() const { return int(mips_.size()); }
+    std::size_t cachedBytes() const { return bytes_; }
+
+    static constexpr std::size_t kBudgetBytes = std::size_t(96) << 20;
+    static constexpr std::uint64_t kIdleFrames = 1800;
 
 private:
     struct Mips {
         std::weak_ptr<Picture> owner;
         std::uint64_t version = 0;
-        /// Premultiplied copies: [0] full size, [1] half, [2] quarter, ...
+        /// Premultiplied copies: [0] full size (made only when needed), [1] half, [2] quarter, ...
         std::vector<std::shared_ptr<Picture>> levels;
         int opacity = 0;  ///< 1 every pixel opaque, -1 not, 0 not looked at yet
+        std::size_t bytes = 0;
+        std::uint64_t lastUse = 0;
     };
     Mips& entryFor(const std::shared_ptr<Picture>& pic);
     bool opaque(const std::shared_ptr<Picture>& pic);
@@ -69,6 +76,8 @@ private:
     int w_ = 0, h_ = 0, stride_ = 0;
     int cx0_ = 0, cy0_ = 0, cx1_ = 0, cy1_ = 0;
     std::unordered_map<std::uint64_t, Mips> mips_;
+    std::size_t bytes_ = 0;
+    std::uint64_t frame_ = 0;
     std::vector<int> colIndex_;    ///< per destination column: left source column (scratch)
     std::vector<int> colWeight_;   ///< per destination column: weight of the right column, 0..256
     std::vector<std::uint32_t> rowBuf_;  ///< one source row, interpolated vertically (scratch)

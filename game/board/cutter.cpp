@@ -157,51 +157,66 @@ int sideMargin(const Knob* k, bool pieceOwnsWhenDirPositive) {
 
 // --- scaling ---------------------------------------------------------------
 
-/// Separable resampling weights along one axis: for each output sample, a run
-/// of source samples with 8-bit fixed-point weights summing to exactly 256,
-/// so flat areas stay flat and two channels fit one 32-bit multiply.
+/// Separable resampling weights along one axis: every output sample reads
+/// `width` neighbouring source samples from `first` on, with 8-bit
+/// fixed-point weights summing to exactly 256 (flat areas stay flat, and one
+/// 64-bit multiply weights all four channels, see spread()).
 struct Taps {
-    std::vector<int> first, count;
-    std::vector<std::uint32_t> weights;
-    int stride = 0;
+    int width = 1;
+    std::vector<int> first;
+    std::vector<std::uint32_t> weights;  // width per output sample
 };
 
 Taps makeTaps(float srcStart, float srcLen, int srcSize, int dstSize) {
-    Taps t;
     const float scale = srcLen / float(dstSize);
-    const float radius = std::max(1.f, scale);  // triangle filter: bilinear up, area-like down
-    t.stride = int(std::ceil(radius * 2.f)) + 2;
-    t.first.resize(std::size_t(dstSize));
-    t.count.resize(std::size_t(dstSize));
-    t.weights.assign(std::size_t(dstSize) * std::size_t(t.stride), 0);
-    std::vector<float> w(std::size_t(t.stride));
+    // Triangle filter: bilinear when scaling up or down a little (the usual
+    // 1024 -> 960 needs two taps), area-like when scaling down further.
+    const float radius = scale > 1.25f ? scale : 1.f;
+    struct Run {
+        int lo, n;
+    };
+    std::vector<Run> runs(static_cast<std::size_t>(dstSize));
+    std::vector<float> centres(static_cast<std::size_t>(dstSize));
+    int width = 1;
     for (int o = 0; o < dstSize; ++o) {
         const float centre = srcStart + (float(o) + 0.5f) * scale - 0.5f;
         int lo = std::max(int(std::floor(centre - radius)) + 1, 0);
         int hi = std::min(int(std::ceil(centre + radius)) - 1, srcSize - 1);
         if (hi < lo) lo = hi = std::clamp(int(std::lround(centre)), 0, srcSize - 1);
-        int n = std::min(hi - lo + 1, t.stride);
+        runs[std::size_t(o)] = {lo, hi - lo + 1};
+        centres[std::size_t(o)] = centre;
+        width = std::max(width, hi - lo + 1);
+    }
+    Taps t;
+    t.width = width;
+    t.first.resize(std::size_t(dstSize));
+    t.weights.assign(std::size_t(dstSize) * std::size_t(width), 0);
+    std::vector<float> w(static_cast<std::size_t>(width));
+    std::vector<int> iw(static_cast<std::size_t>(width));
+    for (int o = 0; o < dstSize; ++o) {
+        const Run r = runs[std::size_t(o)];
         float total = 0;
-        for (int i = 0; i < n; ++i) {
-            w[std::size_t(i)] = std::max(0.f, 1.f - std::abs(float(lo + i) - centre) / radius);
+        for (int i = 0; i < r.n; ++i) {
+            w[std::size_t(i)] = std::max(0.f, 1.f - std::abs(float(r.lo + i) - centres[std::size_t(o)]) / radius);
             total += w[std::size_t(i)];
         }
+        int n = r.n;
         if (total <= 0) {
             n = 1;
             w[0] = total = 1;
         }
         int sum = 0, best = 0;
-        std::uint32_t* out = &t.weights[std::size_t(o) * std::size_t(t.stride)];
-        std::vector<int> iw(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             iw[std::size_t(i)] = int(std::lround(w[std::size_t(i)] / total * 256.f));
             sum += iw[std::size_t(i)];
             if (iw[std::size_t(i)] > iw[std::size_t(best)]) best = i;
         }
         iw[std::size_t(best)] += 256 - sum;
-        for (int i = 0; i < n; ++i) out[i] = std::uint32_t(iw[std::size_t(i)]);
-        t.first[std::size_t(o)] = lo;
-        t.count[std::size_t(o)] = n;
+        // Every run is `width` long: shift it left at the far edge, padding with zero weights.
+        const int first = std::max(0, std::min(r.lo, srcSize - width));
+        std::uint32_t* out = &t.weights[std::size_t(o) * std::size_t(width)];
+        for (int i = 0; i < n; ++i) out[r.lo - first + i] = std::uint32_t(iw[std::size_t(i)]);
+        t.first[std::size_t(o)] = first;
     }
     return t;
 }
@@ -220,70 +235,69 @@ inline std::uint32_t packed(std::uint64_t lanes) {
     return std::uint32_t(lanes) | (std::uint32_t(lanes >> 32) << 8);
 }
 
-/// Centre-crops to a square and scales to side x side, flattening any
-/// transparency onto white (a piece's alpha must be its cut alone).
-std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
-    const int sw = src.width(), sh = src.height();
-    const eng::Picture* from = &src;
-    eng::Picture flat(0, 0);
-    const std::size_t n = std::size_t(sw) * std::size_t(sh);
-    std::uint32_t allAlpha = 0xff000000u;
-    for (std::size_t i = 0; i < n; ++i) allAlpha &= src.pixels()[i];
-    if ((allAlpha >> 24) != 0xff) {
-        flat = eng::Picture(sw, sh);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t p = src.pixels()[i];
-            const int a = int(p >> 24);
-            auto ch = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-            flat.pixels()[i] =
-                eng::Picture::pack(ch(eng::Picture::red(p)), ch(eng::Picture::green(p)), ch(eng::Picture::blue(p)), 255);
-        }
-        from = &flat;
-    }
+/// A pixel composited onto white (a piece's alpha must be its cut alone).
+inline std::uint32_t opaqueOnWhite(std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    if (a == 255) return p;
+    auto ch = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    return ch(p & 0xff) | (ch((p >> 8) & 0xff) << 8) | (ch((p >> 16) & 0xff) << 16) | 0xff000000u;
+}
 
-    const int crop = std::min(sw, sh);
-    const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
-    const Taps tx = makeTaps(x0, float(crop), sw, side);
-    const Taps ty = makeTaps(y0, float(crop), sh, side);
+/// The two passes, with the tap count fixed at compile time for the common
+/// widths (N = 0: any width).
+template <int N>
+void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Picture& out) {
+    const int sw = from.width(), side = out.width();
+    const int nx = N ? N : tx.width, ny = N ? N : ty.width;
     // Horizontal pass into a small ring of rows: each source row is filtered
     // once, when the first output row needs it.
-    const int ring = ty.stride;
+    const int ring = ny;
     std::vector<std::uint64_t> mid(static_cast<std::size_t>(ring) * std::size_t(side));
     std::vector<std::uint64_t> spreadRow(static_cast<std::size_t>(sw));
+    const int colLo = tx.first.front(), colHi = tx.first.back() + nx;
     std::vector<int> ringRow(std::size_t(ring), -1);
     auto filtered = [&](int y) -> const std::uint64_t* {
         std::uint64_t* m = &mid[std::size_t(y % ring) * std::size_t(side)];
         if (ringRow[std::size_t(y % ring)] == y) return m;
         ringRow[std::size_t(y % ring)] = y;
-        const std::uint32_t* s = from->pixels() + std::size_t(y) * std::size_t(sw);
-        for (int x = 0; x < sw; ++x) spreadRow[std::size_t(x)] = spread(s[x]);
-        for (int o = 0; o < side; ++o) {
-            const std::uint32_t* w = &tx.weights[std::size_t(o) * std::size_t(tx.stride)];
+        const std::uint32_t* s = from.pixels() + std::size_t(y) * std::size_t(sw);
+        // Only the columns the taps read; transparency goes onto white here.
+        for (int x = colLo; x < colHi; ++x) spreadRow[std::size_t(x)] = spread(opaqueOnWhite(s[x]));
+        const std::uint32_t* w = tx.weights.data();
+        for (int o = 0; o < side; ++o, w += nx) {
             const std::uint64_t* p = &spreadRow[std::size_t(tx.first[std::size_t(o)])];
             std::uint64_t acc = 0;
-            for (int i = 0, c = tx.count[std::size_t(o)]; i < c; ++i) acc += p[i] * w[i];
+            for (int i = 0; i < nx; ++i) acc += p[i] * w[i];
             m[o] = renormalised(acc);
         }
         return m;
     };
-    auto out = std::make_shared<eng::Picture>(side, side);
-    std::vector<std::uint64_t> row(static_cast<std::size_t>(side));
+    std::vector<const std::uint64_t*> rows(static_cast<std::size_t>(ny));
     for (int o = 0; o < side; ++o) {
-        const std::uint32_t* w = &ty.weights[std::size_t(o) * std::size_t(ty.stride)];
-        const int c = ty.count[std::size_t(o)];
-        {
-            const std::uint64_t* m = filtered(ty.first[std::size_t(o)]);
-            const std::uint64_t w0 = w[0];
-            for (int x = 0; x < side; ++x) row[std::size_t(x)] = m[x] * w0;
+        const std::uint32_t* w = &ty.weights[std::size_t(o) * std::size_t(ny)];
+        for (int i = 0; i < ny; ++i) rows[std::size_t(i)] = filtered(ty.first[std::size_t(o)] + i);
+        std::uint32_t* d = out.pixels() + std::size_t(o) * std::size_t(side);
+        for (int x = 0; x < side; ++x) {
+            std::uint64_t acc = 0;
+            for (int i = 0; i < ny; ++i) acc += rows[std::size_t(i)][x] * w[i];
+            d[x] = packed(renormalised(acc)) | 0xff000000u;
         }
-        for (int i = 1; i < c; ++i) {
-            const std::uint64_t* m = filtered(ty.first[std::size_t(o)] + i);
-            const std::uint64_t wi = w[i];
-            for (int x = 0; x < side; ++x) row[std::size_t(x)] += m[x] * wi;
-        }
-        std::uint32_t* d = out->pixels() + std::size_t(o) * std::size_t(side);
-        for (int x = 0; x < side; ++x) d[x] = packed(renormalised(row[std::size_t(x)])) | 0xff000000u;
     }
+}
+
+/// Centre-crops to a square and scales to side x side, flattening any
+/// transparency onto white (a piece's alpha must be its cut alone).
+std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
+    const int sw = src.width(), sh = src.height();
+    const int crop = std::min(sw, sh);
+    const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
+    const Taps tx = makeTaps(x0, float(crop), sw, side);
+    const Taps ty = makeTaps(y0, float(crop), sh, side);
+    auto out = std::make_shared<eng::Picture>(side, side);
+    // A square crop scales both axes alike, so the widths agree.
+    if (tx.width == 2 && ty.width == 2) resample<2>(src, tx, ty, *out);
+    else if (tx.width == 3 && ty.width == 3) resample<3>(src, tx, ty, *out);
+    else resample<0>(src, tx, ty, *out);
     return out;
 }
 
@@ -325,6 +339,37 @@ KnobBox knobBox(const Knob& k, bool vertical) {
     return vertical ? KnobBox{across0, across1, along0, along1} : KnobBox{along0, along1, across0, across1};
 }
 
+/// The rim's colour change at a distance `inside` from the edge, for an
+/// edge whose outward normal has `facing` = its dot product with the
+/// direction of the light: c' = c * mul + add, per channel.
+struct RimLook {
+    float mul, add;
+};
+inline RimLook rimLook(float inside, float facing) {
+    float t = std::clamp((kBevelWidth - inside) * (1.f / (kBevelWidth - kBevelFlat)), 0.f, 1.f);
+    t = t * t * (3.f - 2.f * t);
+    const float keep = 1.f - std::clamp(1.f - inside * (1.f / kOutlineWidth), 0.f, 1.f) * kOutlineDarkness;
+    if (facing > 0) {
+        const float lit = facing * t * kHighlight;
+        return {(1.f - lit) * keep, 255.f * lit * keep};
+    }
+    return {(1.f + facing * t * kShade) * keep, 0.f};
+}
+
+/// The same in 16.16 fixed point, for the rim along straight sides, opaque.
+constexpr int kRimSteps = int(kBevelWidth + 0.999f);
+struct RimStep {
+    std::uint32_t mul = 65536, add = 0;
+    std::uint32_t apply(std::uint32_t p) const {
+        auto ch = [this](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * mul + add + 32768) >> 16); };
+        return ch(p & 0xff) | (ch((p >> 8) & 0xff) << 8) | (ch((p >> 16) & 0xff) << 16) | 0xff000000u;
+    }
+};
+inline RimStep rimStep(float inside, float facing) {
+    const RimLook l = rimLook(inside, facing);
+    return {std::uint32_t(std::lround(l.mul * 65536.f)), std::uint32_t(std::lround(l.add * 65536.f))};
+}
+
 /// A pixel outside the piece: no alpha, but a colour close to the outline's,
 /// so filtering at the rim blends towards the outline and not a bright fringe.
 inline std::uint32_t outsideColour(std::uint32_t p) { return (p >> 1) & 0x007f7f7fu; }
@@ -340,6 +385,15 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
     const int bw = board.width(), aw = atlas.width();
     constexpr float kLx = -0.70710678f, kLy = -0.70710678f;  // towards the light: up and left
     auto cover = [](float d) { return std::clamp(0.5f - d, 0.f, 1.f); };
+
+    // Rim colours along straight sides depend only on the side and the
+    // distance to it: worked out once per piece. Pixel centres lie half a
+    // pixel inside, so the coverage there is whole.
+    RimStep rim[4][kRimSteps];
+    const float facingOf[4] = {-kLx, kLx, -kLy, kLy};  // outward normals (-1,0), (1,0), (0,-1), (0,1)
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < kRimSteps; ++i) rim[side][i] = rimStep(float(i) + 0.5f, facingOf[side]);
+    const int cellX0 = int(xL), cellX1 = int(xR) - 1, cellY0 = int(yT), cellY1 = int(yB) - 1;
 
     // Only this piece's own four knobs can bend its outline inside its
     // sprite; everywhere else the piece is its cell square.
@@ -411,20 +465,9 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
 
             // Rim shading from the nearest side: a bevel lit from the upper
             // left and a thin dark outline. Colour only; alpha stays the cut.
-            float t = std::clamp((kBevelWidth - inside) * (1.f / (kBevelWidth - kBevelFlat)), 0.f, 1.f);
-            t = t * t * (3.f - 2.f * t);
-            const float facing = d.gx[m] * kLx + d.gy[m] * kLy;  // +1 faces the light, -1 away
-            const float dark = std::clamp(1.f - inside * (1.f / kOutlineWidth), 0.f, 1.f) * kOutlineDarkness;
-            float r = float(p & 0xff), g = float((p >> 8) & 0xff), b = float((p >> 16) & 0xff);
-            if (facing > 0) {
-                const float lit = facing * t * kHighlight;
-                r += (255.f - r) * lit, g += (255.f - g) * lit, b += (255.f - b) * lit;
-            } else {
-                const float keepLit = 1.f + facing * t * kShade;
-                r *= keepLit, g *= keepLit, b *= keepLit;
-            }
-            const float keep = 1.f - dark;
-            dst[x] = eng::Picture::pack(int(r * keep + 0.5f), int(g * keep + 0.5f), int(b * keep + 0.5f), alpha);
+            const RimLook look = rimLook(std::max(inside, 0.f), d.gx[m] * kLx + d.gy[m] * kLy);
+            auto ch = [&look](std::uint32_t c) { return std::clamp(int(float(c) * look.mul + look.add + 0.5f), 0, 255); };
+            dst[x] = eng::Picture::pack(ch(p & 0xff), ch((p >> 8) & 0xff), ch((p >> 16) & 0xff), alpha);
         };
 
         // Sprite-local pixel ranges of this row: knob boxes (full
@@ -469,7 +512,14 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
                     for (; x < stop; ++x) dst[x] = src[x] | 0xff000000u;
                     --x;
                 } else {
-                    shade(x, 0);
+                    // The rim along a straight side: the nearest side (first
+                    // on ties, as in shade) and the distance to it.
+                    const int bx = fr.x0 + x;
+                    int side = 0, dist = bx - cellX0;
+                    if (cellX1 - bx < dist) side = 1, dist = cellX1 - bx;
+                    if (by - cellY0 < dist) side = 2, dist = by - cellY0;
+                    if (cellY1 - by < dist) side = 3, dist = cellY1 - by;
+                    dst[x] = rim[side][dist].apply(src[x]);
                 }
             }
         }

@@ -14,8 +14,8 @@
 // where four pieces meet). Tabs and blanks therefore fit without gap or
 // overlap. The bevel and outline only change colour, never alpha.
 //
-// Any thread: the cutter shares no state. About 10 ms for a 1024 x 1024
-// source on one core.
+// Any thread: the cutter shares no state. A 1024 x 1024 source costs about
+// as much as decoding its JPEG, on one core (bench/bench_cutter).
 #include <array>
 #include <cstdint>
 #include <memory>

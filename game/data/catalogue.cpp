@@ -35,10 +35,10 @@ ImageHeader fail(std::string why) {
 
 ImageHeader probePng(std::istream& in) {
     unsigned char b[16];  // after the 8-byte signature: IHDR length, type, width, height
-    if (!in.read(reinterpret_cast<char*>(b), 16)) return fail("broken PNG header");
-    if (be32(b) != 13 || std::string(reinterpret_cast<char*>(b + 4), 4) != "IHDR") return fail("broken PNG header");
+    if (!in.read(reinterpret_cast<char*>(b), 16)) return fail("has a broken PNG header");
+    if (be32(b) != 13 || std::string(reinterpret_cast<char*>(b + 4), 4) != "IHDR") return fail("has a broken PNG header");
     const std::uint32_t w = be32(b + 8), h = be32(b + 12);
-    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return fail("broken PNG header");
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return fail("has a broken PNG header");
     ImageHeader r;
     r.kind = ImageHeader::Kind::Png;
     r.width = int(w);
@@ -51,34 +51,34 @@ ImageHeader probeJpeg(std::istream& in) {
     // segments (EXIF, ICC, comments) are skipped by their length.
     for (int segments = 0; segments < 4096; ++segments) {
         int c = in.get();
-        if (c != 0xFF) return fail("broken JPEG header");
+        if (c != 0xFF) return fail("has a broken JPEG header");
         while (c == 0xFF) c = in.get();  // fill bytes
-        if (c == EOF) return fail("broken JPEG header");
+        if (c == EOF) return fail("has a broken JPEG header");
         if (c == 0x01 || (c >= 0xD0 && c <= 0xD7)) continue;  // standalone markers
-        if (c == 0xD8 || c == 0xD9 || c == 0xDA) return fail("JPEG without a frame header");
+        if (c == 0xD8 || c == 0xD9 || c == 0xDA) return fail("is a JPEG without a frame header");
         unsigned char len[2];
-        if (!in.read(reinterpret_cast<char*>(len), 2)) return fail("broken JPEG header");
+        if (!in.read(reinterpret_cast<char*>(len), 2)) return fail("has a broken JPEG header");
         const int length = be16(len);
-        if (length < 2) return fail("broken JPEG header");
+        if (length < 2) return fail("has a broken JPEG header");
         const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
         if (frame) {
             // Baseline, extended and progressive, Huffman or arithmetic; the
             // lossless and hierarchical kinds do not decode here.
             if (c != 0xC0 && c != 0xC1 && c != 0xC2 && c != 0xC9 && c != 0xCA)
-                return fail("unsupported kind of JPEG (lossless or hierarchical)");
+                return fail("is a kind of JPEG that cannot be decoded (lossless or hierarchical)");
             unsigned char f[5];
-            if (length < 7 || !in.read(reinterpret_cast<char*>(f), 5)) return fail("broken JPEG header");
+            if (length < 7 || !in.read(reinterpret_cast<char*>(f), 5)) return fail("has a broken JPEG header");
             const int h = be16(f + 1), w = be16(f + 3);
-            if (w == 0 || h == 0) return fail("broken JPEG header");
+            if (w == 0 || h == 0) return fail("has a broken JPEG header");
             ImageHeader r;
             r.kind = ImageHeader::Kind::Jpeg;
             r.width = w;
             r.height = h;
             return r;
         }
-        if (!in.seekg(length - 2, std::ios::cur)) return fail("broken JPEG header");
+        if (!in.seekg(length - 2, std::ios::cur)) return fail("has a broken JPEG header");
     }
-    return fail("broken JPEG header");
+    return fail("has a broken JPEG header");
 }
 
 // --- entries -----------------------------------------------------------------
@@ -128,7 +128,7 @@ std::string checkPicture(const fs::path& root, const std::string& rel, fs::path&
     std::error_code ec;
     resolved = fs::weakly_canonical(root / relPath, ec);
     if (ec) return "picture path cannot be resolved: " + ec.message();
-    if (!within(root, resolved) || resolved == root) return "picture path leads out of the levels folder";
+    if (!within(root, resolved)) return "picture path leads out of the levels folder";
     const fs::file_status st = fs::status(resolved, ec);
     if (ec || !fs::exists(st)) return "picture not found";
     if (!fs::is_regular_file(st)) return "picture is not a file";
@@ -156,7 +156,7 @@ ImageHeader probeImageHeader(const std::string& path) {
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (in.gcount() == 6 && std::equal(sig, sig + 8, kPng)) return probePng(in);
     if (in.bad()) return fail("cannot be read");
-    return fail("is not a PNG or JPEG picture");
+    return fail("is not a PNG or JPEG");
 }
 
 CatalogueResult loadCatalogue(const std::string& levelsDir) {

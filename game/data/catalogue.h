@@ -56,7 +56,7 @@ struct ImageHeader {
     enum class Kind { None, Png, Jpeg };
     Kind kind = Kind::None;
     int width = 0, height = 0;
-    std::string problem;  ///< why kind is None: unreadable, not an image, broken header
+    std::string problem;  ///< why kind is None, to follow "picture ": "cannot be read", "is not a PNG or JPEG", ...
 };
 /// Reads only the first bytes (PNG) or the markers up to the frame header
 /// (JPEG) of a file.

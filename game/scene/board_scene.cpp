@@ -7,7 +7,7 @@
 //   0 .. 200      top bar (back button, level title)
 //   214 .. 334    tool buttons
 //   350 .. 1310   the 960 x 960 board (cells of 160, targets of 120 at the cell centres)
-//   1390 .. 1760  the tray (pieces at half size)
+//   1460 .. 1760  the tray (pieces at half size)
 //   1770 .. 1920  free for the banner (kBannerStripHeight)
 #include "game/scene/board_scene.h"
 
@@ -74,28 +74,24 @@ std::shared_ptr<eng::Picture> boardPicture() {
             const bool onLine = (x % kCellPixels == 0 && x > 0) || (y % kCellPixels == 0 && y > 0);
             pic->set(x, y, px(onLine ? line : base));
         }
-    // Target outlines: rounded squares of kTargetSide, 3 px, a shade darker.
-    auto outline = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 20,
-                                            Color::rgb8(255, 255, 255, 0), Color::rgb8(212, 202, 190), 3);
-    auto fill = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 20,
-                                         Color::rgb8(232, 225, 216));
+    // Targets: a rounded square, a shade darker than the tile, with a thin rim.
+    auto target = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 20,
+                                           Color::rgb8(233, 226, 217), Color::rgb8(216, 206, 194), 3);
     const int t = int(board::kTargetSide);
     for (int k = 0; k < kPieceCount; ++k) {
         eng::Rect cell = cellRect(k);
         const int ox = int(cell.x) + (kCellPixels - t) / 2, oy = int(cell.y) + (kCellPixels - t) / 2;
         for (int y = 0; y < t; ++y)
             for (int x = 0; x < t; ++x) {
-                for (const auto* layer : {fill.get(), outline.get()}) {
-                    std::uint32_t s = layer->at(x, y);
-                    int a = eng::Picture::alpha(s);
-                    if (a == 0) continue;
-                    std::uint32_t d = pic->at(ox + x, oy + y);
-                    auto mix = [&](int sc, int dc) { return (sc * a + dc * (255 - a)) / 255; };
-                    pic->set(ox + x, oy + y,
-                             eng::Picture::pack(mix(eng::Picture::red(s), eng::Picture::red(d)),
-                                                mix(eng::Picture::green(s), eng::Picture::green(d)),
-                                                mix(eng::Picture::blue(s), eng::Picture::blue(d)), 255));
-                }
+                std::uint32_t s = target->at(x, y);
+                int a = eng::Picture::alpha(s);
+                if (a == 0) continue;
+                std::uint32_t d = pic->at(ox + x, oy + y);
+                auto mix = [&](int sc, int dc) { return (sc * a + dc * (255 - a)) / 255; };
+                pic->set(ox + x, oy + y,
+                         eng::Picture::pack(mix(eng::Picture::red(s), eng::Picture::red(d)),
+                                            mix(eng::Picture::green(s), eng::Picture::green(d)),
+                                            mix(eng::Picture::blue(s), eng::Picture::blue(d)), 255));
             }
     }
     pic->changed();
@@ -206,7 +202,9 @@ void buildBoardScene(SceneContext& ctx) {
     }
 
     // Pieces: created once, in grid order, in the tray.
-    const eng::Sprite pieceShadow = theme::shadowSprite(16, L::kPieceShadowBlur);
+    // One shadow picture for every piece: the cell's square, blurred (the tabs cast none).
+    const eng::Sprite pieceShadow = eng::Sprite::whole(
+        eng::shapes::softShadow(kCellPixels, kCellPixels, 18, L::kPieceShadowBlur, 0.55f));
     for (int k = 0; k < kPieceCount; ++k) {
         Node& n = content.createChild("Piece " + std::to_string(k));
         gamePlayerMovement& p = n.add<gamePlayerMovement>(k);  // first, so lookups by type find it at once
@@ -220,9 +218,6 @@ void buildBoardScene(SceneContext& ctx) {
         const float side = kCellPixels + 2 * L::kPieceShadowBlur;
         theme::place(sh, {0.5f, 0.5f}, {0.5f, 0.5f}, L::kPieceShadowOffset, {side, side});
         eng::Image& shImg = sh.add<eng::Image>(pieceShadow);
-        const float b = eng::shapes::sliceFor(16 + 2 * L::kPieceShadowBlur);
-        shImg.setSliceBorder(b, b, b, b);
-        shImg.setColor(Color::white().withAlpha(0.8f));
         shImg.raycastTarget = false;
         sh.setActive(false);
         p._shadow = &sh;
@@ -297,8 +292,10 @@ void buildBoardScene(SceneContext& ctx) {
         eng::Image& bar = barNode.add<eng::Image>();
         bar.setColor(theme::color::kSurface);
     }
-    eng::Text& title = theme::label(topBar, "LevelTitle", "", theme::kHeadingSize, theme::color::kInk, true);
-    theme::place(title.node(), {0.5f, 0.5f}, {0, -10}, {640, 90});
+    // The title starts after the back button; the right of the bar is left to the coin balance.
+    eng::Text& title = theme::label(topBar, "LevelTitle", "", theme::kHeadingSize, theme::color::kInk, true,
+                                    eng::HAlign::Left);
+    theme::place(title.node(), {0, 0.5f}, {0, 0.5f}, {186, -10}, {520, 90});
     theme::ButtonParts back = theme::iconButton(topBar, "BackButton", 110, "arrow_back", theme::color::kPrimarySoft,
                                                 theme::color::kPrimary);
     theme::place(*back.node, {0, 0.5f}, {0.5f, 0.5f}, {100, -10}, {110, 110});

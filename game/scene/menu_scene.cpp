@@ -60,6 +60,35 @@ void bind(eng::Button& b, F handler) {
     });
 }
 
+/// A pop-up whose video offer exists only with advertising: each time the
+/// pop-up opens without its offer, the controls below the offer move up
+/// into its place and the pop-up loses that height, so no hole is left.
+class AdOfferLayout : public eng::Component {
+public:
+    Node* offer = nullptr;
+    std::vector<Node*> below;  ///< moved up by `gap` when the offer is hidden
+    float gap = 0;
+    void onActiveChanged(bool active) override {
+        if (!active || !offer) return;
+        const bool hidden = !offer->activeSelf();
+        if (!init_) {
+            baseSize_ = node().sizeDelta();
+            for (Node* n : below) belowPos_.push_back(n->anchoredPosition());
+            init_ = true;
+        }
+        const float cut = hidden ? gap : 0.f;
+        node().setSizeDelta({baseSize_.x, baseSize_.y - cut});
+        for (std::size_t i = 0; i < below.size(); ++i)
+            below[i]->setAnchoredPosition({belowPos_[i].x, belowPos_[i].y + cut});
+        if (Node* sh = node().find("Shadow")) sh->setSizeDelta({baseSize_.x + 60, baseSize_.y - cut + 60});
+    }
+
+private:
+    bool init_ = false;
+    Vec2 baseSize_;
+    std::vector<Vec2> belowPos_;
+};
+
 /// Position from the top-left of a full-canvas parent (y down), pivot centred.
 void placeTop(Node& n, Vec2 centreFromTopLeft, Vec2 size) {
     theme::place(n, {0, 1}, {0.5f, 0.5f}, {centreFromTopLeft.x, -centreFromTopLeft.y}, size);
@@ -362,12 +391,22 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
         bind(b, [fn](Puzzles_UIManager& x) { fn(x); });
         y -= 146;
     }
-    eng::Text& how = label(body, "HowTo",
+    // A short how-to at the foot of the menu.
+    eng::Image& tip = panel(body, "HowTo", {w - 100, 330}, col::kPrimarySoft, 40);
+    theme::place(tip.node(), {0.5f, 0}, {0.5f, 0}, {0, 70}, {w - 100, 330});
+    tip.raycastTarget = false;
+    eng::Text& tipIcon = icon(tip.node(), "Icon", "lightbulb", 52, col::kPrimary);
+    theme::place(tipIcon.node(), {0, 1}, {0.5f, 0.5f}, {64, -60}, {70, 70});
+    eng::Text& tipHead = label(tip.node(), "Heading", "How to play", kBodySize - 4, col::kPrimaryDark, true,
+                               eng::HAlign::Left);
+    theme::place(tipHead.node(), {0, 1}, {0, 0.5f}, {110, -60}, {480, 64});
+    eng::Text& how = label(tip.node(), "Text",
                            "Drag pieces from the tray onto the board. A piece snaps into place on its spot; "
                            "neighbours that fit join and move together.",
-                           kSmallSize - 2, col::kInkMuted, false, eng::HAlign::Left);
+                           kSmallSize - 4, col::kInk, false, eng::HAlign::Left);
     how.wrap = true;
-    theme::place(how.node(), {0.5f, 1}, {0.5f, 1}, {0, y - 40}, {w - 140, 260});
+    how.setAlign(eng::HAlign::Left, eng::VAlign::Top);
+    theme::place(how.node(), {0.5f, 1}, {0.5f, 1}, {0, -104}, {w - 160, 210});
     menu.setActive(false);
     u.menupanal = &menu;
 }
@@ -445,11 +484,6 @@ void buildMenuScene(SceneContext& ctx) {
     Node& specific = fullPanel(menus, "SpecificCategoriesPanel", kListTop);
     lists.specific = &scrollList(specific, 0, kBannerStripHeight, eng::LayoutGroup::Kind::Grid, &culler);
     lists.cullers.push_back(culler);
-    {
-        // The bar's shadow falls onto the page.
-        eng::Image& sh = shadow(specific, "TopShadow", {1080, 40}, 0, 18);
-        theme::place(sh.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {1080 + 36, 40});
-    }
     for (Node* p : {&home, &cats, &settings, &specific}) p->setActive(false);
 
     browser._homeContainer = lists.home;
@@ -552,6 +586,9 @@ void buildMenuScene(SceneContext& ctx) {
         bind(*freeBtn.button, [](Puzzles_UIManager& y) { y.ClaimCoinInGetPuzzleBtnClick(); });
         u._getPuzzleFreeCointTXT = freeBtn.text;
         u._adsOnly.push_back(freeBtn.node);
+        AdOfferLayout& fit = gp.add<AdOfferLayout>();
+        fit.offer = freeBtn.node;
+        fit.gap = 180;
 
         eng::ParticleEffect& burst = frame.createChild("UnlockParticle").add<eng::ParticleEffect>();
         burst.settings.burst = 70;
@@ -668,6 +705,10 @@ void buildMenuScene(SceneContext& ctx) {
         u._winNextBtn = next.node;
         u._winHomeBtn = homeB.node;
         u._winPanelBTN = {next.button, homeB.button, dbl.button};
+        AdOfferLayout& fit = win.add<AdOfferLayout>();
+        fit.offer = dbl.node;
+        fit.below = {next.node, homeB.node};
+        fit.gap = 170;
     }
     win.setActive(false);
 

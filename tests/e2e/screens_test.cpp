@@ -75,3 +75,21 @@ TEST(Screens, PlayHalfSolved) {
     }
     fx.engine().setRenderer(nullptr);
 }
+
+TEST(Screens, PlayTutorial) {
+    eng::Renderer renderer(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
+    ASSERT_TRUE(renderer.valid());
+    j36test::FixtureOptions o;
+    o.tutorialDone = false;
+    Fixture fx(o);
+    fx.startLevel(fx.card(12));
+    fx.step(1.1);  // the hand on its way
+    fx.engine().setRenderer(&renderer);
+    fx.engine().markDirty();
+    fx.frame();
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/play-tutorial.png"));
+    if (std::getenv("J36_WRITE_SCREENS")) {
+        EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/play-tutorial.png"));
+    }
+    fx.engine().setRenderer(nullptr);
+}

@@ -20,7 +20,7 @@ bool sameSprite(const Sprite& a, const Sprite& b) {
            a.pixels.h == b.pixels.h && a.pivot == b.pivot;
 }
 
-class EffectTest : public ::testing::Test {
+class FxEffects : public ::testing::Test {
 protected:
     Engine engine;
     Node& canvas = engine.createRootCanvas("ui", 0);
@@ -59,7 +59,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EffectTest, DissolveRevealsThroughNoiseWithAGlowAndRestoresTheSprite) {
+TEST_F(FxEffects, DissolveRevealsThroughNoiseWithAGlowAndRestoresTheSprite) {
     Image& img = imageNode("final");
     auto& fx = img.node().add<DissolveEffect>();
     fx.duration = 1.0f;
@@ -88,7 +88,7 @@ TEST_F(EffectTest, DissolveRevealsThroughNoiseWithAGlowAndRestoresTheSprite) {
     EXPECT_TRUE(sameSprite(img.sprite(), original)) << "the image's own sprite is back";
 }
 
-TEST_F(EffectTest, DissolveRestartAndInterruptions) {
+TEST_F(FxEffects, DissolveRestartAndInterruptions) {
     Image& img = imageNode("final");
     auto& fx = img.node().add<DissolveEffect>();
     fx.duration = 1.0f;
@@ -117,7 +117,7 @@ TEST_F(EffectTest, DissolveRestartAndInterruptions) {
     EXPECT_TRUE(sameSprite(img.sprite(), next));
 }
 
-TEST_F(EffectTest, DissolveRedrawsEveryFrameWhileRunningOnly) {
+TEST_F(FxEffects, DissolveRedrawsEveryFrameWhileRunningOnly) {
     RendererConfig rc;
     rc.headless = true;
     rc.windowWidth = 270;
@@ -137,7 +137,7 @@ TEST_F(EffectTest, DissolveRedrawsEveryFrameWhileRunningOnly) {
     EXPECT_LE(engine.framesDrawn() - after, 1);
 }
 
-TEST_F(EffectTest, ShineBrightensABandOverOpaquePixelsAndRestores) {
+TEST_F(FxEffects, ShineBrightensABandOverOpaquePixelsAndRestores) {
     // Transparent corners, as a piece with blanks has.
     auto pic = j36test::testPattern(100, 100);
     for (int y = 0; y < 30; ++y)
@@ -178,7 +178,7 @@ TEST_F(EffectTest, ShineBrightensABandOverOpaquePixelsAndRestores) {
     EXPECT_TRUE(sameSprite(img.sprite(), own));
 }
 
-TEST_F(EffectTest, ParticlesFlyFallFadeAndDie) {
+TEST_F(FxEffects, ParticlesFlyFallFadeAndDie) {
     Node& n = canvas.createChild("burst");
     n.setAnchoredPosition({100, 50});
     auto& fx = n.add<ParticleEffect>();
@@ -208,7 +208,7 @@ TEST_F(EffectTest, ParticlesFlyFallFadeAndDie) {
     EXPECT_FALSE(fx.playing());
 }
 
-TEST_F(EffectTest, ParticleStreamsAndPositions) {
+TEST_F(FxEffects, ParticleStreamsAndPositions) {
     Node& n = canvas.createChild("stream");
     auto& fx = n.add<ParticleEffect>();
     fx.settings.burst = 0;
@@ -246,7 +246,7 @@ TEST_F(EffectTest, ParticleStreamsAndPositions) {
     EXPECT_EQ(positions("e", 0), positions("e", 0));
 }
 
-TEST_F(EffectTest, ParticlesAreDrawnTintedAtTheirPlace) {
+TEST_F(FxEffects, ParticlesAreDrawnTintedAtTheirPlace) {
     RendererConfig rc;
     rc.headless = true;
     rc.windowWidth = 270;
@@ -270,4 +270,25 @@ TEST_F(EffectTest, ParticlesAreDrawnTintedAtTheirPlace) {
     EXPECT_GT(Picture::red(centre), 200);
     EXPECT_LT(Picture::green(centre), 20);
     EXPECT_EQ(Picture::red(out->at((540 + 200 + 60) / 4, (960 + 400) / 4)), 0) << "no bigger than its size";
+}
+
+TEST_F(FxEffects, ParticlesSetToPlayWhenShownDoSoOncePerShowing) {
+    Node& n = canvas.createChild("spring");
+    n.setActive(false);
+    auto& fx = n.add<ParticleEffect>();
+    fx.settings.playOnEnable = true;
+    fx.settings.burst = 10;
+    fx.settings.lifetime = 0.5f;
+    fx.settings.lifetimeJitter = 0;
+    engine.frame(kDt);
+    EXPECT_EQ(fx.aliveCount(), 0) << "hidden: nothing";
+    n.setActive(true);
+    engine.frame(kDt);
+    EXPECT_EQ(fx.aliveCount(), 10);
+    engine.run(0.6);
+    EXPECT_EQ(fx.aliveCount(), 0);
+    n.setActive(false);
+    n.setActive(true);
+    engine.frame(kDt);
+    EXPECT_EQ(fx.aliveCount(), 10);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
@@ -284,6 +285,96 @@ TEST(RenderScene, DrawingFollowsPictureEditsAndHoldsNoPictureAlive) {
     e.frame(1.0 / 60.0);
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(r.texturesCached(), 0);
+}
+
+// A window without GL draws on the CPU path and shows it through one texture.
+TEST(RenderScene, SoftwareWindowShowsTheHeadlessPicture) {
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    RendererConfig c = headless(270, 480);
+    c.headless = false;
+    c.vsync = false;
+    Renderer r(c);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    ASSERT_TRUE(r.valid());
+    ASSERT_TRUE(r.window());
+    EXPECT_TRUE(r.cpuDrawing());
+    Engine e;
+    e.setRenderer(&r);
+    buildGoldenScene(e);
+    e.frame(1.0 / 60.0);
+    auto out = r.readPixels();
+    auto want = loadPicture(std::string(J36_FIXTURE_DIR) + "/golden/render_scene_270x480.png");
+    ASSERT_TRUE(out && want);
+    auto d = j36test::comparePictures(*out, *want, 6);
+    ASSERT_TRUE(d.sameSize);
+    EXPECT_LE(d.overTolerance, 60);
+    e.setRenderer(nullptr);
+}
+
+// Windows with GL draw through SDL textures instead of the CPU path; at the
+// default window size the picture must be the same within filtering
+// differences. Skipped where no GL renderer can be made (SDL's offscreen
+// driver needs EGL for it).
+TEST(RenderScene, GlWindowDrawsLikeTheCpuPath) {
+    std::unique_ptr<Renderer> r;
+    log::setQuiet(true);
+    for (const char* driver : {"opengl", "opengles2"}) {
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, driver, SDL_HINT_OVERRIDE);
+        RendererConfig c = headless(540, 960);
+        c.headless = false;
+        c.vsync = false;
+        r = std::make_unique<Renderer>(c);
+        if (r->valid() && !r->cpuDrawing()) break;
+        r.reset();
+    }
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    log::setQuiet(false);
+    if (!r) GTEST_SKIP() << "no GL renderer here";
+
+    auto draw = [](Renderer& with) {
+        Engine e;
+        e.setRenderer(&with);
+        buildGoldenScene(e);
+        e.frame(1.0 / 60.0);
+        auto out = with.readPixels();
+        e.setRenderer(nullptr);
+        return out;
+    };
+    Renderer cpu(headless(540, 960));
+    auto gl = draw(*r), soft = draw(cpu);
+    ASSERT_TRUE(gl && soft);
+    ASSERT_EQ(gl->width(), 540);
+    // Filtering differs at sharp edges (GL samples 2 x 2 texels, the CPU path
+    // area-filters); compare at a sixth of the size, where that averages out
+    // and a missing or misplaced element still shows.
+    auto d = j36test::comparePictures(*scaledPicture(*gl, 90, 160), *scaledPicture(*soft, 90, 160), 24);
+    EXPECT_LE(d.overTolerance, 5) << "max channel difference " << d.maxChannel;
+    if (d.overTolerance > 5) savePicture(*gl, j36test::scratchPath("render_scene_gl.png"));
+
+    // Textures follow their pictures: edits re-upload, gone pictures free theirs.
+    Engine e;
+    e.setRenderer(r.get());
+    r->clearColor = Color::rgb8(0, 0, 0);
+    Node& ui = e.createRootCanvas("ui", 0);
+    auto pic = std::make_shared<Picture>(8, 8);
+    std::fill(pic->pixels(), pic->pixels() + 64, Picture::pack(255, 0, 0, 255));
+    Image& img = place(ui, "img", {0, 0}, {400, 400}).add<Image>(Sprite::whole(pic));
+    e.frame(1.0 / 60.0);
+    auto centre = [&] { return r->readPixels()->at(270, 480); };
+    EXPECT_TRUE(near(centre(), 255, 0, 0));
+    const int cached = r->texturesCached();
+    EXPECT_GE(cached, 1);
+    std::fill(pic->pixels(), pic->pixels() + 64, Picture::pack(0, 0, 255, 255));
+    pic->changed();
+    img.node().touch();
+    e.frame(1.0 / 60.0);
+    EXPECT_TRUE(near(centre(), 0, 0, 255));
+    EXPECT_EQ(r->texturesCached(), cached);
+    img.setSprite({});
+    pic.reset();
+    e.frame(1.0 / 60.0);
+    EXPECT_EQ(r->texturesCached(), cached - 1);
+    e.setRenderer(nullptr);
 }
 
 TEST(RenderScene, StillSceneIsNotRedrawn) {

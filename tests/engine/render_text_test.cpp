@@ -15,7 +15,7 @@ using namespace eng;
 
 namespace {
 
-class TextTest : public ::testing::Test {
+class RenderText : public ::testing::Test {
 protected:
     Engine engine;
     Node& canvas = engine.createRootCanvas("ui", 0);
@@ -38,7 +38,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TextTest, RasterisesOncePerChangeNotPerFrameOrColour) {
+TEST_F(RenderText, RasterisesOncePerChangeNotPerFrameOrColour) {
     RendererConfig rc;
     rc.headless = true;
     rc.windowWidth = 270;
@@ -83,7 +83,7 @@ TEST_F(TextTest, RasterisesOncePerChangeNotPerFrameOrColour) {
     EXPECT_EQ(t.renderCount(), expected);
 }
 
-TEST_F(TextTest, SizeIsOnePixelPerLocalUnit) {
+TEST_F(RenderText, SizeIsOnePixelPerLocalUnit) {
     Text& one = label("Jigsaw", {600, 200}, 40);
     Text& two = label("Jigsaw", {600, 200}, 80);
     Vec2 a = one.preferredSize(), b = two.preferredSize();
@@ -95,7 +95,7 @@ TEST_F(TextTest, SizeIsOnePixelPerLocalUnit) {
     EXPECT_NEAR(b.y / a.y, 2.f, 0.1f);
 }
 
-TEST_F(TextTest, WrapsAtTheNodeWidthAndFollowsItsChanges) {
+TEST_F(RenderText, WrapsAtTheNodeWidthAndFollowsItsChanges) {
     const std::string s = "The quick brown fox jumps over the lazy dog again and again";
     Text& t = label(s, {300, 400});
     Vec2 single = t.preferredSize();
@@ -119,7 +119,7 @@ TEST_F(TextTest, WrapsAtTheNodeWidthAndFollowsItsChanges) {
     EXPECT_LE(w.preferredSize().x, 150);
 }
 
-TEST_F(TextTest, LinesAlignInsideTheText) {
+TEST_F(RenderText, LinesAlignInsideTheText) {
     struct Case {
         HAlign align;
         bool shortLineLeft, shortLineRight;  // where the short line's ink sits
@@ -141,7 +141,7 @@ TEST_F(TextTest, LinesAlignInsideTheText) {
     }
 }
 
-TEST_F(TextTest, EmptyTextAndUnopenableFonts) {
+TEST_F(RenderText, EmptyTextAndUnopenableFonts) {
     Text& empty = label("");
     EXPECT_FALSE(empty.rendered());
     EXPECT_EQ(empty.preferredSize(), (Vec2{0, 0}));

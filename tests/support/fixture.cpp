@@ -4,11 +4,13 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "engine/ads/scripted_ads.h"
 #include "engine/input/input.h"
 #include "engine/scene/node.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_scene.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
@@ -16,10 +18,7 @@
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
 
-#if __has_include("game/ui/game_load_category_datas.h")
 #include "game/ui/game_load_category_datas.h"
-#define J36_FIXTURE_HAS_BROWSER 1
-#endif
 
 namespace j36test {
 
@@ -54,6 +53,8 @@ Fixture::Fixture(FixtureOptions options) : options_(std::move(options)) {
 Fixture::~Fixture() {
     game_.reset();
     engine_.reset();
+    ads_.reset();
+    consent_.reset();
 }
 
 void Fixture::restart() {
@@ -75,25 +76,33 @@ void Fixture::build() {
     j36::GameOptions go;
     go.assetDir = J36_SOURCE_DIR "/assets";
     go.seed = options_.seed;
+    go.consent = options_.consent;
+    if (options_.scriptedAds) {
+        // New SDKs per build: a restart is a new process.
+        ads_ = std::make_shared<eng::ads::ScriptedAdSdk>();
+        consent_ = std::make_shared<eng::ads::ScriptedConsent>();
+        consent_->status = eng::ads::ConsentStatus::NotRequired;
+        j36::adSdkOverride() = {ads_, consent_};
+    }
     game_ = std::make_unique<j36::Game>(*engine_, go);
+    j36::adSdkOverride() = {};  // read while building only
     frame();  // scene start
     if (options_.skipSplash) step(1.2);
-    makeCards();
 }
 
 void Fixture::makeCards() {
-    cards_.clear();
+    if (!cards_.empty()) return;
     j36::GameLevelManager& b = board();
-#ifdef J36_FIXTURE_HAS_BROWSER
-    if (j36::GameLoadCategoryDatas::Instance && !j36::GameLoadCategoryDatas::Instance->_allLevel.empty()) {
-        // The browser's list is in home order; the fixture hands cards out in record order.
+    if (j36::GameLoadCategoryDatas* browser = j36::GameLoadCategoryDatas::Instance) {
+        // The browser builds its cards at the end of the splash; before that there are none.
+        if (browser->_allLevel.empty()) return;
+        // Its list is in home order; the fixture hands cards out in record order.
         cards_.assign(b._allLevelData.size(), nullptr);
-        for (j36::Levels* c : j36::GameLoadCategoryDatas::Instance->_allLevel)
+        for (j36::Levels* c : browser->_allLevel)
             for (std::size_t i = 0; i < b._allLevelData.size(); ++i)
                 if (c && c->_currentData == b._allLevelData[i]) cards_[i] = c;
         return;
     }
-#endif
     eng::Node& holder = engine_->root().createChild("FixtureCards");  // no canvas: never drawn
     int perCategory[j36::kCategoryCount] = {};
     for (std::size_t i = 0; i < b._allLevelData.size(); ++i) {
@@ -195,14 +204,19 @@ j36::Puzzles_UIManager& Fixture::ui() const {
 
 // --- levels -------------------------------------------------------------------------------
 
-int Fixture::levelCount() const { return int(cards_.size()); }
+int Fixture::levelCount() {
+    makeCards();
+    return int(cards_.size());
+}
 
 j36::Levels& Fixture::card(int i) {
+    makeCards();
     if (i < 0 || i >= int(cards_.size()) || !cards_[std::size_t(i)]) throw std::out_of_range("no card for that record");
     return *cards_[std::size_t(i)];
 }
 
 j36::Levels* Fixture::cardNamed(const std::string& levelName) {
+    makeCards();
     for (j36::Levels* c : cards_)
         if (c && c->_currentData && c->_currentData->_levelName == levelName) return c;
     return nullptr;

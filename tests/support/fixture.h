@@ -13,10 +13,10 @@
 // over the same stored values, the way a player closes and opens the game.
 //
 // Level cards: the category browser builds them at the end of the splash;
-// the fixture steps past the splash and uses those cards. In a scene without
-// a browser it builds minimal cards itself (one per record, with the browser's
-// price rule: the first five of each category free), so board tests never
-// depend on the menus.
+// the fixture steps past the splash and hands those cards out in record
+// order. In a scene without a browser it builds minimal cards itself (one per
+// record, with the browser's price rule: the first five of each category
+// free), so board tests never depend on the menus.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +38,11 @@ class Levels;
 class gamePlayerMovement;
 }  // namespace j36
 
+namespace eng::ads {
+class ScriptedAdSdk;
+class ScriptedConsent;
+}  // namespace eng::ads
+
 namespace j36test {
 
 struct FixtureOptions {
@@ -48,6 +53,13 @@ struct FixtureOptions {
     bool skipSplash = true;
     /// Sets the tutorial stage to 2 before the scene starts, for tests that are not about it.
     bool tutorialDone = true;
+    /// The consent status the simulated consent SDK reports (GameOptions::consent).
+    /// "obtained" keeps the consent form away; "" lets game.json and the store decide.
+    std::string consent = "obtained";
+    /// Scripted ad and consent SDKs instead of the simulated ones (see ads() and
+    /// consentSdk()): nothing loads until the test says so, and the consent
+    /// status is "not required".
+    bool scriptedAds = false;
 };
 
 class Fixture {
@@ -66,6 +78,9 @@ public:
     std::shared_ptr<eng::MemoryStore> sharedStore() const { return store_; }
     eng::RecordingAudio& audio() { return *audio_; }
     eng::RecordingHaptics& haptics() { return *haptics_; }
+    /// The scripted SDKs (null unless options.scriptedAds).
+    eng::ads::ScriptedAdSdk* ads() const { return ads_.get(); }
+    eng::ads::ScriptedConsent* consentSdk() const { return consent_.get(); }
 
     // --- time --------------------------------------------------------------------------
     void frame(double dt = 1.0 / 60.0);
@@ -96,7 +111,8 @@ public:
     j36::Puzzles_UIManager& ui() const;
 
     // --- levels ------------------------------------------------------------------------
-    int levelCount() const;
+    /// The number of level cards (0 while the splash still runs).
+    int levelCount();
     /// The card of record i (record order).
     j36::Levels& card(int recordIndex);
     j36::Levels* cardNamed(const std::string& levelName);
@@ -145,6 +161,8 @@ private:
     std::unique_ptr<j36::Game> game_;
     eng::RecordingAudio* audio_ = nullptr;
     eng::RecordingHaptics* haptics_ = nullptr;
+    std::shared_ptr<eng::ads::ScriptedAdSdk> ads_;
+    std::shared_ptr<eng::ads::ScriptedConsent> consent_;
     std::vector<j36::Levels*> cards_;  ///< record order
     int swipes_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_view.h"
+#include "game/board/board_layout.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
@@ -43,7 +44,7 @@ bool isBorder(int k) { return k < 6 || k >= 30 || k % 6 == 0 || k % 6 == 5; }
 int count(const std::vector<std::string>& v, const char* s) { return int(std::count(v.begin(), v.end(), s)); }
 
 /// A screen point between the board and the tray: outside both.
-constexpr eng::Vec2 kBetween{540, 1350};
+constexpr eng::Vec2 kBetween{540, (j36::board::kBoardTop + 960 + j36::board::kTrayTop) / 2};
 
 }  // namespace
 

@@ -37,7 +37,7 @@ void expectEachCardInOneList(Fixture& fx) {
 }
 
 TEST(CategoryBrowser, PricesTheSixthAndLaterLevelsOfEachCategory) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     std::map<CategoryName, int> seen;
     for (int i = 0; i < fx.levelCount(); ++i) {
         Levels& c = fx.card(i);
@@ -65,13 +65,10 @@ TEST(CategoryBrowser, PricesTheSixthAndLaterLevelsOfEachCategory) {
 }
 
 TEST(CategoryBrowser, OrdersFollowTheSeedAndStayForTheRun) {
-    FixtureOptions a, b;
-    a.seed = 7;
-    b.seed = 8;
     std::vector<std::string> first, again, other;
     std::vector<std::string> samplesFirst;
     {
-        Fixture fx(a);
+        Fixture fx(uitest::opts(7));
         first = homeOrder();
         for (GameRawCategoryes* r : browser()._allRawCategoryBtn)
             for (Levels* c : r->_showCategories) samplesFirst.push_back(c->_currentData->_levelName);
@@ -85,7 +82,7 @@ TEST(CategoryBrowser, OrdersFollowTheSeedAndStayForTheRun) {
         expectEachCardInOneList(fx);
     }
     {
-        Fixture fx(a);
+        Fixture fx(uitest::opts(7));
         again = homeOrder();
         std::vector<std::string> samples;
         for (GameRawCategoryes* r : browser()._allRawCategoryBtn)
@@ -93,13 +90,13 @@ TEST(CategoryBrowser, OrdersFollowTheSeedAndStayForTheRun) {
         EXPECT_EQ(samples, samplesFirst);
     }
     {
-        Fixture fx(b);
+        Fixture fx(uitest::opts(8));
         other = homeOrder();
     }
     EXPECT_EQ(first, again);
     EXPECT_NE(first, other);
     // Two samples per row, both of the row's category.
-    Fixture fx(a);
+    Fixture fx(uitest::opts(7));
     for (GameRawCategoryes* r : browser()._allRawCategoryBtn) {
         ASSERT_EQ(r->_showCategories.size(), 2u);
         EXPECT_NE(r->_showCategories[0], r->_showCategories[1]);
@@ -108,7 +105,7 @@ TEST(CategoryBrowser, OrdersFollowTheSeedAndStayForTheRun) {
 }
 
 TEST(CategoryBrowser, CardsMoveBetweenListsAndComeBackInHomeOrder) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     GameRawCategoryes& row = *browser().rowFor(CategoryName::Birds);
     row.GoInCatogoryPanel();
@@ -129,7 +126,7 @@ TEST(CategoryBrowser, CardsMoveBetweenListsAndComeBackInHomeOrder) {
 }
 
 TEST(CategoryBrowser, OnlyCardsNearTheWindowDrawTheirLooks) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     int shownLooks = 0;
     for (Levels* c : browser()._allLevel) shownLooks += uitest::child(c->node(), "Body").activeSelf();
     // Two columns of about three visible rows, plus the margin: far fewer than every card.
@@ -141,7 +138,7 @@ TEST(CategoryBrowser, OnlyCardsNearTheWindowDrawTheirLooks) {
 
 // The pickers of the next level, as a table over one list of six cards.
 TEST(CategoryBrowser, NextLevelPickersTakeTheFirstOpenCardAfterTheCurrentOne) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     GameRawCategoryes& row = *browser().rowFor(CategoryName::Foods);
     ASSERT_GE(row._currentInraw.size(), 6u);
     struct Case {
@@ -169,7 +166,7 @@ TEST(CategoryBrowser, NextLevelPickersTakeTheFirstOpenCardAfterTheCurrentOne) {
 }
 
 TEST(CategoryBrowser, FFCatSearchesTheRowsSamplesAndFFHomeTheHomeOrder) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     eng::Store& s = fx.engine().store();
     for (Levels* c : browser()._allLevel) s.setInt(c->lockKey(), 1);
     GameRawCategoryes& row = *browser().rowFor(CategoryName::Tech);

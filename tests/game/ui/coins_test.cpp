@@ -39,7 +39,7 @@ TEST(Coins, BuyingWithEnoughCoinsOpensTheLevelAndClosesTheOffer) {
     } cases[] = {{1500, 500}, {1000, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.coins);
-        Fixture fx;
+        Fixture fx(uitest::opts());
         auto& u = fx.ui();
         Levels& card = openOffer(fx, c.coins);
         const int loads = fx.board().loadCount();
@@ -65,7 +65,7 @@ TEST(Coins, BuyingWithEnoughCoinsOpensTheLevelAndClosesTheOffer) {
 }
 
 TEST(Coins, TooFewCoinsRaisesTheMessageAndChangesNothing) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     Levels& card = openOffer(fx, 999);
     fx.tap(unlockButton(fx));
@@ -85,7 +85,7 @@ TEST(Coins, TooFewCoinsRaisesTheMessageAndChangesNothing) {
 }
 
 TEST(Coins, MessagesRiseInRotationAndStopWhenTheOfferOpensAgain) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     Levels& card = openOffer(fx, 0);
     for (int i = 0; i < 3; ++i) fx.tap(unlockButton(fx));
@@ -105,7 +105,7 @@ TEST(Coins, TheFlightCountsUpWhileCoinsLandAndEndsAtTheExactAmount) {
     } cases[] = {{25, 2}, {5, 0}, {100, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
-        Fixture fx;
+        Fixture fx(uitest::opts());
         auto& u = fx.ui();
         u.setCoin(40);
         fx.engine().routines().start(u.GetCoinAnimation(c.amount, false));
@@ -133,7 +133,7 @@ TEST(Coins, TheFlightCountsUpWhileCoinsLandAndEndsAtTheExactAmount) {
 }
 
 TEST(Coins, TheBlockerSwallowsTapsForTheWholeFlight) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     const int n = int(u._allCoin.size());
     const double flight = 1.0 / 60 + n * 0.125 + 0.85;
@@ -151,7 +151,7 @@ TEST(Coins, TheBlockerSwallowsTapsForTheWholeFlight) {
 TEST(Coins, FlightsThatOverlapKeepEachOthersCoins) {
     // Each flight adds its own amount to the balance it finds at its end; one
     // writing back the balance it read at its start would drop the other's.
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     u.setCoin(10);
     fx.engine().routines().start(u.GetCoinAnimation(100, false));
@@ -164,7 +164,7 @@ TEST(Coins, FlightsThatOverlapKeepEachOthersCoins) {
 }
 
 TEST(Coins, AFlightFromTheOfferStartsLower) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     fx.engine().routines().start(u.GetCoinAnimation(10, true));
     EXPECT_FLOAT_EQ(u._coinStartPos->anchoredPosition().y, -400.f);
@@ -181,7 +181,7 @@ TEST(Coins, AFlightFromTheOfferStartsLower) {
 }
 
 TEST(Coins, WithoutAdvertisingTheGetCoinPanelStaysClosed) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     fx.tap(child(*u._topBar1, "More"));
     EXPECT_FALSE(shown(u._getCoinPanel));

@@ -31,9 +31,7 @@ Levels& firstOpen(const std::vector<Levels*>& list) {
 }
 
 TEST(ScreenFlow, SplashGivesWayToTheFilledHomeListAfterOneSecond) {
-    FixtureOptions o;
-    o.skipSplash = false;
-    Fixture fx(o);
+    Fixture fx(uitest::opts(1, /*skipSplash=*/false));
     auto& u = fx.ui();
     EXPECT_TRUE(shown(u._splashPanel));
     fx.step(0.95);
@@ -53,7 +51,7 @@ TEST(ScreenFlow, SplashGivesWayToTheFilledHomeListAfterOneSecond) {
 }
 
 TEST(ScreenFlow, PlayingFromHomeReturnsToHomeInHomeOrder) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     Levels& card = firstOpen(browser()._allLevel);
     uitest::bringIntoView(fx, card);
@@ -71,7 +69,7 @@ TEST(ScreenFlow, PlayingFromHomeReturnsToHomeInHomeOrder) {
 }
 
 TEST(ScreenFlow, PlayingFromTheCategoriesPanelReturnsThere) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     fx.tap(tab(fx, 1));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "CategoriesPanel"}));
@@ -91,7 +89,7 @@ TEST(ScreenFlow, PlayingFromTheCategoriesPanelReturnsThere) {
 }
 
 TEST(ScreenFlow, ACategoryPageShowsItsCardsAndLeadsBackToIt) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     fx.tap(tab(fx, 1));
     j36::GameRawCategoryes& travel = *browser().rowFor(j36::CategoryName::TravelSpots);
@@ -131,7 +129,7 @@ TEST(ScreenFlow, ACategoryPageShowsItsCardsAndLeadsBackToIt) {
 }
 
 TEST(ScreenFlow, RowsShowTheirDisplayNames) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     for (j36::GameRawCategoryes* row : browser()._allRawCategoryBtn) {
         const std::string want = row->_categoryName == j36::CategoryName::TravelSpots
                                      ? "Travel Spots"
@@ -141,7 +139,7 @@ TEST(ScreenFlow, RowsShowTheirDisplayNames) {
 }
 
 TEST(ScreenFlow, ALockedCardOpensItsOfferOverTheList) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     Levels* locked = nullptr;
     for (Levels* c : browser()._allLevel)
@@ -168,7 +166,7 @@ TEST(ScreenFlow, ALockedCardOpensItsOfferOverTheList) {
 }
 
 TEST(ScreenFlow, SettingsAndTheSideMenu) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     fx.tap(tab(fx, 2));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "SettingPanel"}));
@@ -189,7 +187,7 @@ TEST(ScreenFlow, SettingsAndTheSideMenu) {
 }
 
 TEST(ScreenFlow, TheButtonSoundPlaysOncePerTap) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     const std::size_t before = fx.audio().played.size();
     fx.tap(tab(fx, 1));
     fx.tap(tab(fx, 2));
@@ -202,6 +200,7 @@ struct Direct {
     eng::Engine engine;
     std::unique_ptr<j36::Game> game;
     explicit Direct(const std::string& level) {
+        engine.store().setInt("consent.status", 3);
         j36::GameOptions go;
         go.assetDir = J36_SOURCE_DIR "/assets";
         go.level = level;
@@ -224,11 +223,12 @@ TEST(ScreenFlow, StartLevelOptionWithAnUnknownNameStaysHome) {
     Direct d("No Such Level");
     auto lines = eng::log::stopCapture();
     eng::log::setQuiet(false);
+    // One error line names the level (a headless run logs others, such as the remote settings' fetch).
     int errors = 0;
     for (auto& l : lines)
-        if (l.level == eng::log::Level::Error) {
+        if (l.text.find("No Such Level") != std::string::npos) {
             ++errors;
-            EXPECT_NE(l.text.find("No Such Level"), std::string::npos);
+            EXPECT_EQ(l.level, eng::log::Level::Error);
         }
     EXPECT_EQ(errors, 1);
     auto& u = *j36::Puzzles_UIManager::Instance;

@@ -31,10 +31,7 @@ struct Shots {
     std::unique_ptr<eng::Renderer> renderer;
 
     Shots(int w, int h, bool skipSplash = true, std::uint64_t seed = 3) {
-        FixtureOptions o;
-        o.skipSplash = false;
-        o.seed = seed;
-        fx = std::make_unique<Fixture>(o);
+        fx = std::make_unique<Fixture>(uitest::opts(seed, /*skipSplash=*/false));
         eng::RendererConfig rc;
         rc.headless = true;
         rc.windowWidth = w;
@@ -236,9 +233,16 @@ TEST(Screens, WriteDocsScreenshots) {
     u._blackBgPanel->setActive(false);
     u._getCoinPanel->setActive(false);
 
-    Levels& card = openCard();
-    uitest::bringIntoView(fx, card);
-    uitest::tapCard(fx, card);
+    // A level in progress: some pieces placed, the rest in the tray.
+    Levels* partial = nullptr;
+    for (Levels* c : browser()._allLevel)
+        if (c->ProgressBar->activeSelf()) {
+            partial = c;
+            break;
+        }
+    ASSERT_NE(partial, nullptr);
+    uitest::bringIntoView(fx, *partial);
+    uitest::tapCard(fx, *partial);
     fx.step(0.3);
     s.save(dir + "play.png");
     fx.tap(u._gamePlayBTN.back()->node());

@@ -16,6 +16,17 @@
 
 namespace uitest {
 
+/// A fresh installation whose player has already answered the consent
+/// question, so the consent form stays away from the screens under test.
+inline j36test::FixtureOptions opts(std::uint64_t seed = 1, bool skipSplash = true) {
+    j36test::FixtureOptions o;
+    o.seed = seed;
+    o.skipSplash = skipSplash;
+    o.store = std::make_shared<eng::MemoryStore>();
+    o.store->setInt("consent.status", 3);
+    return o;
+}
+
 inline bool shown(const eng::Node* n) { return n && n->activeInHierarchy(); }
 
 inline std::string text(const eng::Text* t) { return t ? t->text() : std::string("<none>"); }

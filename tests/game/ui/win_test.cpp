@@ -45,7 +45,7 @@ void win(Fixture& fx) {
 }
 
 TEST(WinSequence, EffectsThenThePanelAtThreeSeconds) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     Levels& card = playAlmostDone(fx);
     const std::size_t sounds = fx.audio().played.size();
@@ -88,7 +88,7 @@ TEST(WinSequence, EffectsThenThePanelAtThreeSeconds) {
 }
 
 TEST(WinSequence, NextCreditsOnceAndLoadsTheNextLevel) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     playAlmostDone(fx);
     win(fx);
@@ -118,7 +118,7 @@ TEST(WinSequence, NextCreditsOnceAndLoadsTheNextLevel) {
 }
 
 TEST(WinSequence, WithoutANextLevelOnlyHomeIsOfferedAndItGoesHome) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     playAlmostDone(fx, /*noNext=*/true);
     win(fx);
@@ -135,7 +135,7 @@ TEST(WinSequence, WithoutANextLevelOnlyHomeIsOfferedAndItGoesHome) {
 }
 
 TEST(WinSequence, WithoutAdvertisingTheDoubleCoinOfferIsHidden) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     playAlmostDone(fx);
     win(fx);
@@ -152,7 +152,7 @@ TEST(WinSequence, WithoutAdvertisingTheDoubleCoinOfferIsHidden) {
 }
 
 TEST(WinSequence, RetryOnACompletedLevelReopensIt) {
-    Fixture fx;
+    Fixture fx(uitest::opts());
     auto& u = fx.ui();
     Levels& card = playAlmostDone(fx);
     win(fx);

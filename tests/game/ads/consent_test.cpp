@@ -1,0 +1,186 @@
+// The consent step against the scripted consent SDK (every status and
+// failure) and the simulated consent form the game ships with.
+#include <gtest/gtest.h>
+
+#include "ads_world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/ui_router.h"
+#include "game/scene/scene_context.h"
+
+using adstest::World;
+using adstest::WorldOptions;
+using eng::ads::ConsentStatus;
+using eng::ads::FormError;
+
+namespace {
+
+j36::GDPRScript& gdpr(World& w) {
+    eng::Node* n = w.find("AdsControllers");
+    EXPECT_NE(n, nullptr);
+    return *n->get<j36::GDPRScript>();
+}
+
+TEST(Consent, OnlyARequiredStatusShowsTheFormAndAnAnswerLoadsItOnceMore) {
+    struct Case {
+        ConsentStatus status;
+        bool shown;
+    };
+    for (Case c : {Case{ConsentStatus::Unknown, false}, Case{ConsentStatus::NotRequired, false},
+                   Case{ConsentStatus::Required, true}, Case{ConsentStatus::Obtained, false}}) {
+        const char* name = eng::ads::consentStatusName(c.status);
+        World w;
+        w.consent->status = c.status;
+        w.step(0.2);
+        eng::ads::ScriptedConsent& sdk = *w.consent;
+        EXPECT_EQ(sdk.updateCalls, 1) << name;
+        EXPECT_FALSE(sdk.lastParameters.tagForUnderAgeOfConsent) << name;
+        EXPECT_EQ(sdk.loadCalls, 1) << name << ": a form is available, so it is loaded";
+        ASSERT_EQ(sdk.forms.size(), 1u) << name;
+        EXPECT_EQ(gdpr(w)._consentForm, sdk.forms[0]) << name << ": stored whether shown or not";
+        EXPECT_EQ(sdk.showCalls, c.shown ? 1 : 0) << name;
+        EXPECT_EQ(sdk.formOnScreen(), c.shown) << name;
+        if (!c.shown) continue;
+        ASSERT_TRUE(sdk.answer(ConsentStatus::Obtained));
+        w.step(0.2);
+        EXPECT_EQ(sdk.loadCalls, 2) << "a fresh form is loaded after the answer";
+        EXPECT_EQ(gdpr(w)._consentForm, sdk.forms.back());
+        EXPECT_EQ(sdk.showCalls, 1) << "and not shown: consent is obtained";
+        EXPECT_TRUE(w.errors().empty());
+    }
+}
+
+TEST(Consent, WhileStillRequiredEveryDismissalShowsTheFormAgain) {
+    World w;
+    w.consent->status = ConsentStatus::Required;
+    w.step(0.2);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(w.consent->answer(ConsentStatus::Required));
+        w.step(0.1);
+    }
+    EXPECT_EQ(w.consent->showCalls, 4);
+    EXPECT_EQ(w.consent->loadCalls, 4);
+}
+
+TEST(Consent, EachFailureIsOneErrorLineAndEndsTheStep) {
+    struct Case {
+        const char* name;
+        bool available;
+        std::optional<FormError> update, load, show;
+        int loads, shows;
+        std::string error;
+    };
+    const FormError e{2, "offline"};
+    for (const Case& c : {
+             Case{"no form available", false, {}, {}, {}, 0, 0, ""},
+             Case{"the update fails", true, e, {}, {}, 0, 0, "offline (code 2)"},
+             Case{"the form does not load", true, {}, e, {}, 1, 0, "offline (code 2)"},
+             Case{"the form cannot be shown", true, {}, {}, e, 1, 1, "offline (code 2)"},
+         }) {
+        World w;  // the settings arrive from the bundled document meanwhile
+        w.consent->status = ConsentStatus::Required;
+        w.consent->formAvailable = c.available;
+        w.consent->updateError = c.update;
+        w.consent->loadError = c.load;
+        w.consent->showError = c.show;
+        w.step(1.0);
+        EXPECT_EQ(w.consent->loadCalls, c.loads) << c.name;
+        EXPECT_EQ(w.consent->showCalls, c.shows) << c.name;
+        if (c.error.empty()) {
+            EXPECT_TRUE(w.errors().empty()) << c.name;
+        } else {
+            EXPECT_EQ(w.errors(), std::vector<std::string>{c.error}) << c.name;
+        }
+        if (c.loads == 0 || c.load) {
+            EXPECT_EQ(gdpr(w)._consentForm, nullptr) << c.name;
+        }
+        // Advertising goes on regardless of the consent step.
+        EXPECT_EQ(w.sdk->initializeCalls, 1) << c.name;
+    }
+}
+
+// --- the simulated consent form ------------------------------------------------------------------
+
+TEST(SimulatedConsent, TheCommandLineStatusDecidesWhetherTheFormIsDrawn) {
+    struct Case {
+        const char* status;
+        bool shown;
+    };
+    for (Case c : {Case{"unknown", false}, Case{"not-required", false}, Case{"required", true},
+                   Case{"obtained", false}}) {
+        WorldOptions o;
+        o.scripted = false;
+        o.consent = c.status;
+        World w(o);
+        w.step(1.0);
+        ASSERT_NE(w.simConsent(), nullptr);
+        EXPECT_EQ(w.simConsent()->formView() != nullptr, c.shown) << c.status;
+        EXPECT_NE(gdpr(w)._consentForm, nullptr) << c.status << ": loaded and stored";
+    }
+}
+
+TEST(SimulatedConsent, TheAnswerIsKeptUnderConsentKeysAndTheFormBlocksTheScreenUntilThen) {
+    auto store = std::make_shared<eng::MemoryStore>();
+    {
+        WorldOptions o;
+        o.scripted = false;  // game.json says consent is required where the player is
+        o.store = store;
+        World w(o);
+        w.step(1.5);  // past the splash: the home list is under the form
+        eng::ads::SimulatedConsent& sim = *w.simConsent();
+        ASSERT_NE(sim.formView(), nullptr);
+        EXPECT_EQ(sim.lastParameters().tagForUnderAgeOfConsent, false);
+
+        // A press anywhere outside the buttons lands on the form's scrim, above everything.
+        w.press({540, 1700});
+        EXPECT_EQ(w.engine->ui().pressSortingOrder(), j36::order::kAds);
+        EXPECT_EQ(w.engine->ui().pressedButton(), nullptr);
+        w.release({540, 1700});
+
+        ASSERT_NE(sim.declineButton(), nullptr);
+        w.tap(*sim.declineButton());
+        w.step(0.5);
+        EXPECT_EQ(sim.formView(), nullptr);
+        EXPECT_EQ(store->getInt("consent.status", -1), int(ConsentStatus::Obtained));
+        EXPECT_EQ(store->getInt("consent.personalised", -1), 0);
+        EXPECT_EQ(sim.consentStatus(), ConsentStatus::Obtained);
+        EXPECT_NE(gdpr(w)._consentForm, nullptr) << "a fresh form was loaded after the answer";
+        EXPECT_TRUE(w.errors().empty());
+    }
+    {
+        // The next start: answered already, not asked again.
+        WorldOptions o;
+        o.scripted = false;
+        o.store = store;
+        World w(o);
+        w.step(1.0);
+        EXPECT_EQ(w.simConsent()->formView(), nullptr);
+        EXPECT_EQ(w.simConsent()->consentStatus(), ConsentStatus::Obtained);
+    }
+    {
+        // A forced status asks again; this time the player consents.
+        WorldOptions o;
+        o.scripted = false;
+        o.store = store;
+        o.consent = "required";
+        World w(o);
+        w.step(1.0);
+        ASSERT_NE(w.simConsent()->acceptButton(), nullptr);
+        w.tap(*w.simConsent()->acceptButton());
+        w.step(0.5);
+        EXPECT_EQ(w.simConsent()->formView(), nullptr);
+        EXPECT_EQ(store->getInt("consent.personalised", -1), 1);
+    }
+}
+
+TEST(SimulatedConsent, OfflineTheUpdateFailsWithOneErrorLine) {
+    WorldOptions o;
+    o.scripted = false;
+    o.adsOffline = true;
+    World w(o);
+    w.step(1.0);
+    EXPECT_EQ(w.simConsent()->formView(), nullptr);
+    EXPECT_EQ(w.errors(),
+              std::vector<std::string>{"Network error: the consent information could not be updated. (code 2)"});
+}
+
+}  // namespace

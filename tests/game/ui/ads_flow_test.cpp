@@ -1,0 +1,245 @@
+// The screens with advertising on: the video offers (free coins, double
+// coins), the interstitial before the next level, and the privacy button.
+// The remote settings arrive through the real fetch, from a document the
+// test serves; the advertisements are scripted.
+#include <gtest/gtest.h>
+
+#include "engine/ads/scripted_ads.h"
+#include "engine/net/http.h"
+#include "engine/ui/button.h"
+#include "game/ads/api_manager.h"
+#include "game/ads/google_ads.h"
+#include "ui_helpers.h"
+
+namespace {
+
+using j36::Levels;
+using j36test::Fixture;
+using uitest::browser;
+using uitest::child;
+using uitest::shown;
+
+/// Answers every GET with one settings document.
+class DocumentHttp : public eng::Http {
+public:
+    explicit DocumentHttp(std::string body) : body_(std::move(body)) {}
+    void get(const std::string&, Callback cb) override { queue_.push_back(std::move(cb)); }
+    void poll() override {
+        auto q = std::move(queue_);
+        queue_.clear();
+        for (auto& cb : q) {
+            eng::HttpResult r;
+            r.ok = true;
+            r.status = 200;
+            r.body = body_;
+            cb(r);
+        }
+    }
+    int pending() const override { return int(queue_.size()); }
+
+private:
+    std::string body_;
+    std::vector<Callback> queue_;
+};
+
+struct AdsOn {
+    std::unique_ptr<Fixture> fx;
+    explicit AdsOn(const std::string& document) {
+        j36test::FixtureOptions o = uitest::opts();
+        o.scriptedAds = true;
+        fx = std::make_unique<Fixture>(o);
+        // A fresh fetch of the remote settings, answered with this document.
+        fx->engine().setHttp(std::make_unique<DocumentHttp>(document));
+        fx->engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
+        fx->step(0.2);
+    }
+    eng::ads::ScriptedAdSdk& ads() { return *fx->ads(); }
+    /// Makes a rewarded (or an interstitial) advertisement ready to show.
+    void readyRewarded() {
+        ASSERT_TRUE(ads().fillRewarded());
+        fx->frame();
+        ASSERT_TRUE(j36::GoogleAds::instance->rewardedCanShow());
+    }
+    void readyInterstitial() {
+        ASSERT_TRUE(ads().fillInterstitial());
+        fx->frame();
+        ASSERT_TRUE(j36::GoogleAds::instance->interstitialCanShow());
+    }
+    /// The player watches the advertisement on screen to its end and closes it.
+    void watchAndClose() {
+        ASSERT_NE(ads().showing(), nullptr);
+        if (ads().showing()->rewarded) ads().earnReward();
+        fx->frame();
+        ASSERT_TRUE(ads().close());
+        fx->frame();
+    }
+};
+
+const char* kAllOn =
+    R"({"ads": true, "banner": true, "inter": true, "video": true, "level_complete": true, "policy": "https://example.org/privacy"})";
+
+Levels& playAlmostDone(Fixture& fx) {
+    for (Levels* c : browser()._allLevel)
+        if (!c->lockShown()) {
+            uitest::storeProgress(fx.store(), c->_currentData->_levelName, {35});
+            c->SetLevelLockUnlock(1);
+            uitest::bringIntoView(fx, *c);
+            uitest::tapCard(fx, *c);
+            return *c;
+        }
+    throw std::runtime_error("no open card");
+}
+
+void toWinPanel(Fixture& fx) {
+    playAlmostDone(fx);
+    uitest::placePieces(fx, {35});
+    fx.step(3.1);
+    ASSERT_TRUE(shown(fx.ui()._winPanel));
+}
+
+TEST(AdsOn, TheVideoOffersAppearAndTheGetCoinPanelOpens) {
+    AdsOn a(kAllOn);
+    Fixture& fx = *a.fx;
+    auto& u = fx.ui();
+    eng::Node& more = child(*u._topBar1, "More");
+    EXPECT_TRUE(shown(&more));
+    fx.tap(more);
+    EXPECT_TRUE(shown(u._getCoinPanel));
+    EXPECT_TRUE(shown(u._blackBgPanel));
+    EXPECT_EQ(uitest::text(u._getFreeCointTXT), "Get +" + std::to_string(u._freeCoinAmount));
+    fx.tap(child(*u._getCoinPanel, "CloseButton"));
+    EXPECT_FALSE(shown(u._getCoinPanel));
+    EXPECT_FALSE(shown(u._blackBgPanel));
+}
+
+TEST(AdsOn, ClaimingFreeCoinsPaysAfterTheVideoCloses) {
+    AdsOn a(kAllOn);
+    Fixture& fx = *a.fx;
+    auto& u = fx.ui();
+    a.readyRewarded();
+    fx.tap(child(*u._topBar1, "More"));
+    fx.tap(child(*u._getCoinPanel, "ClaimButton"));
+    EXPECT_EQ(u.Coin(), 0);  // nothing before the video closes
+    a.watchAndClose();
+    fx.step(2.6);
+    EXPECT_EQ(u.Coin(), u._freeCoinAmount);
+    EXPECT_FALSE(shown(u._getCoinPanel));
+    EXPECT_FALSE(shown(u._blackBgPanel));
+}
+
+TEST(AdsOn, FreeCoinsOnTheOfferKeepItOpenForTheBuy) {
+    AdsOn a(kAllOn);
+    Fixture& fx = *a.fx;
+    auto& u = fx.ui();
+    a.readyRewarded();
+    u.setCoin(1000 - u._freeCoinAmount);
+    Levels* locked = nullptr;
+    for (Levels* c : browser()._allLevel)
+        if (c->lockShown()) {
+            locked = c;
+            break;
+        }
+    ASSERT_NE(locked, nullptr);
+    uitest::bringIntoView(fx, *locked);
+    uitest::tapCard(fx, *locked);
+    fx.tap(child(*u._getPuzzlePanel, "FreeCoinsButton"));
+    a.watchAndClose();
+    EXPECT_FLOAT_EQ(u._coinStartPos->anchoredPosition().y, -400.f);
+    fx.step(2.5);
+    EXPECT_EQ(u.Coin(), 1000);
+    EXPECT_TRUE(shown(u._getPuzzlePanel));
+    fx.tap(child(*u._getPuzzlePanel, "UnlockButton"));
+    EXPECT_EQ(u.Coin(), 0);
+    EXPECT_EQ(locked->SetLevelLockUnlock(), 1);
+}
+
+TEST(AdsOn, DoubleCoinsPaysTwiceTheWinAndMovesOn) {
+    AdsOn a(kAllOn);
+    Fixture& fx = *a.fx;
+    auto& u = fx.ui();
+    a.readyRewarded();
+    toWinPanel(fx);
+    Levels* next = u._nextLevelPuzzle;
+    ASSERT_NE(next, nullptr);
+    eng::Node& dbl = child(*u._winPanel, "DoubleCoinsButton");
+    ASSERT_TRUE(shown(&dbl));
+    fx.tap(dbl);
+    a.watchAndClose();
+    fx.step(3.0);
+    EXPECT_EQ(u.Coin(), 2 * u._winAmount);
+    EXPECT_EQ(fx.board()._currentLevel, next);
+    EXPECT_FALSE(shown(u._winPanel));
+}
+
+TEST(AdsOn, NextGoesThroughAnInterstitialWhenTheSettingsAskForOne) {
+    AdsOn a(kAllOn);
+    Fixture& fx = *a.fx;
+    auto& u = fx.ui();
+    a.readyInterstitial();
+    toWinPanel(fx);
+    Levels* next = u._nextLevelPuzzle;
+    fx.tap(*u._winNextBtn);
+    ASSERT_NE(a.ads().showing(), nullptr);
+    EXPECT_FALSE(a.ads().showing()->rewarded);
+    fx.step(3.0);  // the advertisement is still up: nothing moves on
+    EXPECT_EQ(u.Coin(), 0);
+    EXPECT_TRUE(shown(u._winPanel));
+    a.watchAndClose();
+    fx.step(3.0);
+    EXPECT_EQ(u.Coin(), u._winAmount);
+    EXPECT_EQ(fx.board()._currentLevel, next);
+}
+
+TEST(AdsOn, NextSkipsTheInterstitialWhenLevelCompleteIsOff) {
+    AdsOn a(R"({"ads": true, "inter": true, "video": true, "level_complete": false})");
+    Fixture& fx = *a.fx;
+    auto& u = fx.ui();
+    a.readyInterstitial();
+    toWinPanel(fx);
+    fx.tap(*u._winNextBtn);
+    EXPECT_EQ(a.ads().showing(), nullptr);
+    fx.step(3.0);
+    EXPECT_EQ(u.Coin(), u._winAmount);
+}
+
+TEST(AdsOn, ThePrivacyButtonOpensOnlyASecureAddress) {
+    struct Case {
+        const char* policy;
+        bool opens;
+    } cases[] = {
+        {"https://example.org/privacy", true},
+        {"http://example.org/privacy", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.policy);
+        AdsOn a(std::string(R"({"ads": false, "policy": ")") + c.policy + "\"}");
+        Fixture& fx = *a.fx;
+        auto& u = fx.ui();
+        ASSERT_EQ(j36::ApiManager::instance->adsData.policy, c.policy);
+        std::vector<std::string> opened;
+        u.openUrl = [&opened](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        fx.tap(u._homePanelBTN[2]->node());
+        const std::size_t sounds = fx.audio().played.size();
+        fx.tap(child(*u._settingPanel, "PrivacyButton"));
+        EXPECT_EQ(fx.audio().played.size(), sounds + 1);
+        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.policy} : std::vector<std::string>{});
+        EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "SettingPanel"}));
+    }
+}
+
+TEST(AdsOn, AdvertisingSwitchedOffHidesTheOffers) {
+    AdsOn a(R"({"ads": false})");
+    Fixture& fx = *a.fx;
+    auto& u = fx.ui();
+    EXPECT_FALSE(shown(&child(*u._topBar1, "More")));
+    u.MoreCoinBtnClick(true);
+    EXPECT_FALSE(shown(u._getCoinPanel));
+}
+
+}  // namespace
