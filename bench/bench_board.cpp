@@ -70,16 +70,9 @@ struct Scene {
 // Every benchmark builds its own scene: the controllers live in static slots,
 // so two scenes must never be alive at once.
 
-void BM_IdleFrame(benchmark::State& st) {
-    Scene s;
-    for (auto _ : st) s.engine.frame(1.0 / 60.0);
-}
-BENCHMARK(BM_IdleFrame);
-
-void BM_DragGroupOf6Frame(benchmark::State& st) {
-    Scene s;
-    // A 2 x 3 block (grid 14 15 16 / 20 21 22) joined and laid out together,
-    // and 24 more loose pieces scattered: 30 loose pieces on the board.
+/// 30 loose pieces on the board: a joined 2 x 3 block (14 15 16 / 20 21 22)
+/// on top of 24 scattered ones.
+void arrangeBoard(Scene& s) {
     const int block[6] = {14, 15, 16, 20, 21, 22};
     int scattered = 0;
     for (int k = 0; k < 36 && scattered < 24; ++k) {
@@ -87,7 +80,6 @@ void BM_DragGroupOf6Frame(benchmark::State& st) {
         s.loose(k, s.targetOf((k * 7) % 36) + eng::Vec3{0.25f, -0.3f, 0});
         ++scattered;
     }
-    // The block last, so it lies on top of the scattered pieces.
     const eng::Vec3 shift{-0.8f, -0.9f, 0};
     for (int k : block) s.loose(k, s.targetOf(k) + shift);
     auto join = [&](int a, int b) {
@@ -96,7 +88,19 @@ void BM_DragGroupOf6Frame(benchmark::State& st) {
     };
     join(14, 15), join(15, 16), join(20, 21), join(21, 22), join(14, 20), join(15, 21), join(16, 22);
     s.board().SetSortingOrder();
-    s.engine.frame(1.0 / 60.0);
+    s.engine.run(0.2);
+}
+
+void BM_IdleFrame(benchmark::State& st) {
+    Scene s;
+    arrangeBoard(s);
+    for (auto _ : st) s.engine.frame(1.0 / 60.0);
+}
+BENCHMARK(BM_IdleFrame);
+
+void BM_DragGroupOf6Frame(benchmark::State& st) {
+    Scene s;
+    arrangeBoard(s);
     // Press on 21 and start the drag.
     eng::Vec2 at = eng::Engine::worldToScreen(s.piece(21).node().worldPosition());
     s.engine.input().pointerDown(at);

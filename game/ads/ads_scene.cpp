@@ -66,7 +66,7 @@ std::vector<eng::ads::HouseAd> houseAds(const std::vector<LevelData>* levels) {
         h.headline = "NEW PUZZLES";
         h.title = categoryDisplayName(CategoryName(c));
         std::string names;
-        const std::size_t shown = std::min<std::size_t>(recs.size(), 3);
+        const std::size_t shown = std::min<std::size_t>(recs.size(), 2);  // one line under the title
         for (std::size_t i = 0; i < shown; ++i) names += (i ? ", " : "") + recs[i]->_levelName;
         if (recs.size() > shown) names += " and " + std::to_string(recs.size() - shown) + " more";
         h.tagline = names;
@@ -139,7 +139,7 @@ void buildAds(SceneContext& ctx) {
             cfg.regionStatus = eng::ads::ConsentStatus::Required;
         }
         cfg.formAvailable = s.consent.formAvailable;
-        cfg.offline = opt.adsOffline || s.network.offline;
+        cfg.offline = s.consent.offline;  // its own service: --ads-offline is about the ad network
         cfg.updateSeconds = s.consent.updateSeconds;
         cfg.loadSeconds = s.consent.loadSeconds;
         cfg.appName = kAppName;

@@ -135,6 +135,7 @@ AdsSettings readAdsSettings(std::string_view text, const std::string& source) {
     Section consent = ads.child("consent");
     consent.get("status", s.consent.status);
     consent.get("formAvailable", s.consent.formAvailable);
+    consent.get("offline", s.consent.offline);
     consent.get("updateSeconds", s.consent.updateSeconds, 0, 60);
     consent.get("loadSeconds", s.consent.loadSeconds, 0, 60);
     return s;

@@ -36,6 +36,7 @@ struct AdsSettings {
     struct Consent {
         std::string status = "required";  ///< unknown, not-required, required, obtained
         bool formAvailable = true;
+        bool offline = false;  ///< the consent information cannot be fetched (the update fails)
         double updateSeconds = 0.3;
         double loadSeconds = 0.2;
     } consent;

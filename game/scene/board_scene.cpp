@@ -29,6 +29,7 @@
 #include "game/board/cutter.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
+#include "game/board/game_set_katakas.h"
 #include "game/board/game_player_movement.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/theme.h"
@@ -152,6 +153,9 @@ void buildBoardScene(SceneContext& ctx) {
     }
     Node& targets = area.createChild("Targets");
     targets.stretch();
+    GAmeSetKatakas& grid = targets.add<GAmeSetKatakas>();
+    grid._mazesize = kGridSize;
+    grid._rectSize = float(kCellPixels);
     for (int k = 0; k < kPieceCount; ++k) {
         Node& t = targets.createChild("Target " + std::to_string(k));
         eng::Rect c = cellRect(k);

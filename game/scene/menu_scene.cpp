@@ -846,8 +846,9 @@ void buildMenuScene(SceneContext& ctx) {
         return loadThumbnail(rec, levelsDir, cacheDir);
     };
     // Lists that just received cards show the right ones in the same frame.
-    browser.onListsChanged = [cullers = lists.cullers] {
+    browser.onListsChanged = [cullers = lists.cullers, l = &loader] {
         for (ListCuller* c : cullers) c->refresh();
+        l->fillShown();
     };
     (void)engine;
 }

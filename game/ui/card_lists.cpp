@@ -96,6 +96,16 @@ void ThumbnailLoader::update() {
     }
 }
 
+void ThumbnailLoader::fillShown() {
+    if (cards.empty() && browser && browser->built()) cards = browser->_allLevel;
+    if (tried_.size() != cards.size()) tried_.assign(cards.size(), 0);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        if (tried_[i] || !ListCuller::cardShown(*cards[i])) continue;
+        tried_[i] = 1;
+        fill(*cards[i]);
+    }
+}
+
 void ThumbnailLoader::finishAll() {
     if (cards.empty() && browser && browser->built()) cards = browser->_allLevel;
     if (tried_.size() != cards.size()) tried_.assign(cards.size(), 0);

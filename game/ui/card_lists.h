@@ -67,6 +67,9 @@ public:
     bool done() const;
     /// Loads every remaining picture now (tests, screenshots).
     void finishAll();
+    /// Loads the pictures of the cards on screen now, whatever the budget:
+    /// a list that has just appeared shows its pictures in its first frame.
+    void fillShown();
 
 private:
     bool fill(Levels& card);

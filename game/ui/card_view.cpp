@@ -1,5 +1,7 @@
 #include "game/ui/card_view.h"
 
+#include <algorithm>
+
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -140,7 +142,10 @@ void setCardPrice(Levels& card, int price) {
 
 void setCardPicture(Levels& card, const eng::Picture& picture) {
     if (!card._imageOfLevel) return;
-    auto rounded = theme::roundedSquare(picture, kCardPictureSide, kPicRadius);
+    // At most the card's size, and never scaled up: the renderer stretches a
+    // small picture for free, while scaling it here would cost milliseconds a card.
+    const int side = std::min({kCardPictureSide, picture.width(), picture.height()});
+    auto rounded = theme::roundedSquare(picture, side, kPicRadius * float(side) / float(kCardPictureSide));
     if (!rounded) return;
     card._imageOfLevel->setSprite(eng::Sprite::whole(rounded));
     card._imageOfLevel->setColor(eng::Color::white());

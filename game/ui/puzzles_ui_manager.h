@@ -124,6 +124,9 @@ public:
     void GamePlayTopBarBackBtnClick();
     void AfterGamePlayTopBarBackBtnClick();
     void LockLevelClick(Levels* _data);
+    /// The phone's back key (Escape on a desktop): closes what is on top, or
+    /// goes one screen back, as the screen's own close or back button would.
+    void BackKey();
 
     // --- coins and unlocking ---------------------------------------------------------
     std::int32_t Coin() const;

@@ -43,6 +43,9 @@ void Puzzles_UIManager::start() {
     if (_getPuzzleFreeCointTXT) _getPuzzleFreeCointTXT->setText(offer);
     if (_getFreeCointTXT) _getFreeCointTXT->setText(offer);
     uiads::registerAdsOnly(_adsOnly);
+    engine().onBack = [] {
+        if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->BackKey();
+    };
     engine().routines().start(LoaderTime());
 }
 
@@ -231,6 +234,23 @@ void Puzzles_UIManager::LockLevelClick(Levels* _data) {
         _getPuzzleCoinTXT->setText(std::to_string(_data->_currentData->_levelPrice));
     engine().tweens().killId(kNotEnoughCoinTweenId);
     for (eng::Node* m : _notEnoughCoinTXT) show(m, false);
+}
+
+void Puzzles_UIManager::BackKey() {
+    auto on = [](const eng::Node* n) { return n && n->activeInHierarchy(); };
+    // Nothing while something must not be interrupted, or before the lists exist.
+    if (on(_splashPanel) || on(_intrectablePanel) || (_loadLevelIMG && on(&_loadLevelIMG->node()))) return;
+    if (on(_winPanel)) return;  // the player picks next or home
+    if (on(menupanal)) return menubtnclose();
+    if (on(_getPuzzlePanel)) return CloseGetPuzzleBtnClick();
+    if (on(_getCoinPanel)) return MoreCoinBtnClick(false);
+    if (on(_gamePlayPanel) || on(_specificCategoriesPanel)) {
+        // Exactly what the top-bar back button does, and only when it could be pressed.
+        eng::Button* back = _gamePlayBTN.empty() ? nullptr : _gamePlayBTN.back();
+        if (back && back->interactable()) back->click();
+        return;
+    }
+    if (on(_categoriesPanel) || on(_settingPanel)) HomeBtnClick();
 }
 
 // --- dominant colour ------------------------------------------------------------------------

@@ -34,7 +34,7 @@ int spread(const eng::Picture& p, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-TEST(Screens, PlayHalfSolved) {
+TEST(PlayScreens, HalfSolved) {
     eng::Renderer renderer(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
     ASSERT_TRUE(renderer.valid());
     Fixture fx;
@@ -76,7 +76,7 @@ TEST(Screens, PlayHalfSolved) {
     fx.engine().setRenderer(nullptr);
 }
 
-TEST(Screens, PlayTutorial) {
+TEST(PlayScreens, Tutorial) {
     eng::Renderer renderer(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
     ASSERT_TRUE(renderer.valid());
     j36test::FixtureOptions o;

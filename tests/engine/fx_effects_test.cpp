@@ -72,7 +72,7 @@ TEST_F(FxEffects, DissolveRevealsThroughNoiseWithAGlowAndRestoresTheSprite) {
     EXPECT_EQ(shownAndGlowing(*work, original, fx.color()).first, 0.0) << "nothing visible at the start";
 
     double lastShown = 0;
-    for (double t : {0.25, 0.5, 0.75}) {
+    for (double t : {0.25, 0.5, 0.75, 0.95}) {
         engine.run(t - engine.clock().now());
         ASSERT_EQ(img.sprite().picture, work);
         auto [shown, glowing] = shownAndGlowing(*work, original, fx.color());
@@ -82,7 +82,8 @@ TEST_F(FxEffects, DissolveRevealsThroughNoiseWithAGlowAndRestoresTheSprite) {
         EXPECT_LT(glowing, 0.2) << "only an edge glows, at " << t;
         lastShown = shown;
     }
-    engine.run(0.3);
+    EXPECT_GT(lastShown, 0.9) << "nearly the whole picture just before the end";
+    engine.run(0.1);
     EXPECT_FALSE(fx.playing());
     EXPECT_FLOAT_EQ(fx.progress(), 1.f);
     EXPECT_TRUE(sameSprite(img.sprite(), original)) << "the image's own sprite is back";

@@ -27,6 +27,7 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
 #include "engine/core/math.h"
+#include "engine/input/input.h"
 #include "engine/store/memory_store.h"
 #include "game/game.h"
 

@@ -172,15 +172,28 @@ TEST(SimulatedConsent, TheAnswerIsKeptUnderConsentKeysAndTheFormBlocksTheScreenU
     }
 }
 
-TEST(SimulatedConsent, OfflineTheUpdateFailsWithOneErrorLine) {
-    WorldOptions o;
-    o.scripted = false;
-    o.adsOffline = true;
-    World w(o);
-    w.step(1.0);
-    EXPECT_EQ(w.simConsent()->formView(), nullptr);
-    EXPECT_EQ(w.errors(),
-              std::vector<std::string>{"Network error: the consent information could not be updated. (code 2)"});
+TEST(SimulatedConsent, OfflineTheUpdateFailsWithOneErrorLineAndTheStepEnds) {
+    // The consent step on its own, over a simulated consent service that cannot be reached.
+    eng::Engine engine;
+    eng::Node& canvas = engine.createRootCanvas("Ads", j36::order::kAds);
+    eng::ads::SimulatedConsentConfig cfg;
+    cfg.offline = true;
+    auto sim = std::make_shared<eng::ads::SimulatedConsent>(canvas, engine.store(), cfg);
+    eng::Node& host = canvas.createChild("AdsControllers");
+    host.add<j36::AdServices>().consentSdk = sim;
+    j36::GDPRScript& step = host.add<j36::GDPRScript>();
+    step.sdk = sim.get();
+    eng::log::setQuiet(true);
+    eng::log::startCapture();
+    engine.run(2.0);
+    auto lines = eng::log::stopCapture();
+    eng::log::setQuiet(false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, eng::log::Level::Error);
+    EXPECT_EQ(lines[0].text, "Network error: the consent information could not be updated. (code 2)");
+    EXPECT_EQ(sim->formView(), nullptr);
+    EXPECT_EQ(step._consentForm, nullptr);
+    EXPECT_FALSE(sim->isConsentFormAvailable());
 }
 
 }  // namespace

@@ -255,19 +255,24 @@ TEST(SimulatedNetworkPictures, InterstitialRewardedAndConsentCoverTheGame) {
     adstest::World w(o);
     eng::Renderer r(eng::RendererConfig{true, false, 540, 960, false, "ads"});
     ASSERT_TRUE(r.valid());
-    w.engine->setRenderer(&r);
-    r.updateMapping(*w.engine);
+    // Drawn only for the pictures: the steps in between need no renderer.
+    auto snap = [&](const std::string& file) {
+        w.engine->setRenderer(&r);
+        w.engine->markDirty();
+        w.frame();
+        w.engine->setRenderer(nullptr);
+        EXPECT_TRUE(r.screenshot(screenPath(file)));
+        return r.readPixels();
+    };
     ASSERT_TRUE(w.waitFetch());
     w.step(2.5);
 
     // The consent form over the home list.
     ASSERT_NE(w.simConsent()->formView(), nullptr);
-    w.frame();
-    auto consent = r.readPixels();
-    ASSERT_TRUE(r.screenshot(screenPath("consent.png")));
+    auto consent = snap("consent.png");
     w.tap(*w.simConsent()->acceptButton());
     w.step(0.5);
-    auto home = r.readPixels();
+    auto home = snap("ad-banner.png");
     ASSERT_TRUE(home && consent);
     EXPECT_LT(brightness(consent->at(8, 8)) + 60, brightness(home->at(8, 8))) << "the scrim dims the whole screen";
 
@@ -275,8 +280,8 @@ TEST(SimulatedNetworkPictures, InterstitialRewardedAndConsentCoverTheGame) {
     ASSERT_TRUE(j36::GoogleAds::instance->interstitialCanShow());
     j36::GoogleAds::instance->ShowInterstitialAd([] {});
     w.step(1.0);
-    auto inter = r.readPixels();
-    ASSERT_TRUE(r.screenshot(screenPath("ad-interstitial.png")));
+    auto inter = snap("ad-interstitial.png");
+    ASSERT_TRUE(inter);
     EXPECT_LT(brightness(inter->at(8, 900)), 300) << "the backdrop covers the banner strip too";
     EXPECT_NE(inter->at(8, 8), home->at(8, 8));
     w.step(4.5);
@@ -290,10 +295,9 @@ TEST(SimulatedNetworkPictures, InterstitialRewardedAndConsentCoverTheGame) {
     ASSERT_TRUE(j36::GoogleAds::instance->rewardedCanShow());
     j36::GoogleAds::instance->ShowRewardedAd([] {});
     w.step(3.5);
-    auto rewarded = r.readPixels();
-    ASSERT_TRUE(r.screenshot(screenPath("ad-rewarded.png")));
+    auto rewarded = snap("ad-rewarded.png");
+    ASSERT_TRUE(rewarded);
     EXPECT_LT(brightness(rewarded->at(8, 8)), 300);
-    w.engine->setRenderer(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
+#include "game/board/game_set_katakas.h"
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
@@ -186,4 +187,22 @@ TEST(BoardSetup, LoadingReusesPiecesAndNodesAndKeepsOnlyTheLevelOnTheBoardDecode
     }
     EXPECT_EQ(fx.card(3)._currentData->_allLevelSprite.size(), 36u);
     EXPECT_TRUE(fx.card(3)._currentData->_finalImage.valid());
+}
+
+TEST(BoardSetup, TheGridHelperListsCellsLeftAndAboveNearestFirst) {
+    Fixture fx;
+    eng::Node& targets = *fx.board()._targetParent;
+    const j36::GAmeSetKatakas* grid = targets.get<j36::GAmeSetKatakas>();
+    ASSERT_NE(grid, nullptr);
+    std::vector<eng::Node*> cells(targets.children().begin(), targets.children().end());
+    auto indexes = [&](const std::vector<eng::Node*>& v) {
+        std::vector<int> out;
+        for (eng::Node* n : v) out.push_back(n->siblingIndex());
+        return out;
+    };
+    EXPECT_EQ(indexes(grid->LeftCells(cells, 15)), (std::vector<int>{14, 13, 12}));
+    EXPECT_EQ(indexes(grid->UpCells(cells, 15)), (std::vector<int>{9, 3}));
+    EXPECT_TRUE(grid->LeftCells(cells, 12).empty());
+    EXPECT_TRUE(grid->UpCells(cells, 5).empty());
+    EXPECT_TRUE(grid->LeftCells(cells, 36).empty());
 }

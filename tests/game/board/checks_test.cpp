@@ -68,6 +68,11 @@ TEST(BoardChecks, AGroupThatCompletesTheBoardWinsToo) {
     EXPECT_EQ(fx.placedCount(), 36);
     EXPECT_TRUE(fx.ui()._isgameWin);
     EXPECT_EQ(card.SetLevelLockUnlock(), 2);
+    // Both members ran the win check; the win itself played once.
+    fx.step(1.5);
+    const auto& played = fx.audio().played;
+    EXPECT_EQ(std::count_if(played.begin(), played.end(), [](const std::string& c) { return c.rfind("win_", 0) == 0; }),
+              1);
 }
 
 TEST(BoardChecks, BorderOnlyViewHidesLooseInnerPiecesAndEndsWithTheLastBorderPiece) {

@@ -3,9 +3,12 @@
 // menu and opening a level from the command line.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "ui_helpers.h"
@@ -193,6 +196,57 @@ TEST(ScreenFlow, TheButtonSoundPlaysOncePerTap) {
     fx.tap(tab(fx, 2));
     ASSERT_EQ(fx.audio().played.size(), before + 2);
     EXPECT_EQ(fx.audio().played[before], fx.audio().played[before + 1]);
+}
+
+void backKey(Fixture& fx) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    fx.engine().input().handleEvent(e);
+    fx.frame();
+}
+
+TEST(ScreenFlow, TheBackKeyClosesWhatIsOnTopOrGoesOneScreenBack) {
+    Fixture fx(uitest::opts());
+    auto& u = fx.ui();
+    backKey(fx);  // home is the root: nothing happens
+    EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "HomePanel"}));
+
+    u.menubtnclick();
+    backKey(fx);
+    EXPECT_FALSE(shown(u.menupanal));
+
+    Levels* locked = nullptr;
+    for (Levels* c : browser()._allLevel)
+        if (c->lockShown()) {
+            locked = c;
+            break;
+        }
+    u.LockLevelClick(locked);
+    backKey(fx);
+    EXPECT_FALSE(shown(u._getPuzzlePanel));
+    EXPECT_FALSE(shown(u._blackBgPanel));
+
+    fx.tap(tab(fx, 1));
+    browser().rowFor(j36::CategoryName::Arts)->GoInCatogoryPanel();
+    Levels& card = firstOpen(browser().rowFor(j36::CategoryName::Arts)->_currentInraw);
+    u.StartGamePlay(&card);
+    backKey(fx);  // play -> the category page
+    EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar2", "SpecificCategoriesPanel"}));
+    EXPECT_FALSE(shown(u._gamePlayPanel));
+    backKey(fx);  // page -> categories
+    EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "CategoriesPanel"}));
+    backKey(fx);  // categories -> home
+    EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "HomePanel"}));
+
+    // While the finished-picture view is open the back button is off, and so is the key.
+    u.StartGamePlay(&card);
+    u.EyeBtnClick();
+    backKey(fx);
+    EXPECT_TRUE(shown(u._gamePlayPanel));
+    u.EyeBtnClick();
+    backKey(fx);
+    EXPECT_FALSE(shown(u._gamePlayPanel));
 }
 
 // The --level option opens a level by name right after the splash.
