@@ -22,6 +22,7 @@
 #include "game/board/game_player_movement.h"
 #include "game/data/levels.h"
 #include "game/game.h"
+#include "game/ui/card_lists.h"
 #include "game/ui/puzzles_ui_manager.h"
 
 namespace {
@@ -52,7 +53,17 @@ struct Scene {
         ui->_gamePlayPanel->setActive(true);
         if (ui->_topBar2) ui->_topBar2->setActive(true);
         b.Loadlevel(card);
+        // The menus fill their cards' pictures a few a frame; finish that first,
+        // or the first frames measured would include it.
+        if (j36::ThumbnailLoader* t = find<j36::ThumbnailLoader>(engine.root())) t->finishAll();
         engine.run(0.5);
+    }
+    template <class T>
+    static T* find(eng::Node& n) {
+        if (T* c = n.get<T>()) return c;
+        for (eng::Node* ch : n.children())
+            if (T* c = find<T>(*ch)) return c;
+        return nullptr;
     }
     j36::GameLevelManager& board() { return *j36::GameLevelManager::Instance; }
     j36::gamePlayerMovement& piece(int k) { return *board()._player[std::size_t(k)]; }

@@ -8,7 +8,7 @@ void GDPRScript::start() {
     if (!sdk) return;
     eng::ads::ConsentRequestParameters params;
     params.tagForUnderAgeOfConsent = false;
-    sdk->requestConsentInfoUpdate(params, [this](std::optional<eng::ads::FormError> e) { OnConsentInfoUpdated(e); });
+    sdk->requestConsentInfoUpdate(params, guard([this](std::optional<eng::ads::FormError> e) { OnConsentInfoUpdated(e); }));
 }
 
 void GDPRScript::OnConsentInfoUpdated(std::optional<eng::ads::FormError> error) {
@@ -20,9 +20,10 @@ void GDPRScript::OnConsentInfoUpdated(std::optional<eng::ads::FormError> error) 
 }
 
 void GDPRScript::LoadConsentForm() {
-    sdk->loadConsentForm([this](std::shared_ptr<eng::ads::ConsentForm> form, std::optional<eng::ads::FormError> e) {
-        OnLoadConsentForm(std::move(form), e);
-    });
+    sdk->loadConsentForm(
+        guard([this](std::shared_ptr<eng::ads::ConsentForm> form, std::optional<eng::ads::FormError> e) {
+            OnLoadConsentForm(std::move(form), e);
+        }));
 }
 
 void GDPRScript::OnLoadConsentForm(std::shared_ptr<eng::ads::ConsentForm> consentForm,
@@ -33,7 +34,7 @@ void GDPRScript::OnLoadConsentForm(std::shared_ptr<eng::ads::ConsentForm> consen
     }
     _consentForm = std::move(consentForm);
     if (_consentForm && sdk->consentStatus() == eng::ads::ConsentStatus::Required)
-        _consentForm->show([this](std::optional<eng::ads::FormError> e) { OnShowForm(e); });
+        _consentForm->show(guard([this](std::optional<eng::ads::FormError> e) { OnShowForm(e); }));
 }
 
 void GDPRScript::OnShowForm(std::optional<eng::ads::FormError> error) {

@@ -24,6 +24,16 @@ public:
     void LoadConsentForm();
     void OnLoadConsentForm(std::shared_ptr<eng::ads::ConsentForm> consentForm, std::optional<eng::ads::FormError> error);
     void OnShowForm(std::optional<eng::ads::FormError> error);
+
+private:
+    /// Completions given to the SDK do nothing once this component is gone.
+    template <class F>
+    auto guard(F f) {
+        return [alive = std::weak_ptr<char>(alive_), f](auto&&... args) {
+            if (!alive.expired()) f(std::forward<decltype(args)>(args)...);
+        };
+    }
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace j36

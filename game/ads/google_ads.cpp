@@ -49,11 +49,11 @@ void GoogleAds::AdsInit() {
     assert(sdk && "the ad controller was built without an ad SDK");
     if (!sdk) return;
     sdk->setRaiseEventsOnMainThread(true);
-    sdk->initialize([this](const eng::ads::InitStatus&) {
+    sdk->initialize(guard([this](const eng::ads::InitStatus&) {
         eng::log::info("Ads Initialised !!");
         LoadRewardedAd();
         LoadInterstitialAd();
-    });
+    }));
 }
 
 // --- banner ------------------------------------------------------------------------------------
@@ -88,14 +88,14 @@ void GoogleAds::CreateBannerView() {
 
 void GoogleAds::ListenToBannerEvents() {
     std::weak_ptr<eng::ads::BannerView> view = bannerView;
-    bannerView->loadFailed = [this, view](const eng::ads::AdError&) {
+    bannerView->loadFailed = guard([this, view](const eng::ads::AdError&) {
         if (view.lock() != bannerView) return;  // a view already replaced has nothing more to say
         cancelBannerRetry();
         bannerRetry_ = engine().routines().start(RetryBannerAfter(bannerBackoff_.next()));
-    };
-    bannerView->loaded = [this, view] {
+    });
+    bannerView->loaded = guard([this, view] {
         if (view.lock() == bannerView) bannerBackoff_.reset();
-    };
+    });
     bannerView->paid = [](const eng::ads::AdValue&) {};
     bannerView->impressionRecorded = [] {};
     bannerView->clicked = [] {};
@@ -133,7 +133,7 @@ void GoogleAds::LoadInterstitialAd() {
     }
     const std::uint64_t gen = ++interGen_;
     sdk->loadInterstitial(interId, newRequest(),
-                          [this, gen](std::shared_ptr<eng::ads::InterstitialAd> ad, std::optional<eng::ads::AdError> err) {
+                          guard([this, gen](std::shared_ptr<eng::ads::InterstitialAd> ad, std::optional<eng::ads::AdError> err) {
                               if (err || !ad) {
                                   eng::log::info("Interstitial ad failed to load" + errorText(err));
                                   return;
@@ -146,7 +146,7 @@ void GoogleAds::LoadInterstitialAd() {
                               }
                               interstitialAd = ad;
                               InterstitialEvent(ad);
-                          });
+                          }));
 }
 
 void GoogleAds::InterstitialEvent(const std::shared_ptr<eng::ads::InterstitialAd>& ad) {
@@ -154,11 +154,11 @@ void GoogleAds::InterstitialEvent(const std::shared_ptr<eng::ads::InterstitialAd
     e.paid = [](const eng::ads::AdValue&) {};
     e.impressionRecorded = [] {};
     e.clicked = [] { eng::log::info("Interstitial ad was clicked."); };
-    e.fullScreenContentClosed = [this] {
+    e.fullScreenContentClosed = guard([this] {
         LoadInterstitialAd();
         runCopy(_methodToCall);
-    };
-    e.fullScreenContentFailed = [this](const eng::ads::AdError&) { LoadInterstitialAd(); };
+    });
+    e.fullScreenContentFailed = guard([this](const eng::ads::AdError&) { LoadInterstitialAd(); });
     e.fullScreenContentOpened = [] {};
 }
 
@@ -185,7 +185,7 @@ void GoogleAds::LoadRewardedAd() {
     }
     const std::uint64_t gen = ++rewardedGen_;
     sdk->loadRewarded(rewardedId, newRequest(),
-                      [this, gen](std::shared_ptr<eng::ads::RewardedAd> ad, std::optional<eng::ads::AdError> err) {
+                      guard([this, gen](std::shared_ptr<eng::ads::RewardedAd> ad, std::optional<eng::ads::AdError> err) {
                           if (err || !ad) {
                               eng::log::info("Rewarded failed to load" + errorText(err));
                               if (gen != rewardedGen_) return;  // a newer load is under way
@@ -200,7 +200,7 @@ void GoogleAds::LoadRewardedAd() {
                           rewardedBackoff_.reset();
                           rewardedAd = ad;
                           RewardedAdEvents(ad);
-                      });
+                      }));
 }
 
 void GoogleAds::RewardedAdEvents(const std::shared_ptr<eng::ads::RewardedAd>& ad) {
@@ -210,14 +210,14 @@ void GoogleAds::RewardedAdEvents(const std::shared_ptr<eng::ads::RewardedAd>& ad
     };
     e.impressionRecorded = [] { eng::log::info("Rewarded ad recorded an impression."); };
     e.clicked = [] { eng::log::info("Rewarded ad was clicked."); };
-    e.fullScreenContentClosed = [this] {
+    e.fullScreenContentClosed = guard([this] {
         runCopy(m_methodToCall);
         LoadRewardedAd();
-    };
-    e.fullScreenContentFailed = [this](const eng::ads::AdError& err) {
+    });
+    e.fullScreenContentFailed = guard([this](const eng::ads::AdError& err) {
         LoadRewardedAd();
         eng::log::error("Rewarded ad failed to open full screen content with error : " + err.toString());
-    };
+    });
     e.fullScreenContentOpened = [] {};
 }
 

@@ -117,6 +117,16 @@ private:
     void cancelRewardedRetry();
     void cancelBannerRetry();
 
+    /// Wraps a handler given to the SDK so that it does nothing once this
+    /// controller is gone (an SDK may outlive the scene, as a test's does).
+    template <class F>
+    auto guard(F f) {
+        return [alive = std::weak_ptr<char>(alive_), f](auto&&... args) {
+            if (!alive.expired()) f(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     RetryBackoff rewardedBackoff_, bannerBackoff_;
     std::uint64_t rewardedRetry_ = 0, bannerRetry_ = 0;   ///< routine ids, 0 = none
     std::uint64_t rewardedGen_ = 0, interGen_ = 0;        ///< the latest load of each kind

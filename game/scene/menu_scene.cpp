@@ -113,7 +113,7 @@ Node& scrollList(Node& panel, float top, float bottom, eng::LayoutGroup::Kind ki
     viewport.stretch();
     viewport.add<eng::RectMask>();
     Node& content = viewport.createChild("Content");
-    theme::place(content, {0.5f, 1}, {0.5f, 1}, {0, 0}, {1080, 100});
+    theme::place(content, {0.5f, 1}, {0.5f, 1}, {0, 0}, {panel.size().x, 100});
     eng::LayoutGroup& lg = content.add<eng::LayoutGroup>(kind);
     lg.fitContent = true;
     lg.padTop = 36;
@@ -290,12 +290,12 @@ void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
 
     eng::Text& head2 = label(content, "AboutHeading", "About", kSmallSize, col::kInkMuted, true, eng::HAlign::Left);
     theme::place(head2.node(), {0, 1}, {0, 1}, {24, -(90 + 3 * rowH + 40)}, {w, 60});
-    eng::Image& about = panel(content, "About", {w, rowH + 20}, col::kSurface, kPanelRadius);
-    theme::place(about.node(), {0.5f, 1}, {0.5f, 1}, {0, -(90 + 3 * rowH + 110)}, {w, rowH + 20});
+    eng::Image& about = panel(content, "About", {w, 2 * rowH + 20}, col::kSurface, kPanelRadius);
+    theme::place(about.node(), {0.5f, 1}, {0.5f, 1}, {0, -(90 + 3 * rowH + 110)}, {w, 2 * rowH + 20});
     about.raycastTarget = false;
     {
         Node& r = about.node().createChild("PrivacyButton");
-        r.stretch(10, 10, 10, 10);
+        theme::place(r, {0.5f, 1}, {0.5f, 1}, {0, -10}, {w - 20, rowH});
         eng::Image& bg = r.add<eng::Image>(roundedSprite(40));
         bg.setSliceBorder(42, 42, 42, 42);
         bg.setColor(col::kSurface);
@@ -312,9 +312,31 @@ void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
         b.pressedScale = 0.98f;
         bind(b, [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); });
     }
+    {
+        Node& line = about.node().createChild("Divider");
+        theme::place(line, {0.5f, 1}, {0.5f, 0.5f}, {0, -10 - rowH}, {w - 120, 3});
+        background(line, col::kTrack).raycastTarget = false;
+        Node& r = about.node().createChild("CreditsButton");
+        theme::place(r, {0.5f, 1}, {0.5f, 1}, {0, -10 - rowH}, {w - 20, rowH});
+        eng::Image& bg = r.add<eng::Image>(roundedSprite(40));
+        bg.setSliceBorder(42, 42, 42, 42);
+        bg.setColor(col::kSurface);
+        eng::Image& badge = panel(r, "Badge", {96, 96}, col::kPrimarySoft, 48);
+        theme::place(badge.node(), {0, 0.5f}, {0.5f, 0.5f}, {78, 0}, {96, 96});
+        badge.raycastTarget = false;
+        icon(badge.node(), "Icon", "info", 54, col::kPrimary).node().stretch();
+        label(r, "Label", "Credits", kBodySize, col::kInk, true, eng::HAlign::Left).node().stretch(150, 0, 120, 0);
+        eng::Text& chev = icon(r, "More", "chevron_right", 64, col::kInkMuted);
+        theme::place(chev.node(), {1, 0.5f}, {0.5f, 0.5f}, {-70, 0}, {80, 80});
+        eng::Button& b = r.add<eng::Button>();
+        b.setTargetImage(&bg);
+        b.pressedTint = Color::rgb8(236, 234, 246);
+        b.pressedScale = 0.98f;
+        bind(b, [](Puzzles_UIManager& x) { x.CreditsBtnClick(); });
+    }
 
     Node& ver = content.createChild("Version");
-    theme::place(ver, {0.5f, 1}, {0.5f, 1}, {0, -(90 + 4 * rowH + 200)}, {w, 60});
+    theme::place(ver, {0.5f, 1}, {0.5f, 1}, {0, -(90 + 5 * rowH + 200)}, {w, 60});
     eng::Text& vl = label(ver, "Label", "Version", kSmallSize, col::kInkMuted, false, eng::HAlign::Right);
     theme::place(vl.node(), {0.5f, 0.5f}, {1, 0.5f}, {-8, 0}, {300, 60});
     eng::Text& vt = label(ver, "Number", "", kSmallSize, col::kInkMuted, true, eng::HAlign::Left);
@@ -327,9 +349,11 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
     Node& menu = canvas.createChild("MenuPanel");
     menu.stretch();
     {
-        eng::Image& scrim = background(menu, col::kScrim);
-        (void)scrim;
-        eng::Button& closeAll = menu.add<eng::Button>();
+        // A tap on the dimmed part beside the sheet closes the menu; a tap on the sheet does not.
+        Node& scrim = menu.createChild("Scrim");
+        scrim.stretch();
+        background(scrim, col::kScrim);
+        eng::Button& closeAll = scrim.add<eng::Button>();
         closeAll.pressedScale = 1.f;
         closeAll.pressedTint = Color::white();
         bind(closeAll, [](Puzzles_UIManager& x) { x.menubtnclose(); });
@@ -367,6 +391,11 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
              x.menubtnclose();
          }},
         {"PrivacyItem", "Privacy policy", "privacy_tip", [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); }},
+        {"CreditsItem", "Credits", "info",
+         [](Puzzles_UIManager& x) {
+             x.menubtnclose();
+             x.CreditsBtnClick();
+         }},
         {"CoinsItem", "Free coins", "redeem",
          [](Puzzles_UIManager& x) {
              x.menubtnclose();
@@ -438,7 +467,6 @@ eng::ParticleEffect& trailEffect(Node& parent, const char* name) {
 
 void buildMenuScene(SceneContext& ctx) {
     using namespace theme;
-    eng::Engine& engine = *ctx.engine;
     theme::init(ctx.options.assetDir);
 
     // --- the controllers -------------------------------------------------------------------
@@ -712,6 +740,32 @@ void buildMenuScene(SceneContext& ctx) {
     }
     win.setActive(false);
 
+    // Credits: who made the pictures, sounds, music and fonts, and their licences.
+    Node& cr = pops.createChild("CreditsPanel");
+    theme::place(cr, {0.5f, 0.5f}, {0, 40}, {960, 1560});
+    {
+        shadow(cr, "Shadow", {960, 1560}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
+        panel(cr, "Face", {960, 1560}, col::kSurface, kPanelRadius).node().stretch();
+        eng::Text& t = label(cr, "Title", "Credits", kTitleSize - 6, col::kInk, true);
+        theme::place(t.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -96}, {700, 90});
+        ButtonParts x = iconButton(cr, "CloseButton", 96, "close", col::kBackground, col::kInk);
+        theme::place(*x.node, {1, 1}, {0.5f, 0.5f}, {-84, -84}, {96, 96});
+        bind(*x.button, [](Puzzles_UIManager& y) { y.CloseCreditsBtnClick(); });
+        ListCuller* creditsCuller = nullptr;
+        Node& list = scrollList(cr, 170, 40, eng::LayoutGroup::Kind::Vertical, &creditsCuller);
+        if (auto* lg = list.get<eng::LayoutGroup>()) {
+            lg->spacing = 10;
+            lg->crossAlign = 0;
+            lg->padTop = 10;
+        }
+        creditsCuller->plainRows = true;
+        creditsCuller->margin = 200;
+        u._creditsContent = &list;
+    }
+    cr.setActive(false);
+    u._creditsPanel = &cr;
+    u._creditsPath = ctx.options.assetDir + "/CREDITS.md";
+
     // --- coin flight layer, above the pop-ups and the blocker -------------------------------------------
     Node& coins = ctx.blockerCanvas->createChild("CoinLayer");
     coins.stretch();
@@ -850,7 +904,6 @@ void buildMenuScene(SceneContext& ctx) {
         for (ListCuller* c : cullers) c->refresh();
         l->fillShown();
     };
-    (void)engine;
 }
 
 }  // namespace j36

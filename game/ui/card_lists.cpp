@@ -44,6 +44,16 @@ void ListCuller::refresh() {
     const float m = margin / 192.f;  // canvas units to world units
     const float y0 = v.y - m, y1 = v.y + v.h + m;
     int shown = 0;
+    if (plainRows) {
+        for (eng::Node* row : content->children()) {
+            const bool on = overlapsY(row->worldRect(), y0, y1);
+            for (eng::Node* c : row->children())
+                if (c->activeSelf() != on) c->setActive(on);
+            shown += on;
+        }
+        shown_ = shown;
+        return;
+    }
     forEachCard(*content, 3, [&](Levels& card) {
         const bool on = overlapsY(card.node().worldRect(), y0, y1);
         setCardShown(card, on);

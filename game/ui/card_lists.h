@@ -34,6 +34,8 @@ public:
     eng::Node* content = nullptr;   ///< the scrolled content holding the cards (directly or in rows)
     /// Extra height above and below the window that counts as visible (canvas units).
     float margin = 320;
+    /// Rows instead of cards: every child of the content is culled (its own children shown or hidden).
+    bool plainRows = false;
 
     bool wantsUpdate() const override { return true; }
     void update() override { refresh(); }

@@ -131,7 +131,6 @@ Levels& buildLevelCard(eng::Node& parent) {
     btn.setTargetImage(&body);
     btn.pressedTint = eng::Color::rgb8(236, 234, 244);
     btn.addListener([&lv] { lv.ClickOnPlayBtn(); });
-    (void)phIcon;
     return lv;
 }
 

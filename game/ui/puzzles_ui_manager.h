@@ -97,6 +97,9 @@ public:
     std::string _startLevelName;
     /// Shown only while the remote settings switch advertising on (handed to the remote settings at start).
     std::vector<eng::Node*> _adsOnly;
+    eng::Node* _creditsPanel = nullptr;    ///< the credits pop-up
+    eng::Node* _creditsContent = nullptr;  ///< its list, filled on first opening
+    std::string _creditsPath;              ///< assets/CREDITS.md
     /// Opens an address in the system browser (tests put a recorder here).
     std::function<bool(const std::string&)> openUrl;
 
@@ -124,6 +127,9 @@ public:
     void GamePlayTopBarBackBtnClick();
     void AfterGamePlayTopBarBackBtnClick();
     void LockLevelClick(Levels* _data);
+    /// Button sound; the credits pop-up over the dimming layer (its list is made the first time).
+    void CreditsBtnClick();
+    void CloseCreditsBtnClick();
     /// The phone's back key (Escape on a desktop): closes what is on top, or
     /// goes one screen back, as the screen's own close or back button would.
     void BackKey();

@@ -15,6 +15,7 @@
 #include "game/ads/google_ads.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
+#include "game/ui/credits_view.h"
 #include "game/ui/dominant_color.h"
 #include "game/ui/game_load_category_datas.h"
 #include "game/ui/puzzles_ui_manager.h"
@@ -236,6 +237,20 @@ void Puzzles_UIManager::LockLevelClick(Levels* _data) {
     for (eng::Node* m : _notEnoughCoinTXT) show(m, false);
 }
 
+void Puzzles_UIManager::CreditsBtnClick() {
+    ui::buttonSound();
+    if (_creditsContent) fillCredits(*_creditsContent, _creditsPath);
+    if (_creditsContent) _creditsContent->setAnchoredPosition({0, 0});
+    show(_blackBgPanel, true);
+    show(_creditsPanel, true);
+}
+
+void Puzzles_UIManager::CloseCreditsBtnClick() {
+    ui::buttonSound();
+    show(_blackBgPanel, false);
+    show(_creditsPanel, false);
+}
+
 void Puzzles_UIManager::BackKey() {
     auto on = [](const eng::Node* n) { return n && n->activeInHierarchy(); };
     // Nothing while something must not be interrupted, or before the lists exist.
@@ -244,6 +259,7 @@ void Puzzles_UIManager::BackKey() {
     if (on(menupanal)) return menubtnclose();
     if (on(_getPuzzlePanel)) return CloseGetPuzzleBtnClick();
     if (on(_getCoinPanel)) return MoreCoinBtnClick(false);
+    if (on(_creditsPanel)) return CloseCreditsBtnClick();
     if (on(_gamePlayPanel) || on(_specificCategoriesPanel)) {
         // Exactly what the top-bar back button does, and only when it could be pressed.
         eng::Button* back = _gamePlayBTN.empty() ? nullptr : _gamePlayBTN.back();

@@ -291,4 +291,20 @@ TEST(AdController, ALoadSupersededWhileInFlightDoesNotLeakItsAdvertisement) {
     EXPECT_EQ(w->countInfo("Rewarded ad loaded !!"), 2) << "each attempt keeps its line";
 }
 
+TEST(AdController, AnSdkThatOutlivesTheSceneRunsNothingOfIt) {
+    std::shared_ptr<ScriptedAdSdk> kept;
+    {
+        Started w;
+        kept = w->sdk;
+    }
+    eng::log::setQuiet(true);
+    eng::log::startCapture();
+    kept->fillRewarded();
+    kept->fillInterstitial();
+    kept->pump(100);
+    auto lines = eng::log::stopCapture();
+    eng::log::setQuiet(false);
+    EXPECT_TRUE(lines.empty()) << "the gone controller's handlers stayed silent";
+}
+
 }  // namespace

@@ -180,6 +180,11 @@ TEST(ScreenFlow, SettingsAndTheSideMenu) {
 
     fx.tap(child(*u._topBar1, "MenuButton"));
     EXPECT_TRUE(shown(u.menupanal));
+    fx.tap(child(*u.menupanal, "Sheet/Body/Tagline"));  // the sheet itself keeps the menu open
+    EXPECT_TRUE(shown(u.menupanal));
+    fx.tap(eng::Vec2{1000, 1000});  // beside it: closes
+    EXPECT_FALSE(shown(u.menupanal));
+    fx.tap(child(*u._topBar1, "MenuButton"));
     fx.tap(child(*u.menupanal, "CloseButton"));
     EXPECT_FALSE(shown(u.menupanal));
     // The menu's categories item goes there and closes the menu.

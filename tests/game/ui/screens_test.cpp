@@ -203,6 +203,9 @@ TEST(Screens, WriteDocsScreenshots) {
 
     fx.tap(u._homePanelBTN[2]->node());
     s.save(dir + "settings.png");
+    fx.tap(uitest::child(*u._settingPanel, "CreditsButton"));
+    s.save(dir + "credits.png");
+    fx.tap(uitest::child(*u._creditsPanel, "CloseButton"));
 
     fx.tap(u._homePanelBTN[0]->node());
     fx.tap(uitest::child(*u._topBar1, "MenuButton"));
