@@ -93,7 +93,6 @@ int run(const j36app::Options& opt) {
     go.consent = opt.consent;
     j36::Game game(engine, go);
 
-    engine.onBack = nullptr;  // the screens decide what back means; without one, Escape does nothing
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
