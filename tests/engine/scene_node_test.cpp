@@ -49,6 +49,7 @@ struct PlacementCase {
     Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
     Vec2 size;           // expected rectangle size
     Vec2 localPosition;  // expected pivot position in the parent's units
+    friend void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class SceneNodePlacement : public SceneNodeTest, public ::testing::WithParamInterface<PlacementCase> {};

@@ -234,6 +234,7 @@ struct BadFileCase {
     const char* what;
     // Writes the bad file at path (and maybe its -wal).
     void (*make)(const std::string& path);
+    friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.what; }
 };
 
 void makeGarbage(const std::string& path) {

@@ -50,6 +50,8 @@ struct FetchCase {
     bool silent = false;
     bool noServer = false;
     eng::HttpLimits limits{};
+    // Keeps test names stable: without it the listing shows the case's raw bytes.
+    friend void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::vector<FetchCase> fetchCases() {
