@@ -22,6 +22,12 @@ struct FontCache {
     std::set<std::string> reported;  // font paths whose failure was logged already
     bool ttfReady = false;
     bool ttfFailed = false;
+    // Fonts live as long as the program; close them at exit so leak checkers stay quiet.
+    ~FontCache() {
+        for (auto& [key, f] : open) TTF_CloseFont(f);
+        open.clear();
+        if (ttfReady) TTF_Quit();
+    }
 };
 
 FontCache& fonts() {

@@ -316,6 +316,10 @@ TEST(RenderScene, SoftwareWindowShowsTheHeadlessPicture) {
 // differences. Skipped where no GL renderer can be made (SDL's offscreen
 // driver needs EGL for it).
 TEST(RenderScene, GlWindowDrawsLikeTheCpuPath) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The GL driver is loaded and unloaded at run time; its leftovers cannot be attributed.
+    GTEST_SKIP() << "GL drivers are not checked under the address sanitizer";
+#endif
     std::unique_ptr<Renderer> r;
     log::setQuiet(true);
     for (const char* driver : {"opengl", "opengles2"}) {
