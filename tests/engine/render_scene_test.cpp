@@ -289,6 +289,10 @@ TEST(RenderScene, DrawingFollowsPictureEditsAndHoldsNoPictureAlive) {
 
 // A window without GL draws on the CPU path and shows it through one texture.
 TEST(RenderScene, SoftwareWindowShowsTheHeadlessPicture) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A real window loads the platform's GL driver at run time; its leftovers cannot be attributed.
+    GTEST_SKIP() << "window drivers are not checked under the address sanitizer";
+#endif
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
     RendererConfig c = headless(270, 480);
     c.headless = false;
