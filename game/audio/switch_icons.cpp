@@ -37,7 +37,7 @@ eng::Sprite makeSwitchIcon(bool on, int height) {
     const float r = h / 2.f;
     const float knobR = r - std::max(3.f, h * 0.08f);
     const float knobX = on ? w - r : r;
-    const Rgba track = on ? Rgba{0.30f, 0.69f, 0.31f, 1.f} : Rgba{0.62f, 0.62f, 0.64f, 1.f};
+    const Rgba track = on ? Rgba{108 / 255.f, 92 / 255.f, 231 / 255.f, 1.f} : Rgba{0.62f, 0.62f, 0.64f, 1.f};
     const Rgba shade{0.f, 0.f, 0.f, 0.18f};
     const Rgba knob{1.f, 1.f, 1.f, 1.f};
 
