@@ -236,6 +236,29 @@ Node& fullPanel(Node& parent, const char* name, float top = 0) {
     return p;
 }
 
+/// One tappable row of the settings' About card: an icon badge, a label and a chevron.
+void linkRow(Node& card, const char* name, const char* iconName, const char* text, float y, float w, float rowH,
+             void (*action)(Puzzles_UIManager&)) {
+    using namespace theme;
+    Node& r = card.createChild(name);
+    theme::place(r, {0.5f, 1}, {0.5f, 1}, {0, y}, {w - 20, rowH});
+    eng::Image& bg = r.add<eng::Image>(roundedSprite(40));
+    bg.setSliceBorder(42, 42, 42, 42);
+    bg.setColor(col::kSurface);
+    eng::Image& badge = panel(r, "Badge", {96, 96}, col::kPrimarySoft, 48);
+    theme::place(badge.node(), {0, 0.5f}, {0.5f, 0.5f}, {78, 0}, {96, 96});
+    badge.raycastTarget = false;
+    icon(badge.node(), "Icon", iconName, 54, col::kPrimary).node().stretch();
+    label(r, "Label", text, kBodySize, col::kInk, true, eng::HAlign::Left).node().stretch(150, 0, 120, 0);
+    eng::Text& chev = icon(r, "More", "chevron_right", 64, col::kInkMuted);
+    theme::place(chev.node(), {1, 0.5f}, {0.5f, 0.5f}, {-70, 0}, {80, 80});
+    eng::Button& b = r.add<eng::Button>();
+    b.setTargetImage(&bg);
+    b.pressedTint = Color::rgb8(236, 234, 246);
+    b.pressedScale = 0.98f;
+    bind(b, [action](Puzzles_UIManager& x) { action(x); });
+}
+
 void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
     using namespace theme;
     const float w = 1080 - 2 * kGap;
@@ -293,47 +316,15 @@ void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
     eng::Image& about = panel(content, "About", {w, 2 * rowH + 20}, col::kSurface, kPanelRadius);
     theme::place(about.node(), {0.5f, 1}, {0.5f, 1}, {0, -(90 + 3 * rowH + 110)}, {w, 2 * rowH + 20});
     about.raycastTarget = false;
-    {
-        Node& r = about.node().createChild("PrivacyButton");
-        theme::place(r, {0.5f, 1}, {0.5f, 1}, {0, -10}, {w - 20, rowH});
-        eng::Image& bg = r.add<eng::Image>(roundedSprite(40));
-        bg.setSliceBorder(42, 42, 42, 42);
-        bg.setColor(col::kSurface);
-        eng::Image& badge = panel(r, "Badge", {96, 96}, col::kPrimarySoft, 48);
-        theme::place(badge.node(), {0, 0.5f}, {0.5f, 0.5f}, {78, 0}, {96, 96});
-        badge.raycastTarget = false;
-        icon(badge.node(), "Icon", "privacy_tip", 54, col::kPrimary).node().stretch();
-        label(r, "Label", "Privacy policy", kBodySize, col::kInk, true, eng::HAlign::Left).node().stretch(150, 0, 120, 0);
-        eng::Text& chev = icon(r, "More", "chevron_right", 64, col::kInkMuted);
-        theme::place(chev.node(), {1, 0.5f}, {0.5f, 0.5f}, {-70, 0}, {80, 80});
-        eng::Button& b = r.add<eng::Button>();
-        b.setTargetImage(&bg);
-        b.pressedTint = Color::rgb8(236, 234, 246);
-        b.pressedScale = 0.98f;
-        bind(b, [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); });
-    }
+    linkRow(about.node(), "PrivacyButton", "privacy_tip", "Privacy policy", -10, w, rowH,
+            [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); });
     {
         Node& line = about.node().createChild("Divider");
         theme::place(line, {0.5f, 1}, {0.5f, 0.5f}, {0, -10 - rowH}, {w - 120, 3});
         background(line, col::kTrack).raycastTarget = false;
-        Node& r = about.node().createChild("CreditsButton");
-        theme::place(r, {0.5f, 1}, {0.5f, 1}, {0, -10 - rowH}, {w - 20, rowH});
-        eng::Image& bg = r.add<eng::Image>(roundedSprite(40));
-        bg.setSliceBorder(42, 42, 42, 42);
-        bg.setColor(col::kSurface);
-        eng::Image& badge = panel(r, "Badge", {96, 96}, col::kPrimarySoft, 48);
-        theme::place(badge.node(), {0, 0.5f}, {0.5f, 0.5f}, {78, 0}, {96, 96});
-        badge.raycastTarget = false;
-        icon(badge.node(), "Icon", "info", 54, col::kPrimary).node().stretch();
-        label(r, "Label", "Credits", kBodySize, col::kInk, true, eng::HAlign::Left).node().stretch(150, 0, 120, 0);
-        eng::Text& chev = icon(r, "More", "chevron_right", 64, col::kInkMuted);
-        theme::place(chev.node(), {1, 0.5f}, {0.5f, 0.5f}, {-70, 0}, {80, 80});
-        eng::Button& b = r.add<eng::Button>();
-        b.setTargetImage(&bg);
-        b.pressedTint = Color::rgb8(236, 234, 246);
-        b.pressedScale = 0.98f;
-        bind(b, [](Puzzles_UIManager& x) { x.CreditsBtnClick(); });
     }
+    linkRow(about.node(), "CreditsButton", "info", "Credits", -10 - rowH, w, rowH,
+            [](Puzzles_UIManager& x) { x.CreditsBtnClick(); });
 
     Node& ver = content.createChild("Version");
     theme::place(ver, {0.5f, 1}, {0.5f, 1}, {0, -(90 + 5 * rowH + 200)}, {w, 60});
