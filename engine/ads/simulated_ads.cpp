@@ -561,17 +561,23 @@ std::shared_ptr<BannerView> SimulatedAdNetwork::createBanner(const std::string& 
     return b;
 }
 
-void SimulatedAdNetwork::loadInterstitial(const std::string& unitId, const AdRequest&, InterstitialLoaded done) {
-    ++core_->loads;
-    std::weak_ptr<Core> self = core_;
-    core_->queue.post(core_->now + core_->cfg.loadSeconds, [self, unitId, done = std::move(done)] {
+namespace {
+
+// Both full-screen kinds load alike: after the network's latency the ad fills or fails.
+template <class Ad, class Done>
+void postFullScreenLoad(const std::shared_ptr<SimulatedAdNetwork::Core>& core, const std::string& unitId, Done done,
+                        bool rewarded) {
+    ++core->loads;
+    std::weak_ptr<SimulatedAdNetwork::Core> self = core;
+    core->queue.post(core->now + core->cfg.loadSeconds, [self, unitId, rewarded, done = std::move(done)] {
         auto c = self.lock();
         if (!c) return;
         if (std::optional<AdError> err = c->decide(unitId)) {
             if (done) done(nullptr, err);
             return;
         }
-        auto ad = std::make_shared<SimInterstitial>();
+        auto ad = std::make_shared<Ad>();
+        ad->rewarded = rewarded;
         ad->core = c;
         ad->creative = c->nextHouseAd();
         ad->info = c->responseInfo(ad->creative, unitId);
@@ -579,23 +585,14 @@ void SimulatedAdNetwork::loadInterstitial(const std::string& unitId, const AdReq
     });
 }
 
+}  // namespace
+
+void SimulatedAdNetwork::loadInterstitial(const std::string& unitId, const AdRequest&, InterstitialLoaded done) {
+    postFullScreenLoad<SimInterstitial>(core_, unitId, std::move(done), false);
+}
+
 void SimulatedAdNetwork::loadRewarded(const std::string& unitId, const AdRequest&, RewardedLoaded done) {
-    ++core_->loads;
-    std::weak_ptr<Core> self = core_;
-    core_->queue.post(core_->now + core_->cfg.loadSeconds, [self, unitId, done = std::move(done)] {
-        auto c = self.lock();
-        if (!c) return;
-        if (std::optional<AdError> err = c->decide(unitId)) {
-            if (done) done(nullptr, err);
-            return;
-        }
-        auto ad = std::make_shared<SimRewarded>();
-        ad->rewarded = true;
-        ad->core = c;
-        ad->creative = c->nextHouseAd();
-        ad->info = c->responseInfo(ad->creative, unitId);
-        if (done) done(ad, std::nullopt);
-    });
+    postFullScreenLoad<SimRewarded>(core_, unitId, std::move(done), true);
 }
 
 void SimulatedAdNetwork::pump(double now) {
