@@ -179,25 +179,42 @@ void ParticleEffect::update() {
 // ---------------------------------------------------------------------------
 // DissolveEffect
 
-void DissolveEffect::play() {
+void ImageEffect::update() {
+    if (!playing_) return;
+    Image* img = node().get<Image>();
+    if (!img || img->sprite().picture != work_) {
+        finish(false);  // the game replaced the picture: not ours to restore
+        return;
+    }
+    t_ = std::min(1.f, t_ + engine().clock().dt() / std::max(seconds(), 1e-3f));
+    if (t_ >= 1.f) {
+        finish(true);
+        return;
+    }
+    rebuild();
+    node().touch();
+}
+
+void ImageEffect::onActiveChanged(bool active) {
+    if (!active && playing_) {
+        Image* img = node().get<Image>();
+        finish(img && img->sprite().picture == work_);
+    }
+}
+
+bool ImageEffect::captureOriginal() {
     Image* img = node().get<Image>();
     if (!img || !img->sprite().valid()) {
         playing_ = false;
-        return;
+        return false;
     }
     // A replay while running keeps the original; a sprite the game set since
     // (a new finished picture) becomes the new original.
     if (!(playing_ && work_ && img->sprite().picture == work_)) saved_ = img->sprite();
-    source_ = copyRegion(saved_);
-    // Large pictures dissolve at a reduced resolution (the reveal is soft anyway).
-    while (source_->width() * source_->height() > kMaxWorkPixels && source_->width() > 1 && source_->height() > 1)
-        source_ = scaledPicture(*source_, source_->width() / 2, source_->height() / 2);
-    const int w = source_->width(), h = source_->height();
-    if (w != noiseW_ || h != noiseH_) {
-        noise_ = dissolveNoise(w, h);
-        noiseW_ = w;
-        noiseH_ = h;
-    }
+    return true;
+}
+
+void ImageEffect::showWork(int w, int h) {
     work_ = std::make_shared<Picture>(w, h);
     t_ = 0;
     playing_ = true;
@@ -206,11 +223,11 @@ void DissolveEffect::play() {
     s.picture = work_;
     s.pixels = {0, 0, float(w), float(h)};
     s.pivot = saved_.pivot;
-    img->setSprite(s);
+    if (Image* img = node().get<Image>()) img->setSprite(s);
     node().touch();
 }
 
-void DissolveEffect::finish(bool restore) {
+void ImageEffect::finish(bool restore) {
     if (!playing_) return;
     playing_ = false;
     if (restore)
@@ -221,27 +238,19 @@ void DissolveEffect::finish(bool restore) {
     saved_ = {};
 }
 
-void DissolveEffect::onActiveChanged(bool active) {
-    if (!active && playing_) {
-        Image* img = node().get<Image>();
-        finish(img && img->sprite().picture == work_);
+void DissolveEffect::play() {
+    if (!captureOriginal()) return;
+    source_ = copyRegion(saved_);
+    // Large pictures dissolve at a reduced resolution (the reveal is soft anyway).
+    while (source_->width() * source_->height() > kMaxWorkPixels && source_->width() > 1 && source_->height() > 1)
+        source_ = scaledPicture(*source_, source_->width() / 2, source_->height() / 2);
+    const int w = source_->width(), h = source_->height();
+    if (w != noiseW_ || h != noiseH_) {
+        noise_ = dissolveNoise(w, h);
+        noiseW_ = w;
+        noiseH_ = h;
     }
-}
-
-void DissolveEffect::update() {
-    if (!playing_) return;
-    Image* img = node().get<Image>();
-    if (!img || img->sprite().picture != work_) {
-        finish(false);  // the game replaced the picture: not ours to restore
-        return;
-    }
-    t_ = std::min(1.f, t_ + engine().clock().dt() / std::max(duration, 1e-3f));
-    if (t_ >= 1.f) {
-        finish(true);
-        return;
-    }
-    rebuild();
-    node().touch();
+    showWork(w, h);
 }
 
 void DissolveEffect::rebuild() {
@@ -293,56 +302,9 @@ void DissolveEffect::rebuild() {
 // ShineEffect
 
 void ShineEffect::play() {
-    Image* img = node().get<Image>();
-    if (!img || !img->sprite().valid()) {
-        playing_ = false;
-        return;
-    }
-    if (!(playing_ && work_ && img->sprite().picture == work_)) saved_ = img->sprite();
+    if (!captureOriginal()) return;
     source_ = copyRegion(saved_);
-    work_ = std::make_shared<Picture>(source_->width(), source_->height());
-    t_ = 0;
-    playing_ = true;
-    rebuild();
-    Sprite s;
-    s.picture = work_;
-    s.pixels = {0, 0, float(work_->width()), float(work_->height())};
-    s.pivot = saved_.pivot;
-    img->setSprite(s);
-    node().touch();
-}
-
-void ShineEffect::finish(bool restore) {
-    if (!playing_) return;
-    playing_ = false;
-    if (restore)
-        if (Image* img = node().get<Image>()) img->setSprite(saved_);
-    source_.reset();
-    work_.reset();
-    saved_ = {};
-}
-
-void ShineEffect::onActiveChanged(bool active) {
-    if (!active && playing_) {
-        Image* img = node().get<Image>();
-        finish(img && img->sprite().picture == work_);
-    }
-}
-
-void ShineEffect::update() {
-    if (!playing_) return;
-    Image* img = node().get<Image>();
-    if (!img || img->sprite().picture != work_) {
-        finish(false);
-        return;
-    }
-    t_ = std::min(1.f, t_ + engine().clock().dt() / std::max(duration, 1e-3f));
-    if (t_ >= 1.f) {
-        finish(true);
-        return;
-    }
-    rebuild();
-    node().touch();
+    showWork(source_->width(), source_->height());
 }
 
 void ShineEffect::rebuild() {

@@ -78,20 +78,41 @@ private:
     unsigned seed_ = 12345;
 };
 
-class DissolveEffect : public Component {
+/// Shared by the effects that show a working copy of their node's Image for a
+/// while and then give the image back exactly the sprite it had.
+class ImageEffect : public Component {
 public:
+    bool playing() const { return playing_; }
+    bool wantsUpdate() const override { return true; }
+    void update() override;
+    void onActiveChanged(bool activeInHierarchy) override;
+
+protected:
+    /// Takes the image's sprite as the original (a replay while running keeps
+    /// the first one). False when there is no image or sprite to work on.
+    bool captureOriginal();
+    /// Shows a fresh w x h work picture in the image's place and starts at t = 0.
+    void showWork(int w, int h);
+    void finish(bool restore);
+    virtual void rebuild() = 0;
+    virtual float seconds() const = 0;
+
+    float t_ = 0;
+    bool playing_ = false;
+    std::shared_ptr<Picture> source_, work_;
+    Sprite saved_;
+};
+
+class DissolveEffect : public ImageEffect {
+public:
+    DissolveEffect() { t_ = 1; }
     float duration = 1.5f;
     float edgeWidth = 0.08f;  ///< fraction of the threshold range that glows
     void setColor(Color c) { color_ = c; }
     Color color() const { return color_; }
     /// Restarts the reveal from nothing visible.
     void play();
-    bool playing() const { return playing_; }
     float progress() const { return t_; }
-
-    bool wantsUpdate() const override { return true; }
-    void update() override;
-    void onActiveChanged(bool activeInHierarchy) override;
 
     /// Work pictures larger than this many pixels are made at a reduced
     /// resolution (each side halved until they fit), which keeps a frame of a
@@ -99,36 +120,23 @@ public:
     static constexpr int kMaxWorkPixels = 1 << 20;
 
 private:
-    void rebuild();
-    void finish(bool restore);
+    void rebuild() override;
+    float seconds() const override { return duration; }
     Color color_ = Color::white();
-    float t_ = 1;
-    bool playing_ = false;
-    std::shared_ptr<Picture> source_, work_;
     std::vector<std::uint8_t> noise_;  ///< equalised noise per work pixel, 0..255
     int noiseW_ = 0, noiseH_ = 0;
-    Sprite saved_;
 };
 
-class ShineEffect : public Component {
+class ShineEffect : public ImageEffect {
 public:
     float duration = 0.6f;
     float bandWidth = 0.25f;  ///< fraction of the diagonal
     float strength = 0.65f;
     void play();
-    bool playing() const { return playing_; }
-
-    bool wantsUpdate() const override { return true; }
-    void update() override;
-    void onActiveChanged(bool activeInHierarchy) override;
 
 private:
-    void rebuild();
-    void finish(bool restore);
-    float t_ = 0;
-    bool playing_ = false;
-    std::shared_ptr<Picture> source_, work_;
-    Sprite saved_;
+    void rebuild() override;
+    float seconds() const override { return duration; }
 };
 
 }  // namespace eng
