@@ -28,9 +28,7 @@
 namespace {
 
 std::string font(const std::string& file) {
-    std::filesystem::path p = std::filesystem::path(J36_SOURCE_DIR) / "assets" / "fonts" / file;
-    if (std::filesystem::exists(p)) return p.string();
-    return "/work/shared/assets/fonts/" + file;
+    return (std::filesystem::path(J36_SOURCE_DIR) / "assets" / "fonts" / file).string();
 }
 
 std::shared_ptr<eng::Picture> pattern(int w, int h, int seed, bool rounded) {

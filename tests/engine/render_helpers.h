@@ -14,11 +14,9 @@
 
 namespace j36test {
 
-/// A font of the game: the repository's copy when it is there, else the shared asset folder.
+/// A font the game ships.
 inline std::string fontPath(const std::string& file) {
-    std::filesystem::path repo = std::filesystem::path(J36_SOURCE_DIR) / "assets" / "fonts" / file;
-    if (std::filesystem::exists(repo)) return repo.string();
-    return "/work/shared/assets/fonts/" + file;
+    return (std::filesystem::path(J36_SOURCE_DIR) / "assets" / "fonts" / file).string();
 }
 
 /// A file name in the temp folder unique to this process.
