@@ -63,53 +63,38 @@ constexpr float kTimeSlack = 1e-5f;
 
 }  // namespace
 
-Tween& Tweens::make(Node* target, float duration) {
+Tween& Tweens::make(Node* target, float duration, Tween::Kind kind, Vec3 to) {
     Tween& t = tweens_.emplace_back();
     t.target_ = target;
     t.duration_ = std::max(0.f, duration);
-    return t;
-}
-
-Tween& Tweens::move(Node& n, Vec3 worldTo, float duration) {
-    Tween& t = make(&n, duration);
-    t.kind_ = Tween::Kind::Move;
-    t.to_ = worldTo;
-    return t;
-}
-
-Tween& Tweens::moveAnchored(Node& n, Vec2 to, float duration) {
-    Tween& t = make(&n, duration);
-    t.kind_ = Tween::Kind::Anchored;
-    t.to_ = Vec3(to);
-    return t;
-}
-
-Tween& Tweens::moveAnchoredY(Node& n, float y, float duration) {
-    Tween& t = make(&n, duration);
-    t.kind_ = Tween::Kind::AnchoredY;
-    t.to_ = {0, y, 0};
-    return t;
-}
-
-Tween& Tweens::scale(Node& n, Vec3 to, float duration) {
-    Tween& t = make(&n, duration);
-    t.kind_ = Tween::Kind::Scale;
+    t.kind_ = kind;
     t.to_ = to;
     return t;
 }
 
+Tween& Tweens::move(Node& n, Vec3 worldTo, float duration) {
+    return make(&n, duration, Tween::Kind::Move, worldTo);
+}
+
+Tween& Tweens::moveAnchored(Node& n, Vec2 to, float duration) {
+    return make(&n, duration, Tween::Kind::Anchored, Vec3(to));
+}
+
+Tween& Tweens::moveAnchoredY(Node& n, float y, float duration) {
+    return make(&n, duration, Tween::Kind::AnchoredY, {0, y, 0});
+}
+
+Tween& Tweens::scale(Node& n, Vec3 to, float duration) {
+    return make(&n, duration, Tween::Kind::Scale, to);
+}
+
 Tween& Tweens::fade(Node& n, float alphaTo, float duration) {
-    Tween& t = make(&n, duration);
-    t.kind_ = Tween::Kind::Fade;
-    t.to_ = {alphaTo, 0, 0};
-    return t;
+    return make(&n, duration, Tween::Kind::Fade, {alphaTo, 0, 0});
 }
 
 Tween& Tweens::value(float from, float to, float duration, std::function<void(float)> fn, Node* target) {
-    Tween& t = make(target, duration);
-    t.kind_ = Tween::Kind::Value;
+    Tween& t = make(target, duration, Tween::Kind::Value, {to, 0, 0});
     t.from_ = {from, 0, 0};
-    t.to_ = {to, 0, 0};
     t.value_ = std::move(fn);
     return t;
 }

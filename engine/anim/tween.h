@@ -80,7 +80,7 @@ public:
     void advance(float dt);
 
 private:
-    Tween& make(Node* target, float duration);
+    Tween& make(Node* target, float duration, Tween::Kind kind, Vec3 to);
     void start(Tween& t);
     void apply(Tween& t, float eased);
     void purge();

@@ -236,6 +236,23 @@ Node& fullPanel(Node& parent, const char* name, float top = 0) {
     return p;
 }
 
+/// A pop-up card centred on the pop-up layer: soft shadow, rounded face, title
+/// and a close button in the top-right corner.
+Node& popupCard(Node& layer, const char* name, eng::Vec2 offset, eng::Vec2 size, const char* title, float titleY,
+                float titleW, void (*onClose)(Puzzles_UIManager&)) {
+    using namespace theme;
+    Node& card = layer.createChild(name);
+    theme::place(card, {0.5f, 0.5f}, offset, size);
+    shadow(card, "Shadow", size, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
+    panel(card, "Face", size, col::kSurface, kPanelRadius).node().stretch();
+    eng::Text& t = label(card, "Title", title, kTitleSize - 6, col::kInk, true);
+    theme::place(t.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, titleY}, {titleW, 90});
+    ButtonParts x = iconButton(card, "CloseButton", 96, "close", col::kBackground, col::kInk);
+    theme::place(*x.node, {1, 1}, {0.5f, 0.5f}, {-84, -84}, {96, 96});
+    bind(*x.button, [onClose](Puzzles_UIManager& y) { onClose(y); });
+    return card;
+}
+
 /// One tappable row of the settings' About card: an icon badge, a label and a chevron.
 void linkRow(Node& card, const char* name, const char* iconName, const char* text, float y, float w, float rowH,
              void (*action)(Puzzles_UIManager&)) {
@@ -563,17 +580,9 @@ void buildMenuScene(SceneContext& ctx) {
     dim.setActive(false);
 
     // Get-puzzle panel: the locked level's picture, its price, unlock and free coins.
-    Node& gp = pops.createChild("GetPuzzlePanel");
-    theme::place(gp, {0.5f, 0.5f}, {0, 60}, {920, 1360});
+    Node& gp = popupCard(pops, "GetPuzzlePanel", {0, 60}, {920, 1360}, "Unlock this puzzle", -100, 760,
+                         [](Puzzles_UIManager& y) { y.CloseGetPuzzleBtnClick(); });
     {
-        shadow(gp, "Shadow", {920, 1360}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
-        eng::Image& face = panel(gp, "Face", {920, 1360}, col::kSurface, kPanelRadius);
-        face.node().stretch();
-        eng::Text& t = label(gp, "Title", "Unlock this puzzle", kTitleSize - 6, col::kInk, true);
-        theme::place(t.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -100}, {760, 90});
-        ButtonParts x = iconButton(gp, "CloseButton", 96, "close", col::kBackground, col::kInk);
-        theme::place(*x.node, {1, 1}, {0.5f, 0.5f}, {-84, -84}, {96, 96});
-        bind(*x.button, [](Puzzles_UIManager& y) { y.CloseGetPuzzleBtnClick(); });
 
         Node& frame = gp.createChild("Picture");
         theme::place(frame, {0.5f, 1}, {0.5f, 0.5f}, {0, -500}, {640, 640});
@@ -635,16 +644,9 @@ void buildMenuScene(SceneContext& ctx) {
     gp.setActive(false);
 
     // Get-coin panel: a video for free coins.
-    Node& gc = pops.createChild("GetCoinPanel");
-    theme::place(gc, {0.5f, 0.5f}, {0, 40}, {880, 1000});
+    Node& gc = popupCard(pops, "GetCoinPanel", {0, 40}, {880, 1000}, "Free coins", -100, 700,
+                         [](Puzzles_UIManager& y) { y.MoreCoinBtnClick(false); });
     {
-        shadow(gc, "Shadow", {880, 1000}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
-        panel(gc, "Face", {880, 1000}, col::kSurface, kPanelRadius).node().stretch();
-        eng::Text& t = label(gc, "Title", "Free coins", kTitleSize - 6, col::kInk, true);
-        theme::place(t.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -100}, {700, 90});
-        ButtonParts x = iconButton(gc, "CloseButton", 96, "close", col::kBackground, col::kInk);
-        theme::place(*x.node, {1, 1}, {0.5f, 0.5f}, {-84, -84}, {96, 96});
-        bind(*x.button, [](Puzzles_UIManager& y) { y.MoreCoinBtnClick(false); });
         eng::Image& glow = panel(gc, "Glow", {380, 380}, Color::rgb8(255, 236, 180), 190);
         theme::place(glow.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -380}, {380, 380});
         glow.raycastTarget = false;
@@ -732,16 +734,9 @@ void buildMenuScene(SceneContext& ctx) {
     win.setActive(false);
 
     // Credits: who made the pictures, sounds, music and fonts, and their licences.
-    Node& cr = pops.createChild("CreditsPanel");
-    theme::place(cr, {0.5f, 0.5f}, {0, 40}, {960, 1560});
+    Node& cr = popupCard(pops, "CreditsPanel", {0, 40}, {960, 1560}, "Credits", -96, 700,
+                         [](Puzzles_UIManager& y) { y.CloseCreditsBtnClick(); });
     {
-        shadow(cr, "Shadow", {960, 1560}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
-        panel(cr, "Face", {960, 1560}, col::kSurface, kPanelRadius).node().stretch();
-        eng::Text& t = label(cr, "Title", "Credits", kTitleSize - 6, col::kInk, true);
-        theme::place(t.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -96}, {700, 90});
-        ButtonParts x = iconButton(cr, "CloseButton", 96, "close", col::kBackground, col::kInk);
-        theme::place(*x.node, {1, 1}, {0.5f, 0.5f}, {-84, -84}, {96, 96});
-        bind(*x.button, [](Puzzles_UIManager& y) { y.CloseCreditsBtnClick(); });
         ListCuller* creditsCuller = nullptr;
         Node& list = scrollList(cr, 170, 40, eng::LayoutGroup::Kind::Vertical, &creditsCuller);
         if (auto* lg = list.get<eng::LayoutGroup>()) {
