@@ -7,9 +7,21 @@ J36_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
+# Extra package lists, one file per feature (scripts/packages.d/*.txt: one
+# Debian package a line, # starts a comment). Added to every install.
+j36_extra_packages() {
+  local f
+  for f in "$(dirname "${BASH_SOURCE[0]}")"/packages.d/*.txt; do
+    [ -f "$f" ] && sed -e 's/#.*//' "$f" | tr -s ' \t' '\n' | grep -v '^$'
+  done
+  return 0
+}
+
 j36_missing_packages() {
   local p missing=()
-  for p in "${J36_PACKAGES[@]}" "$@"; do
+  local extra=()
+  mapfile -t extra < <(j36_extra_packages)
+  for p in "${J36_PACKAGES[@]}" "${extra[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
