@@ -14,13 +14,14 @@
 
 #include "app/options.h"
 #include "engine/app/engine.h"
-#include "engine/audio/mixer_audio.h"
-#include "engine/audio/sdl_haptics.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/net/curl_http.h"
+#include "engine/platform/desktop/curl_http.h"
+#include "engine/platform/desktop/mixer_audio.h"
+#include "engine/platform/desktop/sdl_haptics.h"
+#include "engine/platform/desktop/sdl_input.h"
+#include "engine/platform/desktop/sqlite_store.h"
 #include "engine/render/renderer.h"
-#include "engine/store/sqlite_store.h"
 #include "game/game.h"
 
 namespace fs = std::filesystem;
@@ -101,9 +102,9 @@ int run(const j36app::Options& opt) {
         SDL_Event e;
         bool idle = !engine.dirty() && frame > 0 && !opt.headless && opt.fixedStep <= 0;
         // A still puzzle is not redrawn; wait for input instead of spinning.
-        if (idle && SDL_WaitEventTimeout(&e, 16)) engine.input().handleEvent(e);
+        if (idle && SDL_WaitEventTimeout(&e, 16)) eng::sdl::handleEvent(engine.input(), e);
         while (SDL_PollEvent(&e)) {
-            engine.input().handleEvent(e);
+            eng::sdl::handleEvent(engine.input(), e);
             if (e.type == SDL_WINDOWEVENT &&
                 (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
                 renderer.updateMapping(engine);

@@ -11,7 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/memory_store.h"
-#include "engine/store/sqlite_store.h"
+#include "engine/platform/desktop/sqlite_store.h"
 
 namespace {
 

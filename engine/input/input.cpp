@@ -11,67 +11,29 @@ Vec2 Input::toCanvas(float wx, float wy) const {
     return {(wx - mapOffset_.x) / mapScale_, (wy - mapOffset_.y) / mapScale_};
 }
 
-Vec2 Input::fingerToCanvas(const SDL_TouchFingerEvent& f) const {
-    // Finger positions are normalised to the window; the letterbox mapping is in window pixels.
-    int w = 0, h = 0;
-    if (SDL_Window* win = SDL_GetWindowFromID(f.windowID)) SDL_GetWindowSize(win, &w, &h);
-    if (w <= 0 || h <= 0) return {f.x * canvas::kWidth, f.y * canvas::kHeight};
-    return toCanvas(f.x * float(w), f.y * float(h));
-}
-
 void Input::pointerDown(Vec2 p) { queue_.push_back({Event::Down, p}); }
 void Input::pointerMove(Vec2 p) { queue_.push_back({Event::Move, p}); }
 void Input::pointerUp(Vec2 p) { queue_.push_back({Event::Up, p}); }
 
-void Input::handleEvent(const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            pointerDown(toCanvas(float(e.button.x), float(e.button.y)));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            pointerUp(toCanvas(float(e.button.x), float(e.button.y)));
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            pointerMove(toCanvas(float(e.motion.x), float(e.motion.y)));
-            break;
-        case SDL_FINGERDOWN:
-            // The first finger is the primary pointer; others are ignored until it lifts.
-            if (fingerDown_) break;
-            fingerDown_ = true;
-            primaryFinger_ = e.tfinger.fingerId;
-            pointerDown(fingerToCanvas(e.tfinger));
-            break;
-        case SDL_FINGERMOTION:
-            if (fingerDown_ && e.tfinger.fingerId == primaryFinger_)
-                pointerMove(fingerToCanvas(e.tfinger));
-            break;
-        case SDL_FINGERUP:
-            if (fingerDown_ && e.tfinger.fingerId == primaryFinger_) {
-                fingerDown_ = false;
-                pointerUp(fingerToCanvas(e.tfinger));
-            }
-            break;
-        case SDL_KEYDOWN:
-            if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) pendingBack_ = true;
-            if (e.key.keysym.sym == SDLK_F11) pendingFullscreen_ = true;
-            break;
-        case SDL_QUIT:
-            pendingQuit_ = true;
-            break;
-        case SDL_APP_WILLENTERBACKGROUND:
-            pendingSuspend_ = true;
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) pendingSuspend_ = true;
-            pendingRedraw_ = true;  // exposure, resize: redraw
-            break;
-        default:
-            break;
-    }
+void Input::mouseDown(float wx, float wy) { pointerDown(toCanvas(wx, wy)); }
+void Input::mouseMove(float wx, float wy) { pointerMove(toCanvas(wx, wy)); }
+void Input::mouseUp(float wx, float wy) { pointerUp(toCanvas(wx, wy)); }
+
+void Input::fingerDown(long long finger, Vec2 p) {
+    if (fingerDown_) return;
+    fingerDown_ = true;
+    primaryFinger_ = finger;
+    pointerDown(p);
+}
+
+void Input::fingerMove(long long finger, Vec2 p) {
+    if (fingerDown_ && finger == primaryFinger_) pointerMove(p);
+}
+
+void Input::fingerUp(long long finger, Vec2 p) {
+    if (!fingerDown_ || finger != primaryFinger_) return;
+    fingerDown_ = false;
+    pointerUp(p);
 }
 
 void Input::beginFrame() {

@@ -1,5 +1,7 @@
 #pragma once
-// Input: SDL mouse and touch become one primary pointer.
+// Input: mouse and touch become one primary pointer. The platform layer
+// (engine/platform/desktop: SDL events; engine/platform/web: the page's
+// touch, mouse and key events) feeds window pixels and fingers in here.
 //
 // Positions are screen positions in logical canvas pixels: (0, 0) top-left,
 // (1080, 1920) bottom-right, whatever the window size (the renderer's
@@ -9,8 +11,6 @@
 // At most one primary-button transition (down or up) is taken per frame; a
 // press and a release that arrive in one frame are spread over two frames, so
 // no release is ever lost. Main thread only.
-#include <SDL.h>
-
 #include <deque>
 #include <functional>
 
@@ -32,8 +32,23 @@ public:
     /// (letterbox offset and scale). Identity by default.
     void setWindowMapping(Vec2 offset, float scale);
 
-    /// Feeds one SDL event (mouse, touch, keyboard). Unknown events are ignored.
-    void handleEvent(const SDL_Event& e);
+    // Platform events, in window pixels (the letterbox mapping applies).
+    void mouseDown(float wx, float wy);
+    void mouseMove(float wx, float wy);
+    void mouseUp(float wx, float wy);
+    /// Fingers, in logical canvas pixels (see windowToCanvas). The first finger
+    /// down is the primary pointer; others are ignored until it lifts.
+    void fingerDown(long long finger, Vec2 canvasPos);
+    void fingerMove(long long finger, Vec2 canvasPos);
+    void fingerUp(long long finger, Vec2 canvasPos);
+    /// Window pixel to logical canvas pixel, through the letterbox mapping.
+    Vec2 windowToCanvas(float wx, float wy) const { return toCanvas(wx, wy); }
+    void backKey() { pendingBack_ = true; }
+    void fullscreenKey() { pendingFullscreen_ = true; }
+    void quitEvent() { pendingQuit_ = true; }
+    void suspendEvent() { pendingSuspend_ = true; }
+    /// Exposure, resize: the next frame is drawn.
+    void redrawEvent() { pendingRedraw_ = true; }
 
     // Scripted input (tests, bots, replays), in logical canvas pixels.
     void pointerDown(Vec2 screen);
@@ -61,7 +76,6 @@ private:
         Vec2 pos;
     };
     Vec2 toCanvas(float wx, float wy) const;
-    Vec2 fingerToCanvas(const SDL_TouchFingerEvent& f) const;
 
     std::deque<Event> queue_;
     PointerState state_;
@@ -71,7 +85,7 @@ private:
     bool back_ = false, fullscreen_ = false, quit_ = false, suspended_ = false;
     bool pendingRedraw_ = false;
     bool pendingBack_ = false, pendingFullscreen_ = false, pendingQuit_ = false, pendingSuspend_ = false;
-    SDL_FingerID primaryFinger_ = -1;
+    long long primaryFinger_ = -1;
     bool fingerDown_ = false;
 };
 

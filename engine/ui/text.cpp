@@ -1,69 +1,19 @@
 #include "engine/ui/text.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
-#include <map>
-#include <set>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/scene/node.h"
+#include "engine/ui/font_face.h"
 
 namespace eng {
 
 namespace {
 
-// Fonts are shared by every label: opening a face parses the whole file, and
-// a screen has dozens of labels in the same two or three faces.
-struct FontCache {
-    std::map<std::pair<std::string, int>, TTF_Font*> open;
-    std::set<std::string> reported;  // font paths whose failure was logged already
-    bool ttfReady = false;
-    bool ttfFailed = false;
-    // Fonts live as long as the program; close them at exit so leak checkers stay quiet.
-    ~FontCache() {
-        for (auto& [key, f] : open) TTF_CloseFont(f);
-        open.clear();
-        if (ttfReady) TTF_Quit();
-    }
-};
-
-FontCache& fonts() {
-    static FontCache c;
-    return c;
-}
-
-TTF_Font* fontFor(const std::string& path, int size) {
-    FontCache& fc = fonts();
-    if (!fc.ttfReady && !fc.ttfFailed) {
-        if (TTF_WasInit() || TTF_Init() == 0) {
-            fc.ttfReady = true;
-        } else {
-            fc.ttfFailed = true;
-            log::error(std::string("SDL_ttf could not start: ") + TTF_GetError());
-        }
-    }
-    if (!fc.ttfReady) return nullptr;
-    auto key = std::make_pair(path, size);
-    if (auto it = fc.open.find(key); it != fc.open.end()) return it->second;
-    TTF_Font* f = size > 0 ? TTF_OpenFont(path.c_str(), size) : nullptr;
-    if (!f) {
-        if (fc.reported.insert(path).second)
-            log::error("Cannot open font " + path + ": " + (size > 0 ? TTF_GetError() : "bad point size"));
-        // Not cached: a font that appears later (assets copied in) still opens.
-        return nullptr;
-    }
-    fc.open.emplace(std::move(key), f);
-    return f;
-}
-
-int lineWidth(TTF_Font* f, const std::string& s) {
-    int w = 0, h = 0;
-    if (s.empty() || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
-    return w;
-}
+int lineWidth(FontFace* f, const std::string& s) { return s.empty() ? 0 : f->lineWidth(s); }
 
 std::size_t nextChar(const std::string& s, std::size_t i) {
     ++i;
@@ -74,7 +24,7 @@ std::size_t nextChar(const std::string& s, std::size_t i) {
 /// Splits text at '\n' and, when maxWidth > 0, wraps each paragraph at
 /// spaces so no line is wider than maxWidth (a single word wider than that
 /// is broken between characters).
-std::vector<std::string> layoutLines(TTF_Font* f, const std::string& text, int maxWidth) {
+std::vector<std::string> layoutLines(FontFace* f, const std::string& text, int maxWidth) {
     std::vector<std::string> out;
     std::size_t start = 0;
     while (true) {
@@ -163,51 +113,39 @@ std::shared_ptr<Picture> Text::rendered() {
     cachedWrap_ = wrapWidth;
     cache_.reset();
     if (text_.empty()) return nullptr;
-    TTF_Font* f = fontFor(font_, size_);
+    FontFace* f = fontFace(font_, size_);
     if (!f) return nullptr;
 
     std::vector<std::string> lines = layoutLines(f, text_, wrap ? int(wrapWidth) : 0);
-    const int skip = std::max(1, TTF_FontLineSkip(f));
-    const int height = std::max(TTF_FontHeight(f), 1);
-    std::vector<SDL_Surface*> surfaces;
-    surfaces.reserve(lines.size());
+    const int skip = std::max(1, f->lineSkip());
+    const int height = std::max(f->height(), 1);
+    struct Line {
+        std::vector<std::uint8_t> alpha;
+        int w = 0, h = 0;
+    };
+    std::vector<Line> rendered(lines.size());
     int w = 0;
-    for (const std::string& l : lines) {
-        SDL_Surface* s = nullptr;
-        if (!l.empty()) {
-            SDL_Surface* raw = TTF_RenderUTF8_Blended(f, l.c_str(), SDL_Color{255, 255, 255, 255});
-            if (raw) {
-                s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-                SDL_FreeSurface(raw);
-            }
-        }
-        if (s) w = std::max(w, s->w);
-        surfaces.push_back(s);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Line& l = rendered[i];
+        if (lines[i].empty() || !f->renderLine(lines[i], l.alpha, l.w, l.h)) l.w = l.h = 0;
+        w = std::max(w, l.w);
     }
     const int h = skip * int(lines.size() - 1) + height;
     ++renders_;
-    if (w <= 0) {
-        for (SDL_Surface* s : surfaces) SDL_FreeSurface(s);
-        return nullptr;  // only blank lines
-    }
+    if (w <= 0) return nullptr;  // only blank lines
     auto pic = std::make_shared<Picture>(w, h);
     // Transparent pixels are white too, so filtered scaling keeps glyph edges clean.
     std::fill(pic->pixels(), pic->pixels() + std::size_t(w) * std::size_t(h), Picture::pack(255, 255, 255, 0));
-    for (std::size_t i = 0; i < surfaces.size(); ++i) {
-        SDL_Surface* s = surfaces[i];
-        if (!s) continue;
-        int x0 = h_ == HAlign::Left ? 0 : h_ == HAlign::Right ? w - s->w : (w - s->w) / 2;
-        int y0 = int(i) * skip;
-        SDL_LockSurface(s);
-        for (int y = 0; y < s->h && y0 + y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint8_t*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch);
-            for (int x = 0; x < s->w; ++x) {
-                int a = row[std::size_t(x) * 4 + 3];
+    for (std::size_t i = 0; i < rendered.size(); ++i) {
+        const Line& l = rendered[i];
+        if (l.w <= 0) continue;
+        const int x0 = h_ == HAlign::Left ? 0 : h_ == HAlign::Right ? w - l.w : (w - l.w) / 2;
+        const int y0 = int(i) * skip;
+        for (int y = 0; y < l.h && y0 + y < h; ++y)
+            for (int x = 0; x < l.w; ++x) {
+                const int a = l.alpha[std::size_t(y) * std::size_t(l.w) + std::size_t(x)];
                 if (a) pic->set(x0 + x, y0 + y, Picture::pack(255, 255, 255, a));
             }
-        }
-        SDL_UnlockSurface(s);
-        SDL_FreeSurface(s);
     }
     cache_ = std::move(pic);
     return cache_;

@@ -1,5 +1,5 @@
 #pragma once
-// Text label rendered with SDL2_ttf. The rendered line(s) are cached in a
+// Text label, rasterised through FontFace (font_face.h). The rendered line(s) are cached in a
 // picture and re-rendered only when text, font, size, wrap width or
 // horizontal alignment change; never every frame. Colour and alpha are a tint
 // applied by the renderer, so fades and colour changes cost no rasterising.

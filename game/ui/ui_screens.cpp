@@ -1,12 +1,11 @@
 // The screen flow: start-up, the splash, which panels are shown, the tabs,
 // the category pages, entering and leaving play, and the buy offer of a
 // locked level.
-#include <SDL.h>
-
 #include "engine/anim/tween.h"
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/fx/effects.h"
+#include "engine/platform/os.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -155,8 +154,8 @@ void Puzzles_UIManager::PrivacyAndPolicyBtnClick() {
     }
     if (openUrl) {
         openUrl(url);
-    } else if (SDL_OpenURL(url.c_str()) != 0) {
-        eng::log::error(std::string("Could not open the privacy policy: ") + SDL_GetError());
+    } else {
+        eng::openUrl(url);
     }
 }
 

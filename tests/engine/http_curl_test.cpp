@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/net/curl_http.h"
+#include "engine/platform/desktop/curl_http.h"
 #include "support/http_test_server.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/desktop/sdl_input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shapes.h"
 #include "engine/scene/canvas.h"
@@ -252,7 +253,7 @@ TEST(RenderScene, LetterboxBarsAndPointerMapping) {
     ev.button.which = 0;
     ev.button.x = 200;
     ev.button.y = 240;
-    e.input().handleEvent(ev);
+    eng::sdl::handleEvent(e.input(), ev);
     e.frame(1.0 / 60.0);
     EXPECT_NEAR(e.input().pointer().position.x, 540.f, 0.01f);
     EXPECT_NEAR(e.input().pointer().position.y, 960.f, 0.01f);

@@ -17,7 +17,7 @@
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/routine/routine.h"
-#include "engine/store/sqlite_store.h"
+#include "engine/platform/desktop/sqlite_store.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/net/curl_http.h"
+#include "engine/platform/desktop/curl_http.h"
 #include "engine/scene/node.h"
 #include "engine/store/memory_store.h"
 #include "game/ads/ads_scene.h"

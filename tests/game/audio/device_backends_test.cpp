@@ -10,8 +10,8 @@
 
 #include <SDL_mixer.h>
 
-#include "engine/audio/mixer_audio.h"
-#include "engine/audio/sdl_haptics.h"
+#include "engine/platform/desktop/mixer_audio.h"
+#include "engine/platform/desktop/sdl_haptics.h"
 #include "engine/core/log.h"
 #include "game/audio/sound_clips.h"
 

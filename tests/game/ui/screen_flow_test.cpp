@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/desktop/sdl_input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "ui_helpers.h"
@@ -207,7 +208,7 @@ void backKey(Fixture& fx) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_ESCAPE;
-    fx.engine().input().handleEvent(e);
+    eng::sdl::handleEvent(fx.engine().input(), e);
     fx.frame();
 }
 

@@ -1,4 +1,4 @@
-#include "engine/audio/mixer_audio.h"
+#include "engine/platform/desktop/mixer_audio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,4 +1,4 @@
-#include "engine/net/curl_http.h"
+#include "engine/platform/desktop/curl_http.h"
 
 #include <curl/curl.h>
 #include <strings.h>

@@ -1,0 +1,60 @@
+#include "engine/platform/desktop/sdl_input.h"
+
+namespace eng::sdl {
+
+namespace {
+
+/// Finger positions are normalised to the window; the letterbox mapping is in window pixels.
+Vec2 fingerToCanvas(const Input& in, const SDL_TouchFingerEvent& f) {
+    int w = 0, h = 0;
+    if (SDL_Window* win = SDL_GetWindowFromID(f.windowID)) SDL_GetWindowSize(win, &w, &h);
+    if (w <= 0 || h <= 0) return {f.x * canvas::kWidth, f.y * canvas::kHeight};
+    return in.windowToCanvas(f.x * float(w), f.y * float(h));
+}
+
+}  // namespace
+
+void handleEvent(Input& in, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            in.mouseDown(float(e.button.x), float(e.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            in.mouseUp(float(e.button.x), float(e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            in.mouseMove(float(e.motion.x), float(e.motion.y));
+            break;
+        case SDL_FINGERDOWN:
+            in.fingerDown(static_cast<long long>(e.tfinger.fingerId), fingerToCanvas(in, e.tfinger));
+            break;
+        case SDL_FINGERMOTION:
+            in.fingerMove(static_cast<long long>(e.tfinger.fingerId), fingerToCanvas(in, e.tfinger));
+            break;
+        case SDL_FINGERUP:
+            in.fingerUp(static_cast<long long>(e.tfinger.fingerId), fingerToCanvas(in, e.tfinger));
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.backKey();
+            if (e.key.keysym.sym == SDLK_F11) in.fullscreenKey();
+            break;
+        case SDL_QUIT:
+            in.quitEvent();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            in.suspendEvent();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) in.suspendEvent();
+            in.redrawEvent();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace eng::sdl
