@@ -6,6 +6,7 @@
 
 #include "engine/ads/event_queue.h"
 #include "engine/ads/sim_widgets.h"
+#include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/rng.h"
 #include "engine/render/picture.h"
@@ -58,6 +59,7 @@ struct SimulatedAdNetwork::Core : std::enable_shared_from_this<SimulatedAdNetwor
         Sprite large, small;
     };
     std::map<std::string, Pictures> pictures;
+    const Pictures noPictures{};
 
     // The full-screen advertisement on screen, if any.
     std::shared_ptr<FullAd> showing;
@@ -122,6 +124,12 @@ struct SimulatedAdNetwork::Core : std::enable_shared_from_this<SimulatedAdNetwor
     const Pictures& picturesFor(const HouseAd& h) {
         auto it = pictures.find(h.picturePath);
         if (it != pictures.end()) return it->second;
+        if (!h.picturePath.empty() && layer && !layer->engine().assets().ready(h.picturePath)) {
+            // Still on the server (in a browser pictures arrive when wanted):
+            // this creative shows its initial, the next one its picture.
+            layer->engine().assets().fetch(h.picturePath, {});
+            return noPictures;
+        }
         Pictures p;
         if (!h.picturePath.empty()) {
             // A missing picture is logged once by the loader; the creative then shows its initial.

@@ -5,7 +5,9 @@
 #include "engine/anim/tween.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#ifndef __EMSCRIPTEN__  // the web build has no SDL renderer: it draws through the presenter
 #include "engine/render/renderer.h"
+#endif
 #include "engine/routine/routine.h"
 #include "engine/scene/canvas.h"
 #include "engine/store/memory_store.h"
@@ -23,6 +25,7 @@ Engine::Engine()
       physics_(std::make_unique<Physics>(*this)),
       store_(std::make_unique<MemoryStore>()),
       http_(std::make_unique<NullHttp>()),
+      assets_(std::make_unique<LocalAssets>()),
       audio_(std::make_unique<RecordingAudio>()),
       haptics_(std::make_unique<RecordingHaptics>()) {}
 
@@ -62,7 +65,9 @@ void Engine::frame(double dt) {
     if (input_->activeThisFrame()) dirty_ = true;
     if (input_->quitRequested()) quit_ = true;
     if (input_->backPressed() && onBack) onBack();
+#ifndef __EMSCRIPTEN__
     if (input_->fullscreenToggled() && renderer_) renderer_->toggleFullscreen();
+#endif
     if (input_->suspendedThisFrame()) {
         store_->flush();
         if (onSuspend) onSuspend();
@@ -94,8 +99,14 @@ void Engine::frame(double dt) {
     // 6. layouts
     runLayouts(*root_);
     // 7. render
+#ifndef __EMSCRIPTEN__
     if (renderer_ && dirty_) {
         renderer_->render(*this);
+        ++drawn_;
+    } else
+#endif
+    if (presenter_ && dirty_) {
+        presenter_(*this);
         ++drawn_;
     }
     dirty_ = false;
@@ -104,6 +115,7 @@ void Engine::frame(double dt) {
     // 9. store commit
     store_->commitFrame();
     http_->poll();
+    assets_->poll();
 }
 
 void Engine::run(double seconds, double dt) {

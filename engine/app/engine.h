@@ -10,7 +10,7 @@
 //   6. layout groups that changed lay out their children
 //   7. render, only when something changed (when a renderer is attached)
 //   8. routines waiting for the end of the frame resume
-//   9. the settings store commits this frame's writes
+//   9. the settings store commits this frame's writes; HTTP and asset fetches complete
 // One engine exists at a time in the app; tests build a fresh one each.
 // Main thread only.
 #include <functional>
@@ -23,6 +23,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/math.h"
 #include "engine/core/rng.h"
+#include "engine/net/asset_fetch.h"
 #include "engine/net/http.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
@@ -62,6 +63,9 @@ public:
     void setStore(std::unique_ptr<Store> s) { store_ = std::move(s); }
     Http& http() { return *http_; }
     void setHttp(std::unique_ptr<Http> h) { http_ = std::move(h); }
+    /// Asset files that arrive after start (level pictures in the browser).
+    AssetFetch& assets() { return *assets_; }
+    void setAssets(std::unique_ptr<AssetFetch> a) { assets_ = std::move(a); }
     Audio& audio() { return *audio_; }
     void setAudio(std::unique_ptr<Audio> a) { audio_ = std::move(a); }
     Haptics& haptics() { return *haptics_; }
@@ -69,6 +73,9 @@ public:
     /// Optional; headless logic tests run without one. Not owned.
     Renderer* renderer() const { return renderer_; }
     void setRenderer(Renderer* r) { renderer_ = r; }
+    /// Draws the frame where no Renderer is attached (the web page's canvas):
+    /// called in frame step 7, only when something changed.
+    void setPresenter(std::function<void(Engine&)> p) { presenter_ = std::move(p); }
 
     /// Runs one frame of dt seconds in the order above.
     void frame(double dt);
@@ -111,9 +118,11 @@ private:
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Http> http_;
+    std::unique_ptr<AssetFetch> assets_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Haptics> haptics_;
     Renderer* renderer_ = nullptr;
+    std::function<void(Engine&)> presenter_;
     std::vector<Component*> updatables_;
     std::vector<Component*> unstarted_;  ///< creation order
     unsigned long long seq_ = 0;

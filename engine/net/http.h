@@ -4,6 +4,8 @@
 // the callbacks of finished transfers. http(s):// and file:// are accepted.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace eng {
 

@@ -79,10 +79,28 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
 }
 
 void GameLevelManager::Loadlevel(Levels* l) {
-    GameManagerS* gm = GameManagerS::Instance;
+    [[maybe_unused]] GameManagerS* gm = GameManagerS::Instance;
     assert(gm && gm->_scrollBarContainer && _targetParent && "the board scene is not built");
     assert(_player.size() == std::size_t(kPieceCount) && _targetParent->childCount() == std::size_t(kPieceCount));
     if (!l || !l->_currentData) return;
+    const LevelData& rec = *l->_currentData;
+    const std::uint64_t ticket = ++loadTicket_;
+    const bool cut = rec._allLevelSprite.size() == std::size_t(kPieceCount) && rec._finalImage.valid();
+    if (cut || rec.picturePath.empty()) {
+        loadNow(l);
+        return;
+    }
+    // The picture may still be on its way (the browser fetches it when the
+    // level opens); where it is a local file this completes at once.
+    std::weak_ptr<int> alive = alive_;
+    engine().assets().fetch(rec.picturePath, [this, l, ticket, alive](bool) {
+        if (!alive.expired() && ticket == loadTicket_) loadNow(l);
+    });
+}
+
+void GameLevelManager::loadNow(Levels* l) {
+    GameManagerS* gm = GameManagerS::Instance;
+    if (!gm) return;
     if (!ensurePieces(*l->_currentData)) return;
 
     // A load can come while a piece is held or still flying back (a retry

@@ -96,6 +96,12 @@ public:
 
 private:
     bool ensurePieces(LevelData& rec);
+    /// Loadlevel once the level's picture is readable.
+    void loadNow(Levels* l);
+    /// The latest requested load; an earlier one whose picture arrives later is dropped.
+    std::uint64_t loadTicket_ = 0;
+    /// Outlives no callback: a picture that arrives after the board is gone finds it expired.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::shared_ptr<eng::Picture> atlas_;
     LevelData* loadedRecord_ = nullptr;
     std::uint64_t tutorialRoutine_ = 0;

@@ -32,7 +32,7 @@ std::string cachedPath(const std::string& picturePath, const std::string& cacheD
     if (ec) return {};
     const auto mtime = fs::last_write_time(picturePath, ec);
     if (ec) return {};
-    const auto ticks = mtime.time_since_epoch().count();
+    const auto ticks = static_cast<long long>(mtime.time_since_epoch().count());  // some libraries count in 128 bits
     const std::string key = picturePath + "|" + std::to_string(size) + "|" + std::to_string(ticks) + "|" +
                             std::to_string(kThumbnailSide);
     char name[32];

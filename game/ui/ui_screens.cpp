@@ -219,10 +219,12 @@ void Puzzles_UIManager::LockLevelClick(Levels* _data) {
     if (_getPuzzleLevelIMG && _data && _data->_currentData) {
         LevelData& rec = *_data->_currentData;
         // A locked level has never been cut, so its finished picture is not in
-        // memory yet: read the picture file at the panel's size instead.
+        // memory yet: read the picture file at the panel's size instead (or,
+        // while the file is still on the server, show the card's picture).
         std::shared_ptr<eng::Picture> src;
         if (rec._finalImage.valid()) src = rec._finalImage.picture;
-        else if (!rec.picturePath.empty()) src = eng::loadPicture(rec.picturePath, 720);
+        else if (!rec.picturePath.empty() && engine().assets().ready(rec.picturePath))
+            src = eng::loadPicture(rec.picturePath, 720);
         if (!src) src = rec.thumbnail;
         if (src) {
             const int side = int(_getPuzzleLevelIMG->node().size().x);

@@ -15,17 +15,6 @@ struct _SDL_Haptic;
 
 namespace eng {
 
-/// One rumble pulse. low and high are the strengths (0..1) of the slow, heavy
-/// motor and of the fast, light one; devices with one motor use the larger.
-struct RumblePulse {
-    float low = 0;
-    float high = 0;
-    std::uint32_t ms = 0;
-};
-
-/// The pulse each preset plays.
-RumblePulse rumbleFor(HapticPreset preset);
-
 class SdlHaptics : public Haptics {
 public:
     SdlHaptics() = default;

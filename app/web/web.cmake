@@ -1,0 +1,33 @@
+# The web build: game.js + game.wasm, and game.data with what the home screen
+# needs (fonts, card pictures, the catalogue and the game's settings). The
+# levels' pictures, the sounds and the music stay beside the page and are
+# fetched when wanted; scripts/web lays out the whole folder.
+add_executable(jigsaw36 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_main.cpp)
+target_link_libraries(jigsaw36 PRIVATE game engine j36_warnings)
+set_target_properties(jigsaw36 PROPERTIES OUTPUT_NAME game SUFFIX ".js")
+set(A "${J36_ASSET_DIR}")
+# The levels' pictures are fetched when a level opens; until then each is
+# there with its first kilobyte only (format and size, checked at start).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE J36_PICTURES CONFIGURE_DEPENDS "${A}/levels/*.jpg" "${A}/levels/*.png")
+set(J36_HEADS "${CMAKE_CURRENT_BINARY_DIR}/heads")
+add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt"
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${J36_HEADS}"
+  COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/scripts/web_heads.py" "${A}" "${J36_HEADS}"
+          "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt" 1024
+  DEPENDS ${J36_PICTURES} "${CMAKE_SOURCE_DIR}/scripts/web_heads.py"
+  COMMENT "Picture headers for the web build")
+add_custom_target(web_heads DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt")
+add_dependencies(jigsaw36 web_heads)
+# Relinks when the packed files change.
+set_property(TARGET jigsaw36 APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt")
+target_link_options(jigsaw36 PRIVATE
+  -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  "SHELL:--preload-file ${A}/fonts@/assets/fonts"
+  "SHELL:--preload-file ${A}/levels/thumbs@/assets/levels/thumbs"
+  "SHELL:--preload-file ${A}/levels/catalogue.json@/assets/levels/catalogue.json"
+  "SHELL:--preload-file ${A}/game.json@/assets/game.json"
+  "SHELL:--preload-file ${A}/CREDITS.md@/assets/CREDITS.md"
+  "SHELL:--preload-file ${J36_HEADS}/levels@/assets/levels"
+  "SHELL:--preload-file ${CMAKE_CURRENT_BINARY_DIR}/fetched.txt@/assets/fetched.txt")

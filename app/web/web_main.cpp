@@ -1,0 +1,179 @@
+// main() of the web build: the same game on the browser's services, driven
+// by the page's animation frames. Options come from the page address
+// (?seed=N&level=NAME&ads=off), the assets from the page's folder.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "engine/app/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/platform/web/asset_fetch.h"
+#include "engine/platform/web/canvas_display.h"
+#include "engine/platform/web/web_audio.h"
+#include "engine/platform/web/web_http.h"
+#include "engine/platform/web/web_page.h"
+#include "engine/platform/web/web_store.h"
+#include "engine/scene/node.h"
+#include "game/board/game_level_manager.h"
+#include "game/board/game_player_movement.h"
+#include "game/game.h"
+#include "game/ui/game_load_category_datas.h"
+#include "game/data/levels.h"
+#include "game/ui/puzzles_ui_manager.h"
+
+namespace {
+
+// One query parameter of the page address; empty when absent.
+EM_JS(char*, j36_query_param, (const char* name), {
+    const v = new URLSearchParams(location.search).get(UTF8ToString(name));
+    if (v === null) return 0;
+    const n = lengthBytesUTF8(v) + 1;
+    const p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+});
+
+std::string param(const char* name) {
+    char* p = j36_query_param(name);
+    if (!p) return {};
+    std::string s(p);
+    std::free(p);
+    return s;
+}
+
+struct App {
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<eng::CanvasDisplay> display;
+    std::unique_ptr<j36::Game> game;
+    double last = 0;
+    long frames = 0;
+};
+
+App* g_app = nullptr;
+
+void frame(void*) {
+    App& a = *g_app;
+    const double now = emscripten_get_now() / 1000.0;
+    double dt = a.last > 0 ? now - a.last : 1.0 / 60.0;
+    a.last = now;
+    dt = std::clamp(dt, 0.0, 0.1);  // a stall (hidden tab, slow frame) must not jump the game
+    a.engine->frame(dt);
+    ++a.frames;
+}
+
+// --- a probe for the browser tests: what the player would see, in CSS pixels ---
+
+std::string cssRect(const eng::Node& n) {
+    const eng::Rect w = n.worldRect();
+    const eng::Vec2 tl = eng::Engine::worldToScreen({w.x, w.yMax(), 0});
+    const eng::Vec2 br = eng::Engine::worldToScreen({w.xMax(), w.y, 0});
+    // Canvas units to the canvas element's CSS pixels: the inverse of the input mapping.
+    const eng::Input& in = g_app->engine->input();
+    const eng::Vec2 o = in.windowToCanvas(0, 0), one = in.windowToCanvas(1, 1);
+    const float k = one.x - o.x;  // canvas units per CSS pixel
+    auto css = [&](eng::Vec2 p) { return eng::Vec2{(p.x - o.x) / k, (p.y - o.y) / k}; };
+    const eng::Vec2 a = css(tl), b = css(br);
+    std::ostringstream s;
+    s << "{\"x\":" << (a.x + b.x) / 2 << ",\"y\":" << (a.y + b.y) / 2 << ",\"w\":" << (b.x - a.x)
+      << ",\"h\":" << (b.y - a.y) << ",\"active\":" << (n.activeInHierarchy() ? "true" : "false") << "}";
+    return s.str();
+}
+
+std::string probe(const std::string& q) {
+    if (!g_app || !g_app->engine) return "null";
+    eng::Engine& e = *g_app->engine;
+    if (q == "stats") {
+        std::ostringstream s;
+        auto* ui = j36::Puzzles_UIManager::Instance;
+        auto shown = [](eng::Node* n) { return n && n->activeInHierarchy(); };
+        s << "{\"frames\":" << g_app->frames << ",\"drawn\":" << e.framesDrawn()
+          << ",\"home\":" << (ui && shown(ui->_homePanel) ? "true" : "false")
+          << ",\"play\":" << (ui && shown(ui->_gamePlayPanel) ? "true" : "false")
+          << ",\"musicMuted\":" << (e.audio().musicMuted() ? "true" : "false")
+          << ",\"placed\":" << [] {
+                 int n = 0;
+                 if (auto* b = j36::GameLevelManager::Instance)
+                     for (auto* p : b->_player) n += p->_isSet ? 1 : 0;
+                 return n;
+             }()
+          << "}";
+        return s.str();
+    }
+    if (q == "cards") {
+        std::string out = "[";
+        if (auto* b = j36::GameLoadCategoryDatas::Instance)
+            for (j36::Levels* c : b->_allLevel) {
+                eng::Node* body = c->node().find("Body");
+                if (!body || !body->activeInHierarchy()) continue;
+                if (out.size() > 1) out += ",";
+                out += "{\"name\":\"" + c->_currentData->_levelName + "\",\"locked\":" +
+                       (c->lockShown() ? "true" : "false") + ",\"rect\":" + cssRect(*body) + "}";
+            }
+        return out + "]";
+    }
+    if (q.rfind("piece:", 0) == 0) {
+        auto* b = j36::GameLevelManager::Instance;
+        const int k = std::atoi(q.c_str() + 6);
+        if (!b || k < 0 || k >= int(b->_player.size())) return "null";
+        j36::gamePlayerMovement* p = b->_player[std::size_t(k)];
+        return "{\"piece\":" + cssRect(p->node()) + ",\"target\":" +
+               (p->_targettrans ? cssRect(*p->_targettrans) : std::string("null")) +
+               ",\"placed\":" + (p->_isSet ? "true" : "false") + "}";
+    }
+    if (q.rfind("node:", 0) == 0) {
+        eng::Node* n = e.root().find(q.substr(5));
+        return n ? cssRect(*n) : "null";
+    }
+    return "null";
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* j36_probe(const char* query) {
+    static std::string out;
+    out = probe(query ? query : "");
+    return out.c_str();
+}
+
+int main() {
+    g_app = new App;  // lives as long as the page
+    App& a = *g_app;
+    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting in the browser");
+    a.engine = std::make_unique<eng::Engine>();
+    eng::Engine& e = *a.engine;
+    e.setStore(eng::WebStore::open());
+    e.setHttp(std::make_unique<eng::WebHttp>());
+    e.setAudio(std::make_unique<eng::WebAudio>());
+    e.setHaptics(std::make_unique<eng::WebHaptics>());
+    e.setAssets(std::make_unique<eng::WebAssetFetch>("/assets/fetched.txt"));
+
+    a.display = std::make_unique<eng::CanvasDisplay>("#canvas");
+    a.display->updateMapping(e);
+    e.setPresenter([d = a.display.get()](eng::Engine& en) { d->render(en); });
+    eng::web::connectPage(e, "#canvas");
+
+    j36::GameOptions go;
+    go.assetDir = "/assets";
+    go.remoteSettingsUrl = "assets/remote/puzzle_link.json";  // the copy served beside the page
+    go.level = param("level");
+    const std::string seed = param("seed");
+    if (!seed.empty()) {
+        go.seed = std::strtoull(seed.c_str(), nullptr, 10);
+    } else {
+        std::random_device rd;
+        go.seed = (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd());
+    }
+    if (param("ads") == "off") go.adsOffline = true;
+    eng::log::info("Seed " + std::to_string(go.seed));
+    a.game = std::make_unique<j36::Game>(e, go);
+
+    emscripten_set_main_loop_arg(frame, nullptr, 0, false);
+    return 0;
+}

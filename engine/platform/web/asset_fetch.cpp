@@ -1,0 +1,105 @@
+#include "engine/platform/web/asset_fetch.h"
+
+#include <emscripten/fetch.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void onFetched(emscripten_fetch_t* f) {
+    auto* d = static_cast<WebAssetFetch::Download*>(f->userData);
+    d->finished = true;
+    if (f->status >= 200 && f->status < 300) {
+        std::error_code ec;
+        fs::create_directories(fs::path(d->path).parent_path(), ec);
+        // Written next to its name and moved into place: a reader never sees half a file.
+        const std::string tmp = d->path + ".part";
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(f->data, std::streamsize(f->numBytes));
+        out.close();
+        if (out) fs::rename(tmp, d->path, ec);
+        d->ok = out && !ec;
+        if (!d->ok) log::error("Cannot store the downloaded " + d->path);
+    } else {
+        d->ok = false;
+        log::error("Cannot download " + d->path + (f->status ? ": HTTP " + std::to_string(f->status) : ": network error"));
+    }
+    emscripten_fetch_close(f);
+}
+
+}  // namespace
+
+WebAssetFetch::WebAssetFetch(const std::string& listPath) {
+    std::ifstream in(listPath);
+    std::string path;
+    int made = 0;
+    while (std::getline(in, path)) {
+        if (path.empty() || path[0] != '/') continue;
+        // The page brings the file's first bytes (its header); the rest comes with fetch().
+        remote_.insert(path);
+        ++made;
+    }
+    log::info("Assets fetched when needed: " + std::to_string(made));
+}
+
+bool WebAssetFetch::ready(const std::string& path) const {
+    if (remote_.count(path)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+void WebAssetFetch::fetch(const std::string& path, Done done) {
+    if (ready(path)) {
+        if (done) done(true);
+        return;
+    }
+    if (auto it = downloads_.find(path); it != downloads_.end()) {
+        it->second->waiting.push_back(std::move(done));
+        return;
+    }
+    auto* d = new Download;  // freed by poll() once finished
+    d->owner = this;
+    d->path = path;
+    d->waiting.push_back(std::move(done));
+    downloads_.emplace(path, d);
+    std::string url = path;
+    while (!url.empty() && url.front() == '/') url.erase(0, 1);
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strcpy(attr.requestMethod, "GET");
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.timeoutMSecs = 30000;
+    attr.onsuccess = onFetched;
+    attr.onerror = onFetched;
+    attr.userData = d;
+    emscripten_fetch(&attr, url.c_str());
+}
+
+void WebAssetFetch::poll() {
+    std::vector<Download*> finished;
+    for (auto it = downloads_.begin(); it != downloads_.end();) {
+        if (it->second->finished) {
+            finished.push_back(it->second);
+            it = downloads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // After the bookkeeping: a completion may ask for more files.
+    for (Download* d : finished) {
+        if (d->ok) remote_.erase(d->path);
+        for (Done& cb : d->waiting)
+            if (cb) cb(d->ok);
+        delete d;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,44 @@
+#pragma once
+// Assets in the browser: files the page did not bring along (the levels'
+// pictures) are fetched from the page's folder when first needed — the
+// in-memory path "/assets/x" is the address "assets/x" beside the page — and
+// written into the in-memory file system, then their completions run from
+// poll(). Several requests for one file share one download; a file that
+// failed is tried again on the next request.
+//
+// The page brings a list of the files it fetches later (one path a line),
+// each present from the start with its first bytes only (enough for the
+// catalogue to check a picture's format and size); ready() is false for
+// those until the whole file is there. Main thread only.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/net/asset_fetch.h"
+
+namespace eng {
+
+class WebAssetFetch : public AssetFetch {
+public:
+    /// Reads the list of files that arrive later (a missing list: every file
+    /// that exists is whole).
+    explicit WebAssetFetch(const std::string& listPath);
+    void fetch(const std::string& path, Done done) override;
+    bool ready(const std::string& path) const override;
+    void poll() override;
+
+    /// Bookkeeping of one download; public for the fetch callbacks only.
+    struct Download {
+        WebAssetFetch* owner = nullptr;
+        std::string path;
+        std::vector<Done> waiting;
+        bool finished = false, ok = false;
+    };
+
+private:
+    std::map<std::string, Download*> downloads_;
+    std::set<std::string> remote_;  ///< listed files whose bytes have not arrived yet
+};
+
+}  // namespace eng
