@@ -96,6 +96,7 @@ std::string probe(const std::string& q) {
         s << "{\"frames\":" << g_app->frames << ",\"drawn\":" << e.framesDrawn()
           << ",\"home\":" << (ui && shown(ui->_homePanel) ? "true" : "false")
           << ",\"play\":" << (ui && shown(ui->_gamePlayPanel) ? "true" : "false")
+          << ",\"splash\":" << (ui && shown(ui->_splashPanel) ? "true" : "false")
           << ",\"musicMuted\":" << (e.audio().musicMuted() ? "true" : "false")
           << ",\"placed\":" << [] {
                  int n = 0;
@@ -125,6 +126,7 @@ std::string probe(const std::string& q) {
         j36::gamePlayerMovement* p = b->_player[std::size_t(k)];
         return "{\"piece\":" + cssRect(p->node()) + ",\"target\":" +
                (p->_targettrans ? cssRect(*p->_targettrans) : std::string("null")) +
+               ",\"tray\":" + (b->_viewPort ? cssRect(*b->_viewPort) : std::string("null")) +
                ",\"placed\":" + (p->_isSet ? "true" : "false") + "}";
     }
     if (q.rfind("node:", 0) == 0) {
@@ -170,7 +172,7 @@ int main() {
         std::random_device rd;
         go.seed = (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd());
     }
-    if (param("ads") == "off") go.adsOffline = true;
+    if (param("ads") == "off") go.adsOffline = true;  // no advertisement ever fills
     eng::log::info("Seed " + std::to_string(go.seed));
     a.game = std::make_unique<j36::Game>(e, go);
 
