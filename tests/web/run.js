@@ -14,6 +14,7 @@ const path = require("path");
 const puppeteer = require("puppeteer-core");
 const {ask, waitFor, sleep, settle, tap, drag, comparePage} = require("./support");
 
+
 const repo = path.resolve(__dirname, "../..");
 const args = process.argv.slice(2);
 const opt = (name, dflt) => {
@@ -34,7 +35,9 @@ function check(ok, what, detail) {
 
 /// A page that records every console error, page error and failed request.
 async function openPage(browser, viewport, store) {
-  const page = await browser.newPage();
+  // A context of its own: its storage starts empty, whatever ran before.
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   page.j36errors = [];
   page.on("console", (m) => {
     if (m.type() === "error") page.j36errors.push("console: " + m.text());
@@ -93,10 +96,6 @@ async function phoneRun(browser) {
   const scroll0 = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
   const card = await openFirstCard(page);
   check(true, "a touch on a card opens its level", card.name);
-  if (shots) {
-    await settle(page);
-    await page.screenshot({path: path.join(shots, "web-play.png")});
-  }
 
   // A piece from the tray onto its place, with one finger.
   let k = -1, p = null;
@@ -114,6 +113,10 @@ async function phoneRun(browser) {
     await drag(page, [{x: p.piece.x, y: p.piece.y}, lift, {x: p.target.x, y: p.target.y}]);
     const placed = await waitFor(page, "piece:" + k, (q) => q && q.placed, 5000, "the piece in its place").catch(() => null);
     check(!!placed, "a piece dragged onto its place stays there", "piece " + k);
+  }
+  if (shots) {
+    await sleep(800);
+    await page.screenshot({path: path.join(shots, "web-play.png")});
   }
   const scroll1 = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
   check(JSON.stringify(scroll0) === JSON.stringify(scroll1), "touches never scroll or zoom the page",
@@ -161,14 +164,16 @@ async function phoneRun(browser) {
 }
 
 /// The desktop goldens' set-up (seed 3, 270 x 480, no advertisements, a few
-/// cards in each state) in the browser, compared with the same tolerance
-/// idea as the desktop: mean channel difference and share of far-off pixels.
+/// cards in each state) in the browser, compared as the desktop compares its
+/// own: mean channel difference and the share of far-off pixels, with twice
+/// the desktop's margin for the other font rasteriser and JPEG decoder.
 async function goldenRun(browser) {
   const full = "1".repeat(36);
   const partial = (missing) => "0".repeat(missing) + "1".repeat(36 - missing);
   const store = {
     "consent.status": "i:3",
     "KWEL00734Coin": "i:1250",
+    "KWEL00734Tutorial": "i:2",  // the hand would move over the board
     "KWEL00734LevelDataYellow Daisy": "s:" + full,
     "KWEL00734Yellow Daisy": "i:1",
     "KWEL00734LevelDataHeron": "s:" + partial(15),
@@ -182,13 +187,13 @@ async function goldenRun(browser) {
   await settle(page);
   if (shots) await page.screenshot({path: path.join(shots, "golden-home-got.png")});
   const h = await comparePage(page, path.join(golden, "home.png"));
-  check(h.mean < 4 && h.bad < 0.04, "the home screen matches the desktop golden", `mean ${h.mean.toFixed(2)}, ` +
+  check(h.mean < 2 && h.bad < 0.02, "the home screen matches the desktop golden", `mean ${h.mean.toFixed(2)}, ` +
         `${(h.bad * 100).toFixed(2)}% far off`);
   await openFirstCard(page);
   await settle(page);
   if (shots) await page.screenshot({path: path.join(shots, "golden-play-got.png")});
   const p = await comparePage(page, path.join(golden, "play.png"));
-  check(p.mean < 4 && p.bad < 0.04, "the play screen matches the desktop golden", `mean ${p.mean.toFixed(2)}, ` +
+  check(p.mean < 2 && p.bad < 0.02, "the play screen matches the desktop golden", `mean ${p.mean.toFixed(2)}, ` +
         `${(p.bad * 100).toFixed(2)}% far off`);
   return page;
 }
