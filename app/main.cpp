@@ -19,7 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/net/curl_http.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/store/sqlite_store.h"
 #include "game/game.h"
 

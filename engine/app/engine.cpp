@@ -5,7 +5,7 @@
 #include "engine/anim/tween.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "engine/render/renderer.h"
+#include "engine/render/display.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/canvas.h"
 #include "engine/store/memory_store.h"

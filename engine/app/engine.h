@@ -34,7 +34,7 @@ class UiRouter;
 class Tweens;
 class Routines;
 class Physics;
-class Renderer;
+class Display;
 
 class Engine {
 public:
@@ -66,9 +66,12 @@ public:
     void setAudio(std::unique_ptr<Audio> a) { audio_ = std::move(a); }
     Haptics& haptics() { return *haptics_; }
     void setHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
-    /// Optional; headless logic tests run without one. Not owned.
-    Renderer* renderer() const { return renderer_; }
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    /// What frames are drawn through (the desktop renderer, or another
+    /// platform's presenter). Optional; headless logic tests run without one. Not owned.
+    Display* display() const { return renderer_; }
+    void setDisplay(Display* d) { renderer_ = d; }
+    Display* renderer() const { return renderer_; }
+    void setRenderer(Display* d) { renderer_ = d; }
 
     /// Runs one frame of dt seconds in the order above.
     void frame(double dt);
@@ -113,7 +116,7 @@ private:
     std::unique_ptr<Http> http_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Haptics> haptics_;
-    Renderer* renderer_ = nullptr;
+    Display* renderer_ = nullptr;
     std::vector<Component*> updatables_;
     std::vector<Component*> unstarted_;  ///< creation order
     unsigned long long seq_ = 0;
