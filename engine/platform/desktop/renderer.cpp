@@ -1,5 +1,6 @@
 #include "engine/platform/desktop/renderer.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "engine/app/engine.h"
@@ -85,6 +86,24 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
             window_ = nullptr;
             return;
         }
+        // GL drawn by a CPU rasteriser (no GPU, a VM, a remote desktop) redraws
+        // the whole window every frame; our painter repaints only what changed
+        // and the window shows just those rectangles. A driver asked for by
+        // name is kept, except SDL's software renderer, which the painter
+        // replaces anyway.
+        const std::string gl = glRendererName();
+        const bool cpuGl = !(forced && *forced) && isCpuRasteriser(gl);
+        if (cpuGl || driverName() == "software") {
+            if (!gl.empty()) log::info("Renderer: GL is drawn by " + gl + "; painting on the CPU instead");
+            if (!useWindowSurface()) {
+                log::error("Cannot create the window surface; staying on " + driverName());
+            } else {
+                computeViewport();
+                log::info("Renderer: window surface " + std::to_string(int(outputSize().x)) + "x" +
+                          std::to_string(int(outputSize().y)) + ", repainting what changed");
+                return;
+            }
+        }
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (driverName() == "software") soft_ = true;
@@ -102,7 +121,55 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
               "x" + std::to_string(int(outputSize().y)));
 }
 
+std::string Renderer::glRendererName() const {
+    if (!renderer_) return {};
+    const std::string driver = driverName();
+    if (driver != "opengl" && driver != "opengles2") return {};
+    // The renderer's context is current right after it was made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return {};
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+bool Renderer::isCpuRasteriser(const std::string& glRenderer) {
+    std::string s = glRenderer;
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (s.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+int Renderer::onWindowEvent(void* self, SDL_Event* ev) {
+    auto* r = static_cast<Renderer*>(self);
+    if (ev->type == SDL_WINDOWEVENT && r->window_ && ev->window.windowID == SDL_GetWindowID(r->window_) &&
+        (ev->window.event == SDL_WINDOWEVENT_EXPOSED || ev->window.event == SDL_WINDOWEVENT_RESTORED)) {
+        // The window system lost what was shown: show the whole frame again.
+        r->exposed_ = true;
+        if (r->last_) r->last_->markDirty();
+    }
+    return 0;
+}
+
+bool Renderer::useWindowSurface() {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    // SDL would otherwise put the window surface on a hidden GL texture again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) {
+        log::error(std::string("Cannot get the window surface: ") + SDL_GetError());
+        return false;
+    }
+    windowSurface_ = true;
+    soft_ = true;
+    SDL_AddEventWatch(&Renderer::onWindowEvent, this);
+    return true;
+}
+
 Renderer::~Renderer() {
+    if (windowSurface_) SDL_DelEventWatch(&Renderer::onWindowEvent, this);
     for (auto& [id, t] : textures_)
         if (t.tex) SDL_DestroyTexture(t.tex);
     if (frameTex_) SDL_DestroyTexture(frameTex_);
@@ -114,6 +181,7 @@ Renderer::~Renderer() {
 }
 
 std::string Renderer::driverName() const {
+    if (windowSurface_) return "window surface";
     SDL_RendererInfo info;
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) return info.name;
     return "none";
@@ -121,7 +189,8 @@ std::string Renderer::driverName() const {
 
 Vec2 Renderer::outputSize() const {
     int w = 0, h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (windowSurface_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+    else if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
     return {float(w), float(h)};
 }
 
@@ -133,7 +202,7 @@ void Renderer::computeViewport() {
 }
 
 void Renderer::updateMapping(Engine& e) {
-    if (!renderer_) return;
+    if (!valid()) return;
     computeViewport();
     // Mouse events come in window coordinates, which on HiDPI screens are
     // fewer than the drawable's pixels.
@@ -255,6 +324,23 @@ void Renderer::drawPicture(const std::shared_ptr<Picture>& p, soft::Region src, 
 
 bool Renderer::prepareSoftTarget() {
     if (surface_) return true;
+    if (windowSurface_) {
+        // Cheap while valid; after a resize SDL makes a new one.
+        SDL_Surface* ws = SDL_GetWindowSurface(window_);
+        if (!ws) return false;
+        if (ws != windowSurf_ || ws->w != frameW_ || ws->h != frameH_) {
+            windowSurf_ = ws;
+            frame_.assign(std::size_t(ws->w) * std::size_t(ws->h), 0);
+            frameW_ = ws->w;
+            frameH_ = ws->h;
+            painter_.setOutputSize(ws->w, ws->h);
+            viewport_ = painter_.viewport();
+            scale_ = painter_.scale();
+            painter_.invalidate();
+            exposed_ = true;
+        }
+        return true;
+    }
     Vec2 out = outputSize();
     const int w = int(out.x), h = int(out.y);
     if (w <= 0 || h <= 0) return false;
@@ -275,7 +361,7 @@ bool Renderer::prepareSoftTarget() {
 }
 
 void Renderer::renderEmpty() {
-    if (!renderer_) return;
+    if (!valid()) return;
     if (soft_) {
         if (!prepareSoftTarget()) return;
         std::uint32_t* px = surface_ ? static_cast<std::uint32_t*>(surface_->pixels) : frame_.data();
@@ -295,7 +381,7 @@ void Renderer::renderEmpty() {
 }
 
 void Renderer::render(Engine& e) {
-    if (!renderer_) return;
+    if (!valid()) return;
     last_ = &e;
     // Cheap, and keeps the letterbox right even if a resize event was missed.
     updateMapping(e);
@@ -305,6 +391,27 @@ void Renderer::render(Engine& e) {
 
 void Renderer::present() {
     if (surface_) return;  // headless: the surface is the frame
+    if (windowSurface_) {
+        if (!windowSurf_ || presentRects_.empty()) {
+            if (!exposed_ || !windowSurf_) return;
+        }
+        if (exposed_) presentRects_.assign(1, SDL_Rect{0, 0, frameW_, frameH_});
+        exposed_ = false;
+        SDL_Surface* ws = windowSurf_;
+        const bool locked = SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) == 0;
+        for (const SDL_Rect& r : presentRects_) {
+            const std::uint32_t* src = frame_.data() + std::size_t(r.y) * std::size_t(frameW_) + std::size_t(r.x);
+            auto* dst = static_cast<std::uint8_t*>(ws->pixels) + std::size_t(r.y) * std::size_t(ws->pitch) +
+                        std::size_t(r.x) * std::size_t(ws->format->BytesPerPixel);
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGBA32, src, frameW_ * 4, ws->format->format, dst, ws->pitch);
+        }
+        if (locked) SDL_UnlockSurface(ws);
+        if (SDL_UpdateWindowSurfaceRects(window_, presentRects_.data(), int(presentRects_.size())) != 0) {
+            // The surface went stale (a resize in between): the next frame starts afresh.
+            windowSurf_ = nullptr;
+        }
+        return;
+    }
     if (soft_ && frameTex_) {
         // Only what changed goes up; the rest of the texture still holds the last frame.
         for (const SDL_Rect& r : presentRects_)
@@ -349,7 +456,7 @@ void Renderer::drawScene(Engine& e, bool forceFull) {
 // --- read-back -----------------------------------------------------------------
 
 std::shared_ptr<Picture> Renderer::readPixels() {
-    if (!renderer_) {
+    if (!valid()) {
         log::error("Cannot read pixels: no renderer");
         return nullptr;
     }

@@ -52,7 +52,7 @@ public:
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
-    bool valid() const { return renderer_ != nullptr; }
+    bool valid() const { return renderer_ != nullptr || windowSurface_; }
 
     /// Draws the engine's scene (frame step 7) and presents it.
     void render(Engine& e) override;
@@ -72,11 +72,18 @@ public:
     Vec2 outputSize() const override;
     /// The canvas inside the output, in output pixels (the rest is bars).
     Rect viewport() const override { return viewport_; }
+    /// nullptr when the painter draws into the window surface.
     SDL_Renderer* sdl() const { return renderer_; }
     SDL_Window* window() const { return window_; }
     bool headless() const { return cfg_.headless; }
-    /// The SDL render driver in use ("software", "opengl", ...).
+    /// The SDL render driver in use ("software", "opengl", ...), or "window
+    /// surface" when the painter draws straight into the window.
     std::string driverName() const;
+    /// The GL implementation's name ("llvmpipe (LLVM 15.0.6, 256 bits)"), or
+    /// "" when not drawing with GL.
+    std::string glRendererName() const;
+    /// Whether a GL implementation of that name draws on the CPU.
+    static bool isCpuRasteriser(const std::string& glRenderer);
     /// Pictures the renderer keeps derived data for (GPU textures, or the CPU
     /// path's reduced copies); never a picture that is gone.
     int texturesCached() const { return soft_ ? painter_.cachedPictures() : int(textures_.size()); }
@@ -114,6 +121,9 @@ private:
     /// Draws the scene; on the CPU path returns the rectangles that changed.
     void drawScene(Engine& e, bool forceFull = false);
     void present();
+    /// Replaces the SDL renderer by the window's own surface (CPU path).
+    bool useWindowSurface();
+    static int onWindowEvent(void* self, SDL_Event* ev);
 
     RendererConfig cfg_;
     SDL_Window* window_ = nullptr;
@@ -121,6 +131,9 @@ private:
     SDL_Surface* surface_ = nullptr;  ///< headless: the frame
     bool videoStarted_ = false;
     bool soft_ = false;               ///< drawing on the CPU path
+    bool windowSurface_ = false;      ///< CPU path presented through the window surface
+    SDL_Surface* windowSurf_ = nullptr;  ///< the window's surface (owned by SDL)
+    bool exposed_ = false;            ///< the whole frame must be shown again
     Painter painter_;
     std::vector<SDL_Rect> presentRects_;  ///< CPU path: what the last frame changed
     std::vector<std::uint32_t> frame_;  ///< CPU path in a window: the frame before upload
