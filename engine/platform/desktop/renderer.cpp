@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
@@ -69,6 +70,17 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
         }
         const Uint32 vsync = cfg_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
         const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        // No GPU device at all: GL could only be a CPU rasteriser, and loading
+        // it costs tens of megabytes. Paint on the CPU straight away.
+        if (!(forced && *forced) && !gpuDevicePresent()) {
+            log::info("Renderer: no GPU device; painting on the CPU");
+            if (useWindowSurface()) {
+                computeViewport();
+                log::info("Renderer: window surface " + std::to_string(int(outputSize().x)) + "x" +
+                          std::to_string(int(outputSize().y)) + ", repainting what changed");
+                return;
+            }
+        }
         if (forced && *forced) {
             renderer_ = SDL_CreateRenderer(window_, -1, vsync);
         } else {
@@ -134,6 +146,18 @@ std::string Renderer::glRendererName() const {
     return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
 }
 
+bool Renderer::gpuDevicePresent() {
+#if defined(__linux__)
+    // Render nodes (Mesa, most drivers) or the proprietary driver's devices.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;  // elsewhere GL is asked which rasteriser it is
+#endif
+}
+
 bool Renderer::isCpuRasteriser(const std::string& glRenderer) {
     std::string s = glRenderer;
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -154,7 +178,7 @@ int Renderer::onWindowEvent(void* self, SDL_Event* ev) {
 }
 
 bool Renderer::useWindowSurface() {
-    SDL_DestroyRenderer(renderer_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     // SDL would otherwise put the window surface on a hidden GL texture again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -84,6 +84,9 @@ public:
     std::string glRendererName() const;
     /// Whether a GL implementation of that name draws on the CPU.
     static bool isCpuRasteriser(const std::string& glRenderer);
+    /// Whether the machine has a GPU device GL could run on (Linux: a DRI
+    /// render node or the proprietary driver's device).
+    static bool gpuDevicePresent();
     /// Pictures the renderer keeps derived data for (GPU textures, or the CPU
     /// path's reduced copies); never a picture that is gone.
     int texturesCached() const { return soft_ ? painter_.cachedPictures() : int(textures_.size()); }
