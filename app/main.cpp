@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,10 @@
 #include "engine/input/input.h"
 #include "engine/platform/desktop/curl_http.h"
 #include "engine/platform/desktop/mixer_audio.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/platform/desktop/sdl_haptics.h"
 #include "engine/platform/desktop/sdl_input.h"
 #include "engine/platform/desktop/sqlite_store.h"
-#include "engine/render/renderer.h"
 #include "game/game.h"
 
 namespace fs = std::filesystem;
@@ -100,15 +101,26 @@ int run(const j36app::Options& opt) {
     long frame = 0;
     while (!engine.quitRequested()) {
         SDL_Event e;
-        bool idle = !engine.dirty() && frame > 0 && !opt.headless && opt.fixedStep <= 0;
-        // A still puzzle is not redrawn; wait for input instead of spinning.
-        if (idle && SDL_WaitEventTimeout(&e, 16)) eng::sdl::handleEvent(engine.input(), e);
-        while (SDL_PollEvent(&e)) {
-            eng::sdl::handleEvent(engine.input(), e);
-            if (e.type == SDL_WINDOWEVENT &&
-                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+        auto handle = [&](const SDL_Event& ev) {
+            eng::sdl::handleEvent(engine.input(), ev);
+            if (ev.type == SDL_WINDOWEVENT &&
+                (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED))
                 renderer.updateMapping(engine);
+        };
+        // Nothing moves and nothing waits on time: sleep until input or the
+        // next timed thing instead of polling, so a still game never wakes up.
+        const bool mayWait = frame > 0 && !opt.headless && opt.fixedStep <= 0;
+        if (const double wait = mayWait ? engine.idleWait() : 0; wait != 0) {
+            const auto before = clock::now();
+            const int got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
+            if (got) handle(e);
+            const auto slept = clock::now() - before;
+            // The sleep is no frame's time: engine time moves on by it (timers
+            // keep real time) and the next frame's step stays one frame long.
+            engine.skipIdle(std::chrono::duration<double>(slept).count());
+            last += slept;
         }
+        while (SDL_PollEvent(&e)) handle(e);
         auto now = clock::now();
         double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();
         last = now;

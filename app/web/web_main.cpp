@@ -93,7 +93,7 @@ std::string probe(const std::string& q) {
         std::ostringstream s;
         auto* ui = j36::Puzzles_UIManager::Instance;
         auto shown = [](eng::Node* n) { return n && n->activeInHierarchy(); };
-        s << "{\"frames\":" << g_app->frames << ",\"drawn\":" << e.framesDrawn()
+        s << "{\"frames\":" << g_app->frames << ",\"drawn\":" << e.framesDrawn() << ",\"pixelsShown\":" << g_app->display->pixelsShown()
           << ",\"home\":" << (ui && shown(ui->_homePanel) ? "true" : "false")
           << ",\"play\":" << (ui && shown(ui->_gamePlayPanel) ? "true" : "false")
           << ",\"splash\":" << (ui && shown(ui->_splashPanel) ? "true" : "false")
@@ -158,7 +158,7 @@ int main() {
 
     a.display = std::make_unique<eng::CanvasDisplay>("#canvas");
     a.display->updateMapping(e);
-    e.setPresenter([d = a.display.get()](eng::Engine& en) { d->render(en); });
+    e.setDisplay(a.display.get());
     eng::web::connectPage(e, "#canvas");
 
     j36::GameOptions go;

@@ -1,66 +1,44 @@
 #pragma once
-// The web build's display: the scene drawn on the CPU (soft_raster.h, the
-// same drawing path as headless desktop runs) into a frame the size of the
-// page's canvas in device pixels, then put on the canvas. The 1080 x 1920
-// canvas is letterboxed into the frame, and the mapping from the canvas
-// element's CSS pixels to canvas units goes to Input. Drawn only when the
-// engine says something changed (Engine::setPresenter). Main thread only.
+// The web build's display: the painter (engine/render/painter.h) draws the
+// scene on the CPU into a frame the size of the page's canvas in device
+// pixels, and only the rectangles that changed go onto the canvas
+// (putImageData). The 1080 x 1920 canvas is letterboxed into the frame; the
+// mapping from the canvas element's CSS pixels to canvas units goes to
+// Input. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/render/picture.h"
-#include "engine/render/soft_raster.h"
+#include "engine/render/display.h"
+#include "engine/render/painter.h"
 
 namespace eng {
 
-class Engine;
-class Image;
-class Text;
-class ParticleEffect;
-struct DrawEntry;
-
-class CanvasDisplay {
+class CanvasDisplay : public Display {
 public:
     /// Draws on the page's <canvas> with this CSS selector ("#canvas").
     explicit CanvasDisplay(std::string selector);
 
-    /// Sizes the frame to the canvas element (CSS size x devicePixelRatio),
-    /// and updates the letterbox and the input mapping. Cheap when nothing changed.
-    void updateMapping(Engine& e);
-    /// Draws the engine's scene and shows it.
-    void render(Engine& e);
-    /// The last frame drawn (device pixels); nullptr before the first.
-    std::shared_ptr<Picture> readPixels() const;
-    Vec2 outputSize() const { return {float(w_), float(h_)}; }
-    Color clearColor = Color::rgb8(24, 22, 38);
+    void render(Engine& e) override;
+    /// Sizes the frame to the canvas element (CSS size x devicePixelRatio)
+    /// and passes the letterbox mapping to input. Cheap when nothing changed.
+    void updateMapping(Engine& e) override;
+    Vec2 outputSize() const override { return {float(w_), float(h_)}; }
+    Rect viewport() const override { return painter_.viewport(); }
+    std::shared_ptr<Picture> readPixels() override;
+    bool screenshot(const std::string& path) override;
+
+    const Painter& painter() const { return painter_; }
+    /// Device pixels put on the canvas since start (the damage, summed).
+    long long pixelsShown() const { return shown_; }
 
 private:
-    struct Box {
-        float x, y, w, h;
-    };
-    struct Clip {
-        int x0, y0, x1, y1;
-    };
-    void drawEntry(const DrawEntry& d);
-    void drawImage(const DrawEntry& d, Image& img);
-    void drawText(const DrawEntry& d, Text& txt);
-    void drawParticles(const DrawEntry& d, ParticleEffect& fx);
-    void drawPicture(const std::shared_ptr<Picture>& p, soft::Region src, Box dst, soft::Rgba8 mod);
-    void drawCropped(const std::shared_ptr<Picture>& p, soft::Region src, Box dst, float xLimit, soft::Rgba8 mod);
-    void setClip(Clip c);
-    Box toOutput(const Rect& world) const;
-
     std::string selector_;
-    soft::Raster raster_;
+    Painter painter_;
     std::vector<std::uint32_t> frame_;
     int w_ = 0, h_ = 0;
-    Rect viewport_{};
-    float scale_ = 1;
-    Clip viewportClip_{}, clip_{};
-    std::shared_ptr<Picture> dot_;
+    long long shown_ = 0;
 };
 
 }  // namespace eng
