@@ -118,6 +118,16 @@ public:
     // Component registry (called by Node).
     void registerComponent(Component* c);
     void unregisterComponent(Component* c);
+    /// A component not started yet became active and enabled: start it at the next start pass.
+    void queueStart(Component* c);
+
+    /// What the last frame's engine steps walked (complexity checks).
+    struct FrameStats {
+        std::size_t startVisited = 0;   ///< entries of the start queue looked at
+        std::size_t updateVisited = 0;  ///< components asked to update
+    };
+    const FrameStats& frameStats() const { return stats_; }
+    std::size_t startQueueSize() const { return unstarted_.size(); }
     Node* makeNode(std::string name);
 
 private:
@@ -137,6 +147,8 @@ private:
     Display* renderer_ = nullptr;
     std::vector<Component*> updatables_;
     std::vector<Component*> unstarted_;  ///< creation order
+    bool unstartedHoles_ = false, unstartedUnordered_ = false, updateHoles_ = false;
+    FrameStats stats_;
     unsigned long long seq_ = 0;
     bool dirty_ = true;
     double wakeAt_ = 0;

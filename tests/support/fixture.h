@@ -61,6 +61,8 @@ struct FixtureOptions {
     /// consentSdk()): nothing loads until the test says so, and the consent
     /// status is "not required".
     bool scriptedAds = false;
+    /// The game's asset folder; empty = the repository's assets.
+    std::string assetDir;
 };
 
 class Fixture {
