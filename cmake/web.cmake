@@ -1,18 +1,17 @@
-# Third-party pieces of the web build. Debian's header-only libraries live in
+# Third-party pieces of the web build. Debian's JSON header lives in
 # /usr/include, which must not be on a wasm include path (the host's C library
-# would shadow Emscripten's), so each comes through a folder of its own.
+# would shadow Emscripten's), so it comes through a folder of its own.
 set(J36_SYSINC "${CMAKE_BINARY_DIR}/sysinc")
 file(MAKE_DIRECTORY "${J36_SYSINC}")
-foreach(lib nlohmann stb)
+foreach(lib nlohmann)
   if(NOT EXISTS "/usr/include/${lib}")
-    message(FATAL_ERROR "The web build needs /usr/include/${lib} (Debian packages nlohmann-json3-dev, libstb-dev)")
+    message(FATAL_ERROR "The web build needs /usr/include/${lib} (Debian package nlohmann-json3-dev)")
   endif()
   file(CREATE_LINK "/usr/include/${lib}" "${J36_SYSINC}/${lib}" SYMBOLIC)
 endforeach()
 add_library(j36_nlohmann INTERFACE)
 target_include_directories(j36_nlohmann SYSTEM INTERFACE "${J36_SYSINC}")
 add_library(nlohmann_json::nlohmann_json ALIAS j36_nlohmann)
-set(J36_STB_INCLUDE_DIR "${J36_SYSINC}/stb")
 
 # The catalogue reader catches the JSON parser's exceptions.
 add_compile_options(-fexceptions)

@@ -3,7 +3,7 @@
 // descent, and the line skip adds the font's line gap, so labels come out the
 // same size in the browser as in a desktop window.
 #define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
+#include <stb/stb_truetype.h>
 
 #include <cmath>
 #include <fstream>
