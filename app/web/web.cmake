@@ -1,7 +1,8 @@
-# The web build: game.js + game.wasm, and game.data with what the home screen
-# needs (fonts, card pictures, the catalogue and the game's settings). The
-# levels' pictures, the sounds and the music stay beside the page and are
-# fetched when wanted; scripts/web lays out the whole folder.
+# The web build: game.js + game.wasm, and game.data with what the first frame
+# needs (fonts, the catalogue, the game's settings, the credits). Card
+# pictures (as their cards show), the levels' pictures (as a level opens),
+# the sounds and the music stay beside the page and are fetched when wanted;
+# scripts/web lays out the whole folder.
 add_executable(jigsaw36 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_main.cpp)
 target_link_libraries(jigsaw36 PRIVATE game engine j36_warnings)
 set_target_properties(jigsaw36 PROPERTIES OUTPUT_NAME game SUFFIX ".js")
@@ -25,7 +26,6 @@ target_link_options(jigsaw36 PRIVATE
   -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   "SHELL:--preload-file ${A}/fonts@/assets/fonts"
-  "SHELL:--preload-file ${A}/levels/thumbs@/assets/levels/thumbs"
   "SHELL:--preload-file ${A}/levels/catalogue.json@/assets/levels/catalogue.json"
   "SHELL:--preload-file ${A}/game.json@/assets/game.json"
   "SHELL:--preload-file ${A}/CREDITS.md@/assets/CREDITS.md"

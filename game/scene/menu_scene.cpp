@@ -886,6 +886,16 @@ void buildMenuScene(SceneContext& ctx) {
     loader.load = [levelsDir = ctx.options.assetDir + "/levels", cacheDir = ctx.options.dataDir](LevelData& rec) {
         return loadThumbnail(rec, levelsDir, cacheDir);
     };
+    // Where card pictures arrive after start (the browser fetches each when
+    // its card first shows), a card waits for its file; a finished download
+    // wakes the frames that hand it over.
+    loader.ready = [engine = ctx.engine, levelsDir = ctx.options.assetDir + "/levels"](LevelData& rec) {
+        const std::string path = shippedThumbnailPath(rec, levelsDir);
+        eng::AssetFetch& assets = engine->assets();
+        if (path.empty() || assets.ready(path)) return true;
+        assets.fetch(path, [engine](bool) { engine->wakeAt(engine->clock().now()); });
+        return false;
+    };
     // Lists that just received cards show the right ones in the same frame.
     browser.onListsChanged = [cullers = lists.cullers, l = &loader] {
         for (ListCuller* c : cullers) c->refresh();

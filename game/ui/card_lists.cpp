@@ -173,6 +173,7 @@ void ThumbnailLoader::update() {
     for (Levels* card : shown_) {
         if (touchCard(*card)) continue;
         if (more) continue;  // over budget: the rest next frame (still marked as seen)
+        if (ready && card->_currentData && !ready(*card->_currentData)) continue;  // a later frame
         if (fill(*card)) {
             lru_.push_front(card);
             where_[card] = lru_.begin();
@@ -189,6 +190,7 @@ void ThumbnailLoader::fillShown() {
     collectShown();
     for (Levels* card : shown_) {
         if (touchCard(*card)) continue;
+        if (ready && card->_currentData && !ready(*card->_currentData)) continue;
         if (fill(*card)) {
             lru_.push_front(card);
             where_[card] = lru_.begin();

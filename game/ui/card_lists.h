@@ -86,6 +86,9 @@ public:
     GameLoadCategoryDatas* browser = nullptr;
     /// Reads a level's small picture; null when it cannot (the card keeps its placeholder).
     std::function<std::shared_ptr<eng::Picture>(LevelData&)> load;
+    /// Optional: false while the level's picture is still on its way (the
+    /// card is passed over, and tried again in a later frame).
+    std::function<bool(LevelData&)> ready;
     /// Work per frame, in milliseconds of real time; at least one card is done per frame.
     double budgetMs = 4.0;
 
