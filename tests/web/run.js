@@ -26,6 +26,8 @@ const port = Number(opt("--port", "8137"));
 const shots = opt("--shots", "");
 const origin = `http://127.0.0.1:${port}`;
 const golden = path.join(repo, "tests/fixtures/golden/ui");
+// Screenshots for the docs: the whole phone screen at 540 x 960, as the desktop's.
+const docClip = {x: 0, y: 0, width: 360, height: 640, scale: 0.5};
 
 const failures = [];
 function check(ok, what, detail) {
@@ -116,7 +118,7 @@ async function phoneRun(browser) {
   }
   if (shots) {
     await sleep(800);
-    await page.screenshot({path: path.join(shots, "web-play.png")});
+    await page.screenshot({path: path.join(shots, "web-play.png"), clip: docClip});
   }
   const scroll1 = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
   check(JSON.stringify(scroll0) === JSON.stringify(scroll1), "touches never scroll or zoom the page",
@@ -157,10 +159,17 @@ async function phoneRun(browser) {
   if (shots) {
     await home(page, url);
     await settle(page);
-    await page.screenshot({path: path.join(shots, "web-home.png")});
+    await page.screenshot({path: path.join(shots, "web-home.png"), clip: docClip});
   }
   // Offline, the page's own requests fail as they should; count errors before that.
   return page;
+}
+
+/// A screen that did not match, kept for a look beside its golden.
+async function keep(page, name) {
+  const file = path.join(require("os").tmpdir(), `web-${name}-got.png`);
+  await page.screenshot({path: file});
+  console.log(`  the browser's ${name} screen is in ${file}`);
 }
 
 /// The desktop goldens' set-up (seed 3, 270 x 480, no advertisements, a few
@@ -185,14 +194,14 @@ async function goldenRun(browser) {
                               store);
   await home(page, `${origin}/?seed=3&ads=off&sw=off`);
   await settle(page);
-  if (shots) await page.screenshot({path: path.join(shots, "golden-home-got.png")});
   const h = await comparePage(page, path.join(golden, "home.png"));
+  if (h.mean >= 2 || h.bad >= 0.02) await keep(page, "home");
   check(h.mean < 2 && h.bad < 0.02, "the home screen matches the desktop golden", `mean ${h.mean.toFixed(2)}, ` +
         `${(h.bad * 100).toFixed(2)}% far off`);
   await openFirstCard(page);
   await settle(page);
-  if (shots) await page.screenshot({path: path.join(shots, "golden-play-got.png")});
   const p = await comparePage(page, path.join(golden, "play.png"));
+  if (p.mean >= 2 || p.bad >= 0.02) await keep(page, "play");
   check(p.mean < 2 && p.bad < 0.02, "the play screen matches the desktop golden", `mean ${p.mean.toFixed(2)}, ` +
         `${(p.bad * 100).toFixed(2)}% far off`);
   return page;
