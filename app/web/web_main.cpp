@@ -50,10 +50,17 @@ std::string param(const char* name) {
 
 struct App {
     std::unique_ptr<eng::Engine> engine;
+    eng::WebAssetFetch* assets = nullptr;
     std::unique_ptr<eng::CanvasDisplay> display;
     std::unique_ptr<j36::Game> game;
     double last = 0;
     long frames = 0;
+    // What the benchmark reads: the cost of the frames that drew, and how
+    // long the last level took from asking for its picture to its pieces.
+    double drawnMs = 0;
+    long drawnFrames = 0;
+    int loads = 0;
+    double levelOpenMs = -1;
 };
 
 App* g_app = nullptr;
@@ -64,8 +71,20 @@ void frame(void*) {
     double dt = a.last > 0 ? now - a.last : 1.0 / 60.0;
     a.last = now;
     dt = std::clamp(dt, 0.0, 0.1);  // a stall (hidden tab, slow frame) must not jump the game
+    const int drawnBefore = a.engine->framesDrawn();
     a.engine->frame(dt);
+    const double end = emscripten_get_now();
     ++a.frames;
+    if (a.engine->framesDrawn() != drawnBefore) {
+        a.drawnMs += end - now * 1000.0;
+        ++a.drawnFrames;
+    }
+    if (auto* b = j36::GameLevelManager::Instance; b && b->loadCount() != a.loads) {
+        a.loads = b->loadCount();
+        const j36::Levels* l = b->_currentLevel;
+        const double asked = l && l->_currentData ? a.assets->requestedAt(l->_currentData->picturePath) : -1;
+        a.levelOpenMs = asked >= 0 ? end - asked : -1;
+    }
 }
 
 // --- a probe for the browser tests: what the player would see, in CSS pixels ---
@@ -97,6 +116,9 @@ std::string probe(const std::string& q) {
           << ",\"home\":" << (ui && shown(ui->_homePanel) ? "true" : "false")
           << ",\"play\":" << (ui && shown(ui->_gamePlayPanel) ? "true" : "false")
           << ",\"splash\":" << (ui && shown(ui->_splashPanel) ? "true" : "false")
+          << ",\"clock\":" << e.clock().now() << ",\"drawnMs\":" << g_app->drawnMs
+          << ",\"drawnFrames\":" << g_app->drawnFrames << ",\"loads\":" << g_app->loads
+          << ",\"levelOpenMs\":" << g_app->levelOpenMs
           << ",\"musicMuted\":" << (e.audio().musicMuted() ? "true" : "false")
           << ",\"placed\":" << [] {
                  int n = 0;
@@ -154,7 +176,9 @@ int main() {
     e.setHttp(std::make_unique<eng::WebHttp>());
     e.setAudio(std::make_unique<eng::WebAudio>());
     e.setHaptics(std::make_unique<eng::WebHaptics>());
-    e.setAssets(std::make_unique<eng::WebAssetFetch>("/assets/fetched.txt"));
+    auto assets = std::make_unique<eng::WebAssetFetch>("/assets/fetched.txt");
+    a.assets = assets.get();
+    e.setAssets(std::move(assets));
 
     a.display = std::make_unique<eng::CanvasDisplay>("#canvas");
     a.display->updateMapping(e);

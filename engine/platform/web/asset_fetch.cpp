@@ -1,5 +1,6 @@
 #include "engine/platform/web/asset_fetch.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cstring>
@@ -65,6 +66,7 @@ void WebAssetFetch::fetch(const std::string& path, Done done) {
         it->second->waiting.push_back(std::move(done));
         return;
     }
+    requested_[path] = emscripten_get_now();
     auto* d = new Download;  // freed by poll() once finished
     d->owner = this;
     d->path = path;
@@ -81,6 +83,11 @@ void WebAssetFetch::fetch(const std::string& path, Done done) {
     attr.onerror = onFetched;
     attr.userData = d;
     emscripten_fetch(&attr, url.c_str());
+}
+
+double WebAssetFetch::requestedAt(const std::string& path) const {
+    auto it = requested_.find(path);
+    return it == requested_.end() ? -1 : it->second;
 }
 
 void WebAssetFetch::poll() {

@@ -27,6 +27,9 @@ public:
     void fetch(const std::string& path, Done done) override;
     bool ready(const std::string& path) const override;
     void poll() override;
+    /// When (emscripten_get_now, ms) the file was last asked for and had to be
+    /// downloaded; negative when it never was (benchmarks).
+    double requestedAt(const std::string& path) const;
 
     /// Bookkeeping of one download; public for the fetch callbacks only.
     struct Download {
@@ -39,6 +42,7 @@ public:
 private:
     std::map<std::string, Download*> downloads_;
     std::set<std::string> remote_;  ///< listed files whose bytes have not arrived yet
+    std::map<std::string, double> requested_;
 };
 
 }  // namespace eng

@@ -1,0 +1,142 @@
+// The web build measured against the desktop build on this machine, in one
+// run; every figure that matters is a ratio of the two (see bench/web/run).
+"use strict";
+const {spawn, execFileSync} = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+
+const repo = path.resolve(__dirname, "../..");
+const puppeteer = require(path.join(repo, "tests/web/node_modules/puppeteer-core"));
+const {ask, waitFor, settle, tap, drag, sleep} = require(path.join(repo, "tests/web/support"));
+const port = Number(process.argv[process.argv.indexOf("--port") + 1] || 8138);
+const origin = `http://127.0.0.1:${port}`;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/// Browser: navigation to the home screen (splash over), the engine time it
+/// came at, and the bytes that arrived before it.
+async function browserStart(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  await page.evaluateOnNewDocument(() => localStorage.setItem("jigsaw36/consent.status", "i:3"));
+  const cdp = await page.target().createCDPSession();
+  await cdp.send("Network.enable");
+  await cdp.send("Network.setCacheDisabled", {cacheDisabled: true});
+  let bytes = 0, counting = true;
+  cdp.on("Network.loadingFinished", (e) => { if (counting) bytes += e.encodedDataLength; });
+  cdp.on("Network.dataReceived", () => {});
+  await page.goto(`${origin}/?seed=3&ads=off&sw=off`, {waitUntil: "load"});
+  const at = await page.waitForFunction(() => {
+    if (!window.Module || !Module.calledRun) return false;
+    const s = JSON.parse(Module.ccall("j36_probe", "string", ["string"], ["stats"]));
+    return s.home && !s.splash ? {ms: performance.now(), clock: s.clock} : false;
+  }, {polling: "raf", timeout: 30000}).then((h) => h.jsonValue());
+  counting = false;
+  return {page, context, ms: at.ms, clock: at.clock, bytes};
+}
+
+/// Desktop: spawn to the first frame at the engine time the browser's home came at.
+function desktopStart(clock) {
+  const log = path.join(os.tmpdir(), `j36-bench-frames-${process.pid}.txt`);
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), "j36-bench-data-"));
+  const t0 = process.hrtime.bigint();
+  // A window (on SDL's offscreen driver): frames paced as a player's are. It
+  // sleeps when still, so it is ended once it is well past the home screen.
+  try {
+    execFileSync(path.join(repo, "build/dev/app/jigsaw36"),
+                 ["--window", "540x960", "--seed", "3", "--frames", "40", "--ads-offline", "--consent", "obtained",
+                  "--data-dir", data], {env: {...process.env, J36_FRAME_LOG: log}, stdio: "ignore", timeout: 6000});
+  } catch (e) {
+    if (!fs.existsSync(log)) throw e;
+  }
+  // Frame times are on the same monotonic clock as process.hrtime.
+  const lines = fs.readFileSync(log, "utf8").trim().split("\n").map((l) => l.split(" ").map(Number));
+  fs.rmSync(log);
+  fs.rmSync(data, {recursive: true, force: true});
+  const hit = lines.find((l) => l[1] >= clock);
+  if (!hit) throw new Error("the desktop run ended before the home screen");
+  return hit[0] * 1000 - Number(t0) / 1e6;
+}
+
+/// Google Benchmark counters of the desktop build (median of repetitions).
+function desktopBench(binary, filter) {
+  const out = execFileSync(path.join(repo, "build/dev/bench", binary),
+                           [`--benchmark_filter=${filter}`, "--benchmark_format=json", "--benchmark_repetitions=3"],
+                           {encoding: "utf8", stdio: ["ignore", "pipe", "ignore"]});
+  const runs = JSON.parse(out).benchmarks.filter((b) => b.run_type === "iteration");
+  return runs;
+}
+
+async function browserPlay(page) {
+  const idle = await settle(page);
+  const cards = await ask(page, "cards");
+  const card = cards.find((c) => !c.locked);
+  const before = await ask(page, "stats");
+  await tap(page, card.rect.x, card.rect.y);
+  const opened = await waitFor(page, "stats", (s) => s.loads > before.loads && s.levelOpenMs > 0, 20000, "the level");
+  await waitFor(page, "piece:0", (p) => p && p.piece.active, 10000, "the pieces");
+  await settle(page);
+  // A drag: a piece lifted out of the tray and moved about over the board.
+  let p = null;
+  for (let i = 0; i < 36 && !p; ++i) {
+    const q = await ask(page, "piece:" + i);
+    if (q && !q.placed && q.piece.x > 40 && q.piece.x < 320 && Math.abs(q.piece.y - q.tray.y) < q.tray.h / 2) p = q;
+  }
+  const a = await ask(page, "stats");
+  const pts = [{x: p.piece.x, y: p.piece.y}, {x: p.piece.x, y: p.tray.y - p.tray.h / 2 - 20}];
+  for (let i = 0; i < 6; ++i) pts.push({x: 80 + (i % 3) * 100, y: 150 + (i % 2) * 200});
+  await drag(page, pts);
+  const b = await ask(page, "stats");
+  return {idle, levelOpenMs: opened.levelOpenMs, dragFrameMs: (b.drawnMs - a.drawnMs) / (b.drawnFrames - a.drawnFrames),
+          dragFrames: b.drawnFrames - a.drawnFrames};
+}
+
+(async () => {
+  const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                                   path.join(repo, "dist/web"), String(port)], {stdio: "ignore"});
+  const browser = await puppeteer.launch({executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
+                                          args: ["--no-sandbox", "--disable-gpu", "--mute-audio"]});
+  try {
+    await waitFor(null, async () => (await fetch(origin + "/index.html").catch(() => ({ok: false}))).ok, (x) => x, 10000,
+                  "the server");
+    const starts = [], desk = [], bytes = [];
+    let run;
+    for (let i = 0; i < 3; ++i) {
+      if (run) await run.context.close();
+      run = await browserStart(browser);
+      starts.push(run.ms);
+      bytes.push(run.bytes);
+      desk.push(desktopStart(run.clock));
+    }
+    const play = await browserPlay(run.page);
+    const drag = desktopBench("bench_board", "BM_DragFrameTrackedAgainstFull/1080$");
+    const logic = desktopBench("bench_board", "BM_LogicFrameDragOnePiece$");
+    const load = desktopBench("bench_cutter", "BM_LevelLoad$");
+    const deskDrag = median(drag.map((r) => r.tracked_ms)) + median(logic.map((r) => r.real_time)) /
+                     (logic[0].time_unit === "ns" ? 1e6 : logic[0].time_unit === "us" ? 1e3 : 1);
+    const deskLoad = median(load.map((r) => r.real_time)) / (load[0].time_unit === "ms" ? 1 : 1e3);
+    const rows = [
+      ["start to home (splash included)", median(starts), median(desk), "ms", 1.5],
+      ["drag frame, 1080 x 1920", play.dragFrameMs, deskDrag, "ms", 2],
+      ["level open (fetch + decode + cut)", play.levelOpenMs, deskLoad, "ms", 2],
+    ];
+    console.log("figure                               browser    desktop   ratio  target");
+    for (const [name, web, dsk, unit, target] of rows) {
+      const r = web / dsk;
+      console.log(`${name.padEnd(36)} ${web.toFixed(1).padStart(7)} ${unit} ${dsk.toFixed(1).padStart(7)} ${unit} ` +
+                  `${r.toFixed(2).padStart(6)}  <= ${target}${r <= target ? "" : "  (over)"}`);
+    }
+    const mb = median(bytes) / 1e6;
+    console.log(`bytes before home                    ${mb.toFixed(2)} MB (target <= 3 MB${mb <= 3 ? "" : ", over"})`);
+    console.log(`idle: frames drawn in a still second  ${play.idle.quiet ? 0 : play.idle.drawn} ` +
+                `(${play.idle.framesRun} frames run)`);
+    console.log(`(drag: ${play.dragFrames} drawn frames; desktop drag = painter at 1080 x 1920 + the frame's logic)`);
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+})().catch((e) => {
+  console.error(e.stack || String(e));
+  process.exit(1);
+});
