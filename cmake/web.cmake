@@ -21,3 +21,7 @@ add_link_options(-fexceptions)
 include_directories(SYSTEM "${CMAKE_SOURCE_DIR}/cmake/web-include")
 # clang 14 finds the coroutine types under std::experimental and says so on every coroutine.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+# Every browser the game targets runs 128-bit wasm SIMD; the picture cutter and
+# the painter's row loops vectorise with it.
+add_compile_options(-msimd128)
+add_link_options(-msimd128)

@@ -76,6 +76,10 @@ async function browserPlay(page) {
   await tap(page, card.rect.x, card.rect.y);
   const opened = await waitFor(page, "stats", (s) => s.loads > before.loads && s.levelOpenMs > 0, 20000, "the level");
   await waitFor(page, "piece:0", (p) => p && p.piece.active, 10000, "the pieces");
+  const fetchMs = await page.evaluate(() => {
+    const e = performance.getEntriesByType("resource").filter((r) => /assets\/levels\/(?!thumbs)/.test(r.name)).pop();
+    return e ? e.responseEnd - e.startTime : -1;
+  });
   await settle(page);
   // A drag: a piece lifted out of the tray and moved about over the board.
   let p = null;
@@ -88,7 +92,7 @@ async function browserPlay(page) {
   for (let i = 0; i < 6; ++i) pts.push({x: 80 + (i % 3) * 100, y: 150 + (i % 2) * 200});
   await drag(page, pts);
   const b = await ask(page, "stats");
-  return {idle, levelOpenMs: opened.levelOpenMs, dragFrameMs: (b.drawnMs - a.drawnMs) / (b.drawnFrames - a.drawnFrames),
+  return {idle, levelOpenMs: opened.levelOpenMs, fetchMs, dragFrameMs: (b.drawnMs - a.drawnMs) / (b.drawnFrames - a.drawnFrames),
           dragFrames: b.drawnFrames - a.drawnFrames};
 }
 
@@ -131,6 +135,7 @@ async function browserPlay(page) {
     console.log(`bytes before home                    ${mb.toFixed(2)} MB (target <= 3 MB${mb <= 3 ? "" : ", over"})`);
     console.log(`idle: frames drawn in a still second  ${play.idle.quiet ? 0 : play.idle.drawn} ` +
                 `(${play.idle.framesRun} frames run)`);
+    console.log(`(level open: the download itself took ${play.fetchMs.toFixed(1)} ms of it)`);
     console.log(`(drag: ${play.dragFrames} drawn frames; desktop drag = painter at 1080 x 1920 + the frame's logic)`);
   } finally {
     await browser.close();
