@@ -124,6 +124,32 @@ async function phoneRun(browser) {
   check(JSON.stringify(scroll0) === JSON.stringify(scroll1), "touches never scroll or zoom the page",
         JSON.stringify(scroll1));
 
+  // A hidden tab draws nothing and runs no frames; showing it again goes on.
+  const other = await page.browserContext().newPage();
+  await other.bringToFront();
+  const hidden = await page.evaluate(() => document.hidden);
+  if (hidden) {
+    const h0 = await ask(page, "stats");
+    await sleep(600);
+    const h1 = await ask(page, "stats");
+    check(h1.frames - h0.frames <= 1 && h1.drawn === h0.drawn, "a hidden tab runs no frames",
+          `${h1.frames - h0.frames} frames in 0.6 s`);
+    const sound = await page.evaluate(() => Module.j36Audio && Module.j36Audio.ctx ? Module.j36Audio.ctx.state : "none");
+    check(sound === "suspended", "a hidden tab's sound is paused", "audio " + sound);
+  } else {
+    console.log("skip - this browser does not hide a tab behind another");
+  }
+  await other.close();
+  await page.bringToFront();
+  const back = await ask(page, "stats");
+  await sleep(300);
+  check((await ask(page, "stats")).frames > back.frames, "the game runs again when its tab shows");
+  if (hidden) {
+    const sound = await waitFor(page, async () => page.evaluate(() => Module.j36Audio.ctx.state), (x) => x === "running",
+                                3000, "the sound back").catch(() => "not running");
+    check(sound === "running", "the sound goes on when the tab shows", "audio " + sound);
+  }
+
   // Progress survives a reload.
   await home(page, url);
   const again = (await ask(page, "cards")).find((c) => c.name === card.name);
