@@ -233,6 +233,27 @@ async function goldenRun(browser) {
   return page;
 }
 
+/// Storage that refuses every write (full, or turned off): one error line, and the game plays on.
+async function refusedStorageRun(browser) {
+  const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                              {"consent.status": "i:3"});
+  await page.evaluateOnNewDocument(() => {
+    Storage.prototype.setItem = function () {
+      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    };
+  });
+  await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+  await openFirstCard(page);
+  await sleep(500);
+  await page.keyboard.press("Escape");
+  await waitFor(page, "stats", (s) => s.home && !s.play, 10000, "home again");
+  const refused = page.j36errors.filter((e) => e.includes("Settings store"));
+  check(refused.length === 1, "refused storage is reported once and the game plays on",
+        `${refused.length} reports`);
+  page.j36errors = page.j36errors.filter((e) => !e.includes("Settings store"));
+  return page;
+}
+
 (async () => {
   if (!fs.existsSync(path.join(dist, "game.wasm"))) {
     console.error(`No web build in ${dist}: run scripts/web --dist first`);
@@ -258,6 +279,7 @@ async function goldenRun(browser) {
     }, (ok) => ok, 10000, "the test server");
     pages.push(await phoneRun(browser));
     pages.push(await goldenRun(browser));
+    pages.push(await refusedStorageRun(browser));
   } catch (e) {
     check(false, "the run got to its end", e.stack || String(e));
   } finally {
