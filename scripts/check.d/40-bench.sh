@@ -6,7 +6,9 @@ export SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCE
 for b in build/dev/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "-- $(basename "$b")"
-  timeout 300 "$b" --benchmark_min_time=0.01 > /dev/null
+  log=$(mktemp)
+  timeout 300 "$b" --benchmark_min_time=0.01 > /dev/null 2> "$log" || { cat "$log" >&2; rm -f "$log"; exit 1; }
+  rm -f "$log"
 done
 echo "-- bench/run --quick"
 timeout 600 bench/run --quick
