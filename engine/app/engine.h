@@ -82,6 +82,10 @@ public:
     /// Runs frames of dt until `seconds` of engine time have passed.
     void run(double seconds, double dt = 1.0 / 60.0);
 
+    /// Nobody looks at these frames (a bot playing headless with no display):
+    /// work that only makes pixels (effects redrawing their pictures) is skipped.
+    void setUnwatched(bool on) { unwatched_ = on; }
+    bool watched() const { return renderer_ != nullptr || !unwatched_; }
     /// Something visible changed: the next frame is drawn.
     void markDirty() { dirty_ = true; }
     /// A component that waits on time without a routine (an SDK's timers, work
@@ -152,7 +156,8 @@ private:
     unsigned long long seq_ = 0;
     bool dirty_ = true;
     double wakeAt_ = 0;
-    bool changed_ = true;  ///< the last frame changed something visible
+    bool changed_ = true;
+    bool unwatched_ = false;  ///< the last frame changed something visible
     bool quit_ = false;
     int drawn_ = 0;
     int targetFps_ = 60;
