@@ -6,6 +6,12 @@ cd "$(dirname "$0")/../.."
 
 timeout 1200 scripts/web --dist
 
+# Debian's nodejs comes without npm; other builds of node bring their own.
+if ! command -v npm >/dev/null 2>&1; then
+  source scripts/setup.sh
+  j36_install_packages npm
+fi
+
 cd tests/web
 # node_modules is rebuilt from the lock file when the lock changed.
 if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
