@@ -14,8 +14,8 @@ target_include_directories(j36_nlohmann SYSTEM INTERFACE "${J36_SYSINC}")
 add_library(nlohmann_json::nlohmann_json ALIAS j36_nlohmann)
 
 # The catalogue reader catches the JSON parser's exceptions.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # Standard headers the Emscripten release lacks under their standard names.
 include_directories(SYSTEM "${CMAKE_SOURCE_DIR}/cmake/web-include")
