@@ -61,6 +61,7 @@ struct App {
     long drawnFrames = 0;
     int loads = 0;
     double levelOpenMs = -1;
+    double levelFrameMs = -1;  ///< of which the frame that decoded, cut and drew it
 };
 
 App* g_app = nullptr;
@@ -84,6 +85,7 @@ void frame(void*) {
         const j36::Levels* l = b->_currentLevel;
         const double asked = l && l->_currentData ? a.assets->requestedAt(l->_currentData->picturePath) : -1;
         a.levelOpenMs = asked >= 0 ? end - asked : -1;
+        a.levelFrameMs = end - now * 1000.0;
     }
 }
 
@@ -118,7 +120,7 @@ std::string probe(const std::string& q) {
           << ",\"splash\":" << (ui && shown(ui->_splashPanel) ? "true" : "false")
           << ",\"clock\":" << e.clock().now() << ",\"drawnMs\":" << g_app->drawnMs
           << ",\"drawnFrames\":" << g_app->drawnFrames << ",\"loads\":" << g_app->loads
-          << ",\"levelOpenMs\":" << g_app->levelOpenMs
+          << ",\"levelOpenMs\":" << g_app->levelOpenMs << ",\"levelFrameMs\":" << g_app->levelFrameMs
           << ",\"musicMuted\":" << (e.audio().musicMuted() ? "true" : "false")
           << ",\"placed\":" << [] {
                  int n = 0;

@@ -92,7 +92,7 @@ async function browserPlay(page) {
   for (let i = 0; i < 6; ++i) pts.push({x: 80 + (i % 3) * 100, y: 150 + (i % 2) * 200});
   await drag(page, pts);
   const b = await ask(page, "stats");
-  return {idle, levelOpenMs: opened.levelOpenMs, fetchMs, dragFrameMs: (b.drawnMs - a.drawnMs) / (b.drawnFrames - a.drawnFrames),
+  return {idle, levelOpenMs: opened.levelOpenMs, levelFrameMs: opened.levelFrameMs, fetchMs, dragFrameMs: (b.drawnMs - a.drawnMs) / (b.drawnFrames - a.drawnFrames),
           dragFrames: b.drawnFrames - a.drawnFrames};
 }
 
@@ -135,7 +135,8 @@ async function browserPlay(page) {
     console.log(`bytes before home                    ${mb.toFixed(2)} MB (target <= 3 MB${mb <= 3 ? "" : ", over"})`);
     console.log(`idle: frames drawn in a still second  ${play.idle.quiet ? 0 : play.idle.drawn} ` +
                 `(${play.idle.framesRun} frames run)`);
-    console.log(`(level open: the download itself took ${play.fetchMs.toFixed(1)} ms of it)`);
+    console.log(`(level open: the download took ${play.fetchMs.toFixed(1)} ms of it, the frame that decoded, cut ` +
+                `and drew the level ${play.levelFrameMs.toFixed(1)} ms)`);
     console.log(`(drag: ${play.dragFrames} drawn frames; desktop drag = painter at 1080 x 1920 + the frame's logic)`);
   } finally {
     await browser.close();
