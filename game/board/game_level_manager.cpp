@@ -156,6 +156,7 @@ void GameLevelManager::Loadlevel(Levels* l) {
     content->setAnchoredPosition({0, 0});
     if (gm->_scrollRect) gm->_scrollRect->stop();
 
+    tutorialAside_ = false;
     if (Tutorial() == 0) {
         Tutorial(1);
         tutorialRoutine_ = engine().routines().start(StartTutorial());
@@ -324,6 +325,7 @@ void GameLevelManager::Tutorial(std::int32_t v) {
         engine().routines().stop(tutorialRoutine_);
         tutorialRoutine_ = 0;
     }
+    tutorialAside_ = false;
     if (_tutorialObject) _tutorialObject->setActive(false);
     setTrayScrolling(true);
 }
@@ -344,6 +346,22 @@ eng::Routine GameLevelManager::StartTutorial() {
 
 void GameLevelManager::StopTutorial() {
     if (Tutorial() == 1) Tutorial(2);
+}
+
+void GameLevelManager::TutorialDragStarted() {
+    // Only an overlay shown in this run steps aside; a stage 1 left from an
+    // earlier run shows nothing (see Loadlevel).
+    if (Tutorial() != 1 || !_tutorialObject || !_tutorialObject->activeSelf()) return;
+    _tutorialObject->setActive(false);
+    tutorialAside_ = true;
+}
+
+void GameLevelManager::TutorialDragEnded() {
+    if (!tutorialAside_) return;
+    tutorialAside_ = false;
+    if (Tutorial() != 1) return;
+    if (_tutorialObject) _tutorialObject->setActive(true);
+    setTrayScrolling(false);
 }
 
 }  // namespace j36

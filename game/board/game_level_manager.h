@@ -88,6 +88,13 @@ public:
     eng::Routine StartTutorial();
     /// Dismisses the tutorial if it is running (stage 1 -> 2).
     void StopTutorial();
+    /// A drag began: while the tutorial runs its overlay steps aside, so the
+    /// hand does not cover the piece being moved. The stage stays 1: only a
+    /// piece that really snaps ends the tutorial (one wrong try does not).
+    void TutorialDragStarted();
+    /// The drag was released without ending the tutorial: the overlay comes
+    /// back and the tray is held still again, as the hand shows it.
+    void TutorialDragEnded();
 
     /// The pictures of the level on the board (null before the first load).
     const std::shared_ptr<eng::Picture>& piecesAtlas() const { return atlas_; }
@@ -99,6 +106,7 @@ private:
     std::shared_ptr<eng::Picture> atlas_;
     LevelData* loadedRecord_ = nullptr;
     std::uint64_t tutorialRoutine_ = 0;
+    bool tutorialAside_ = false;  ///< the overlay is hidden for a drag under way
     int loads_ = 0;
 };
 

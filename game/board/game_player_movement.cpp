@@ -27,6 +27,19 @@ void setTrayScrolling(bool on) {
     if (gm && gm->_scrollRect && gm->_scrollRect->horizontal() != on) gm->_scrollRect->setHorizontal(on);
 }
 
+/// An inner piece dropped on its own spot before a neighbour is placed does
+/// not snap; a little bounce and a note tell the player it is the right spot
+/// and why it stays loose. Only the scale moves: the piece keeps its place
+/// and its joins.
+void settleOnOwnTarget(eng::Engine& e, eng::Node& piece) {
+    eng::Tweens& tw = e.tweens();
+    tw.killId(kGrowTweenId);  // a quick drop may land while the piece still grows
+    tw.scale(piece, {1.1f, 1.1f, 1}, 0.06f).setEase(eng::Ease::OutQuad).onComplete([&tw, &piece] {
+        tw.scale(piece, {1, 1, 1}, 0.1f).setEase(eng::Ease::OutBack);
+    });
+    if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ShowNote(kSettleNote, kSettleNoteY);
+}
+
 }  // namespace
 
 int gamePlayerMovement::drawOrder() const { return _canvas ? _canvas->sortingOrder() : 0; }
@@ -122,7 +135,7 @@ void gamePlayerMovement::StartDraging(bool istrue) {
     _dragStart = true;
     _pickFromScroll = istrue;
     playDragStartSound();
-    if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
+    if (GameLevelManager::Instance) GameLevelManager::Instance->TutorialDragStarted();
 }
 
 void gamePlayerMovement::returnToTrayDuringDrag() {
@@ -155,6 +168,13 @@ void gamePlayerMovement::SetChildAsVisible() {
 
 void gamePlayerMovement::MouseUp() {
     GameLevelManager* board = GameLevelManager::Instance;
+    // Whichever way the release ends, a tutorial still running shows its hand again.
+    struct TutorialBack {
+        GameLevelManager* b;
+        ~TutorialBack() {
+            if (b) b->TutorialDragEnded();
+        }
+    } tutorialBack{board};
     if (isInRectUp) {
         setTrayScrolling(true);
         isInRectUp = false;
@@ -194,6 +214,7 @@ void gamePlayerMovement::MouseUp() {
         if (board) board->CheckDragPlayerOverlaping();
         const bool onTarget = _targettrans && _targettrans->containsWorldPoint(me.worldPosition());
         if (onTarget && (a || _isBorderPlayer)) {
+            if (board) board->StopTutorial();  // the first real snap ends the tutorial
             SetPlayer(false);
             playMoveSound();
             PlayerSet placed;
@@ -208,6 +229,7 @@ void gamePlayerMovement::MouseUp() {
             if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->PlayPutParticle(me.worldPosition());
         } else {
             _isSet = false;
+            if (onTarget) settleOnOwnTarget(engine(), me);
         }
     }
     if (board) board->SetSortingOrder();

@@ -38,6 +38,11 @@ namespace j36 {
 inline constexpr std::uint32_t kPieceLayer = 1u << 3;
 /// Tween identifier of a piece's growth out of the tray.
 inline constexpr int kGrowTweenId = 101;
+/// The note of an inner piece dropped on its own spot that may not snap yet,
+/// and where it rises from (canvas units from the screen's centre, y up: just
+/// above the tray, clear of the board's middle).
+inline constexpr const char* kSettleNote = "Right spot! It snaps next to a placed piece";
+inline constexpr float kSettleNoteY = -430;
 /// World distance the tray content may move under a press before the press is dropped.
 inline constexpr float kScrollCancelDistance = 0.3f;
 

@@ -1,6 +1,7 @@
 // Coins: the balance and its labels, the coin flight that credits earned
 // coins, the not-enough-coins message, the get-coin panel and buying a level
 // on the get-puzzle panel.
+#include <algorithm>
 #include <memory>
 
 #include "engine/anim/tween.h"
@@ -8,6 +9,7 @@
 #include "engine/fx/effects.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/ads/google_ads.h"
@@ -94,6 +96,40 @@ void Puzzles_UIManager::NotEnoughCoinAnimation() {
     _notEnoughCoinTXT.push_back(m);
 }
 
+void Puzzles_UIManager::ShowNote(const std::string& text, float startY) {
+    if (_noteTXT.empty()) return;
+    // The oldest note goes first, as with the not-enough-coins messages.
+    eng::Node* m = _noteTXT.front();
+    _noteTXT.erase(_noteTXT.begin());
+    _noteTXT.push_back(m);
+    if (eng::Node* l = m->find("Label"))
+        if (auto* t = l->get<eng::Text>()) {
+            t->setText(text);
+            // The pill hugs its text, within the screen.
+            const float w = std::min(1000.f, t->preferredSize().x + 96.f);
+            m->setSizeDelta({w, m->sizeDelta().y});
+        }
+    eng::Tweens& tw = engine().tweens();
+    tw.killTarget(*m);
+    m->setLocalScale({0, 0, 0});
+    m->setAnchoredPosition({0, startY});
+    m->setActive(true);
+    tw.scale(*m, {1, 1, 0}, 0.15f).setEase(eng::Ease::OutBack).setId(kNoteTweenId);
+    // A sentence needs longer to read than "Not enough coins": the same rise, slower.
+    tw.moveAnchored(*m, {0, startY + 300}, 1.6f).setDelay(0.1f).setId(kNoteTweenId).onComplete([m] {
+        m->setActive(false);
+    });
+}
+
+void Puzzles_UIManager::AdGateOrNote(const std::function<void()>& followUp) {
+    GoogleAds* ads = GoogleAds::instance;
+    if (!ads || (!ads->rewardedCanShow() && !ads->interstitialCanShow())) {
+        ShowNote(kNoVideoNote);
+        return;
+    }
+    AdGate(followUp);
+}
+
 void Puzzles_UIManager::MoreCoinBtnClick(bool isopen) {
     ui::buttonSound();
     if (!uiads::adsEnabled()) return;
@@ -104,7 +140,7 @@ void Puzzles_UIManager::MoreCoinBtnClick(bool isopen) {
 
 void Puzzles_UIManager::CliamCoinBtnClick() {
     ui::buttonSound();
-    AdGate([] {
+    AdGateOrNote([] {
         if (Puzzles_UIManager* ui = Puzzles_UIManager::Instance) ui->engine().routines().start(ui->AfterCliamCoinBtnClick());
     });
 }
@@ -118,7 +154,7 @@ eng::Routine Puzzles_UIManager::AfterCliamCoinBtnClick() {
 
 void Puzzles_UIManager::ClaimCoinInGetPuzzleBtnClick() {
     ui::buttonSound();
-    AdGate([] {
+    AdGateOrNote([] {
         if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterClaimCoinInGetPuzzleBtnClick();
     });
 }
@@ -137,7 +173,16 @@ void Puzzles_UIManager::UnlockLevelBtnClick() {
     }
     _currentGetPuzzle->SetLevelLockUnlock(1);
     setCoin(Coin() - price);
+    showGetPuzzleBought(true);
     engine().routines().start(Unlockanimation());
+}
+
+void Puzzles_UIManager::showGetPuzzleBought(bool bought) {
+    // The offer shows at once what was bought: no lock, no second purchase.
+    if (!_getPuzzlePanel) return;
+    if (eng::Node* lock = _getPuzzlePanel->find("Picture/Lock")) lock->setActive(!bought);
+    if (eng::Node* b = _getPuzzlePanel->find("UnlockButton"))
+        if (auto* btn = b->get<eng::Button>()) btn->setInteractable(!bought);
 }
 
 eng::Routine Puzzles_UIManager::Unlockanimation() {

@@ -15,6 +15,7 @@
 #include "game/ads/google_ads.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
+#include "game/ui/continue_strip.h"
 #include "game/ui/credits_view.h"
 #include "game/ui/dominant_color.h"
 #include "game/ui/game_load_category_datas.h"
@@ -113,6 +114,7 @@ void Puzzles_UIManager::BackToHomePanel() {
     OpenClosePanel({_topBar1, _homePanel});
     _lastOpenPanel = _homePanel;
     if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->AfterClickOnHome();
+    if (_continueStrip) _continueStrip->refresh();
 }
 
 void Puzzles_UIManager::BackToCategoryPanel() {
@@ -149,14 +151,20 @@ void Puzzles_UIManager::PrivacyAndPolicyBtnClick() {
     // remote document, and anything else (file:, javascript:, a custom
     // scheme) could open something the player never asked for.
     const std::string url = uiads::policyAddress();
+    if (url.empty()) {
+        ShowNote(kNoPolicyNote);
+        return;
+    }
     if (url.rfind("https://", 0) != 0) {
-        if (!url.empty()) eng::log::info("Privacy policy address is not https; not opened");
+        eng::log::info("Privacy policy address is not https; not opened");
+        ShowNote(kPolicyFailedNote);
         return;
     }
     if (openUrl) {
-        openUrl(url);
+        if (!openUrl(url)) ShowNote(kPolicyFailedNote);
     } else if (SDL_OpenURL(url.c_str()) != 0) {
         eng::log::error(std::string("Could not open the privacy policy: ") + SDL_GetError());
+        ShowNote(kPolicyFailedNote);
     }
 }
 
@@ -215,6 +223,7 @@ void Puzzles_UIManager::AfterGamePlayTopBarBackBtnClick() {
 
 void Puzzles_UIManager::LockLevelClick(Levels* _data) {
     _currentGetPuzzle = _data;
+    showGetPuzzleBought(false);
     show(_blackBgPanel, true);
     show(_getPuzzlePanel, true);
     if (_getPuzzleLevelIMG && _data && _data->_currentData) {
@@ -241,6 +250,9 @@ void Puzzles_UIManager::CreditsBtnClick() {
     ui::buttonSound();
     if (_creditsContent) fillCredits(*_creditsContent, _creditsPath);
     if (_creditsContent) _creditsContent->setAnchoredPosition({0, 0});
+    // The dimmed layer's balance belongs to the buying pop-ups; over the
+    // credits it would sit bright on the page's corner.
+    if (_BlackBGCoinPos && _BlackBGCoinPos->parent()) _BlackBGCoinPos->parent()->setActive(false);
     show(_blackBgPanel, true);
     show(_creditsPanel, true);
 }
@@ -249,6 +261,7 @@ void Puzzles_UIManager::CloseCreditsBtnClick() {
     ui::buttonSound();
     show(_blackBgPanel, false);
     show(_creditsPanel, false);
+    if (_BlackBGCoinPos && _BlackBGCoinPos->parent()) _BlackBGCoinPos->parent()->setActive(true);
 }
 
 void Puzzles_UIManager::BackKey() {
@@ -260,6 +273,7 @@ void Puzzles_UIManager::BackKey() {
     if (on(_getPuzzlePanel)) return CloseGetPuzzleBtnClick();
     if (on(_getCoinPanel)) return MoreCoinBtnClick(false);
     if (on(_creditsPanel)) return CloseCreditsBtnClick();
+    if (on(_retryQuestionPanel)) return RetryNoBtnClick();
     if (on(_gamePlayPanel) || on(_specificCategoriesPanel)) {
         // Exactly what the top-bar back button does, and only when it could be pressed.
         eng::Button* back = _gamePlayBTN.empty() ? nullptr : _gamePlayBTN.back();
