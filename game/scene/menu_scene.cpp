@@ -822,7 +822,8 @@ void buildMenuScene(SceneContext& ctx) {
     u._retryQuestionPanel = &rq;
 
     // Credits: who made the pictures, sounds, music and fonts, and their licences.
-    Node& cr = popupCard(pops, "CreditsPanel", {0, 40}, {960, 1560}, "Credits", -96, 700,
+    // The card starts below the top bars, clear of their coin balance.
+    Node& cr = popupCard(pops, "CreditsPanel", {0, -10}, {960, 1500}, "Credits", -96, 700,
                          [](Puzzles_UIManager& y) { y.CloseCreditsBtnClick(); });
     {
         ListCuller* creditsCuller = nullptr;

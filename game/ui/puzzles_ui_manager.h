@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,7 @@ private:
     /// The get-puzzle panel as bought (lock gone, unlock button off) or as an offer.
     void showGetPuzzleBought(bool bought);
     bool _winPanelActed = false;
+    std::optional<eng::Color> _unlockLipColor;  ///< the unlock button's own lip colour, kept while it shows "bought"
     std::shared_ptr<eng::Picture> _getPuzzlePicture;  ///< the rounded picture the get-puzzle panel shows
 };
 

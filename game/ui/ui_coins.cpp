@@ -17,6 +17,7 @@
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/theme.h"
 #include "game/ui/ui_ads.h"
 #include "game/ui/ui_calls.h"
 
@@ -181,8 +182,20 @@ void Puzzles_UIManager::showGetPuzzleBought(bool bought) {
     // The offer shows at once what was bought: no lock, no second purchase.
     if (!_getPuzzlePanel) return;
     if (eng::Node* lock = _getPuzzlePanel->find("Picture/Lock")) lock->setActive(!bought);
-    if (eng::Node* b = _getPuzzlePanel->find("UnlockButton"))
-        if (auto* btn = b->get<eng::Button>()) btn->setInteractable(!bought);
+    eng::Node* b = _getPuzzlePanel->find("UnlockButton");
+    if (!b) return;
+    if (auto* btn = b->get<eng::Button>()) btn->setInteractable(!bought);
+    // A switched-off button alone reads as "cannot"; say "done" in the game's green.
+    if (auto* lip = b->get<eng::Image>()) {
+        if (!_unlockLipColor) _unlockLipColor = lip->color();
+        lip->setColor(bought ? eng::Color::rgb8(26, 150, 92) : *_unlockLipColor);
+    }
+    if (eng::Node* face = b->find("Face"))
+        if (auto* img = face->get<eng::Image>()) img->setColor(bought ? theme::color::kSuccess : theme::color::kPrimary);
+    if (eng::Node* l = b->find("Face/Label"))
+        if (auto* t = l->get<eng::Text>()) t->setText(bought ? "Unlocked" : "Unlock");
+    if (eng::Node* g = b->find("Face/Icon"))
+        if (auto* t = g->get<eng::Text>()) t->setText(theme::glyph(bought ? "check" : "lock_open"));
 }
 
 eng::Routine Puzzles_UIManager::Unlockanimation() {

@@ -243,6 +243,7 @@ TEST(UnlockOffer, ShowsTheBoughtStateAtOnceAndTheNextOfferAsAnOffer) {
     // In the same frame as the purchase, while the shine and the burst play.
     EXPECT_FALSE(shown(&lockMark));
     EXPECT_FALSE(unlock.interactable());
+    EXPECT_EQ(uitest::text(child(unlock.node(), "Face/Label").get<eng::Text>()), "Unlocked");
     EXPECT_FALSE(locked.lockShown()) << "the card behind is open already";
     EXPECT_FALSE(shown(locked.LockImage));
     EXPECT_EQ(u.Coin(), 1500);
@@ -261,6 +262,7 @@ TEST(UnlockOffer, ShowsTheBoughtStateAtOnceAndTheNextOfferAsAnOffer) {
     ASSERT_TRUE(shown(u._getPuzzlePanel));
     EXPECT_TRUE(shown(&lockMark));
     EXPECT_TRUE(unlock.interactable());
+    EXPECT_EQ(uitest::text(child(unlock.node(), "Face/Label").get<eng::Text>()), "Unlock");
 }
 
 }  // namespace
