@@ -34,7 +34,8 @@ std::string withoutFileNotes(std::string s) {
             else if (s[end] == ')' && --depth == 0) break;
         }
         if (end >= s.size()) break;  // unclosed: leave the text as the source wrote it
-        s.erase(at, end + 1 - at);
+        const std::size_t from = at > 0 && s[at - 1] == ' ' ? at - 1 : at;
+        s.erase(from, end + 1 - from);
     }
     return trim(s);
 }

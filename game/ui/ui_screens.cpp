@@ -151,13 +151,9 @@ void Puzzles_UIManager::PrivacyAndPolicyBtnClick() {
     // remote document, and anything else (file:, javascript:, a custom
     // scheme) could open something the player never asked for.
     const std::string url = uiads::policyAddress();
-    if (url.empty()) {
-        ShowNote(kNoPolicyNote);
-        return;
-    }
     if (url.rfind("https://", 0) != 0) {
-        eng::log::info("Privacy policy address is not https; not opened");
-        ShowNote(kPolicyFailedNote);
+        if (!url.empty()) eng::log::info("Privacy policy address is not https; not opened");
+        ShowNote(url.empty() ? kNoPolicyNote : kPolicyFailedNote);
         return;
     }
     if (openUrl) {
