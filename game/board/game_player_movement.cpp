@@ -32,10 +32,13 @@ void setTrayScrolling(bool on) {
 /// and why it stays loose. Only the scale moves: the piece keeps its place
 /// and its joins.
 void settleOnOwnTarget(eng::Engine& e, eng::Node& piece) {
+    // The bounce carries the growth's identifier: a quick drop may land while
+    // the piece still grows, and whatever stops the growth (the piece put back
+    // into the tray at half size) must stop the bounce too.
     eng::Tweens& tw = e.tweens();
-    tw.killId(kGrowTweenId);  // a quick drop may land while the piece still grows
-    tw.scale(piece, {1.1f, 1.1f, 1}, 0.06f).setEase(eng::Ease::OutQuad).onComplete([&tw, &piece] {
-        tw.scale(piece, {1, 1, 1}, 0.1f).setEase(eng::Ease::OutBack);
+    tw.killId(kGrowTweenId);
+    tw.scale(piece, {1.1f, 1.1f, 1}, 0.06f).setEase(eng::Ease::OutQuad).setId(kGrowTweenId).onComplete([&tw, &piece] {
+        tw.scale(piece, {1, 1, 1}, 0.1f).setEase(eng::Ease::OutBack).setId(kGrowTweenId);
     });
     if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ShowNote(kSettleNote, kSettleNoteY);
 }

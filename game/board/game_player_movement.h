@@ -36,7 +36,7 @@ namespace j36 {
 
 /// Collision layer of the piece colliders (and of nothing else).
 inline constexpr std::uint32_t kPieceLayer = 1u << 3;
-/// Tween identifier of a piece's growth out of the tray.
+/// Tween identifier of a piece's growth out of the tray (and of its bounce on a right spot).
 inline constexpr int kGrowTweenId = 101;
 /// The note of an inner piece dropped on its own spot that may not snap yet,
 /// and where it rises from (canvas units from the screen's centre, y up: just

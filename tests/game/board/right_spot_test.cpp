@@ -88,6 +88,25 @@ TEST(RightSpot, TheNoteGoesAfterAWhileAndARepeatedDropShowsItAgain) {
     EXPECT_FALSE(fx.placed(14));
 }
 
+TEST(RightSpot, APieceTakenBackToTheTrayDuringItsBounceStaysAtHalfSize) {
+    Fixture fx;
+    fx.startLevel(0);
+    ASSERT_TRUE(fx.scrollTrayTo(14));
+    fx.dragPieceToTarget(14);
+    ASSERT_TRUE(fx.onBoard(14));
+    // At once, before the bounce ends: picked up and dragged back over the tray.
+    const eng::Vec2 from = fx.pieceScreen(14);
+    const eng::Vec2 tray = fx.trayWindow().centre();
+    fx.press(from);
+    fx.move(from + eng::Vec2{0, 40});
+    fx.move(tray);
+    ASSERT_TRUE(fx.inTray(14));
+    fx.release(tray);
+    fx.step(0.5);
+    EXPECT_TRUE(fx.inTray(14));
+    EXPECT_FLOAT_EQ(fx.piece(14).node().localScale().x, 0.5f);
+}
+
 TEST(TutorialHand, EndsItsStrokeOnTheMiddleOfTheTargetCell) {
     j36test::FixtureOptions o;
     o.tutorialDone = false;
