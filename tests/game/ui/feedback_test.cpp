@@ -227,6 +227,20 @@ TEST(RisingNotes, ThePrivacyButtonSaysWhenThereIsNoAddressOrItCannotOpen) {
     }
 }
 
+TEST(HowToPlay, TheSideMenuSaysTheSnapRule) {
+    Fixture fx(uitest::opts());
+    auto& u = fx.ui();
+    fx.tap(child(*u._topBar1, "MenuButton"));
+    ASSERT_TRUE(shown(u.menupanal));
+    eng::Node& how = child(child(*u.menupanal, "HowTo"), "Text");
+    EXPECT_TRUE(shown(&how));
+    const std::string said = uitest::text(how.get<eng::Text>());
+    EXPECT_EQ(said.rfind("Start with the border: a piece snaps once it is on the edge or next to a placed piece", 0), 0u)
+        << said;
+    // The whole text fits its box.
+    EXPECT_LE(how.get<eng::Text>()->preferredSize().y, how.size().y);
+}
+
 TEST(UnlockOffer, ShowsTheBoughtStateAtOnceAndTheNextOfferAsAnOffer) {
     Fixture fx(uitest::opts());
     auto& u = fx.ui();
