@@ -394,7 +394,7 @@ ContinueStrip& buildContinueStrip(Node& home, Node& listView) {
     cs.list = &listView;
     cs.listTop = kListTop;
     cs.listBottom = kListBottom;
-    cs.height = h + 36;
+    cs.height = h + 36 + 16;  // and a strip of background between it and the list
     eng::Button& b = strip.add<eng::Button>();
     b.setTargetImage(&face);
     b.pressedTint = Color::rgb8(236, 234, 246);

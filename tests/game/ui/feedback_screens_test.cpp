@@ -1,5 +1,5 @@
 // Screenshots of the continue strip, the retry question, a right spot that
-// cannot snap yet and the tutorial hand at the end of its stroke, written to
+// cannot snap yet, a long name cut to fit and the tutorial hand at the end of its stroke, written to
 // docs/screens with J36_WRITE_SCREENS=1 (540 x 960, headless). Without it the
 // test only checks that the screens render.
 #include <gtest/gtest.h>
@@ -88,6 +88,24 @@ TEST(FeedbackScreens, ContinueStripRetryQuestionAndRightSpot) {
     fx.step(0.3);
     cam.pictures();
     cam.shoot("home-continue.png");
+}
+
+TEST(FeedbackScreens, ALongNameWithEmojiInTheTopBarTheStripAndTheCard) {
+    Fixture fx(uitest::opts(3, /*skipSplash=*/false));
+    fx.frame();
+    // The home list's first card, renamed before the cards are made.
+    j36::LevelData& rec = *fx.board()._allLevelData.at(0);
+    rec._levelName = "The Very Patient Kitten \xF0\x9F\x90\xB1 On The Sunny Windowsill";
+    fx.step(1.2);
+    Camera cam(fx, 540, 960);
+    Levels& card = *fx.cardNamed(rec._levelName);
+    fx.startLevel(card);
+    fx.step(0.3);
+    cam.shoot("play-long-name.png");
+    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    uitest::bringIntoView(fx, card);
+    cam.pictures();
+    cam.shoot("home-long-name.png");
 }
 
 TEST(FeedbackScreens, TutorialHandAtTheEndOfItsStroke) {
