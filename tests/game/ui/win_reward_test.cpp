@@ -11,10 +11,10 @@
 #include <map>
 
 #include "engine/ads/scripted_ads.h"
-#include "engine/net/http.h"
 #include "game/ads/api_manager.h"
 #include "game/ads/google_ads.h"
 #include "game/data/stored_values.h"
+#include "document_http.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -46,29 +46,6 @@ public:
 
 private:
     Batch open_;
-};
-
-/// Answers every GET with one settings document.
-class DocumentHttp : public eng::Http {
-public:
-    explicit DocumentHttp(std::string body) : body_(std::move(body)) {}
-    void get(const std::string&, Callback cb) override { queue_.push_back(std::move(cb)); }
-    void poll() override {
-        auto q = std::move(queue_);
-        queue_.clear();
-        for (auto& cb : q) {
-            eng::HttpResult r;
-            r.ok = true;
-            r.status = 200;
-            r.body = body_;
-            cb(r);
-        }
-    }
-    int pending() const override { return int(queue_.size()); }
-
-private:
-    std::string body_;
-    std::vector<Callback> queue_;
 };
 
 enum class Path { Next, Home, Double };
@@ -118,7 +95,7 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
     if (c.path == Path::Double) {
         // Advertising on (a settings document fetched now), one rewarded
         // advertisement ready for the double-coin button.
-        fx.engine().setHttp(std::make_unique<DocumentHttp>(R"({"ads": true, "video": true})"));
+        fx.engine().setHttp(std::make_unique<uitest::DocumentHttp>(R"({"ads": true, "video": true})"));
         fx.engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
         fx.step(0.2);
         ASSERT_TRUE(fx.ads()->fillRewarded());
