@@ -48,7 +48,7 @@ private:
     Batch open_;
 };
 
-enum class Path { Next, Home, Double };
+enum class Path { Next, Home, Double, DoubleVideoFails };
 
 struct RewardCase {
     const char* name;
@@ -87,12 +87,13 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
     auto log = std::make_shared<CommitLog>();
     log->setInt("consent.status", 3);
     o.store = log;
-    o.scriptedAds = c.path == Path::Double;
+    const bool ads = c.path == Path::Double || c.path == Path::DoubleVideoFails;
+    o.scriptedAds = ads;
     Fixture fx(o);
     auto& u = fx.ui();
     const std::int32_t W = u._winAmount;
     ASSERT_GT(W, 0);
-    if (c.path == Path::Double) {
+    if (ads) {
         // Advertising on (a settings document fetched now), one rewarded
         // advertisement ready for the double-coin button.
         fx.engine().setHttp(std::make_unique<uitest::DocumentHttp>(R"({"ads": true, "video": true})"));
@@ -161,6 +162,15 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
         ASSERT_EQ(u.Coin() + u.PendingCoin(), before + owed);
         killHere("video closed");
         break;
+    case Path::DoubleVideoFails:
+        // A video that fails to open pays nothing: only the base reward stays owed, and next pays it.
+        fx.ads()->failNextShow = eng::ads::AdError{eng::ads::AdError::Internal, "The ad could not be shown."};
+        fx.tap(child(*u._winPanel, "DoubleCoinsButton"));
+        frames(0.5, "after the failed video");
+        EXPECT_EQ(fx.ads()->showing(), nullptr);
+        ASSERT_TRUE(shown(u._winNextBtn));
+        fx.tap(*u._winNextBtn);
+        break;
     }
     frames(0.8, "coins flying");
     frames(0.6, "coins landing");
@@ -188,7 +198,8 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
 
 INSTANTIATE_TEST_SUITE_P(WinPanel, WonReward,
                          ::testing::Values(RewardCase{"Next", Path::Next}, RewardCase{"Home", Path::Home},
-                                           RewardCase{"DoubleCoins", Path::Double}),
+                                           RewardCase{"DoubleCoins", Path::Double},
+                                           RewardCase{"DoubleCoinsVideoFails", Path::DoubleVideoFails}),
                          [](const ::testing::TestParamInfo<RewardCase>& i) { return std::string(i.param.name); });
 
 // A hand-edited store that owes a negative amount takes nothing from the balance.
