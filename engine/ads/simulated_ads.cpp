@@ -606,6 +606,12 @@ void SimulatedAdNetwork::pump(double now) {
     });
 }
 
+bool SimulatedAdNetwork::takeBackKey() {
+    if (!core_->showing) return false;
+    core_->requestClose();  // does nothing while the close button is hidden
+    return true;
+}
+
 void SimulatedAdNetwork::setOffline(bool offline) { core_->cfg.offline = offline; }
 void SimulatedAdNetwork::setFillRate(double fill) { core_->cfg.fillRate = std::clamp(fill, 0.0, 1.0); }
 const SimulatedAdConfig& SimulatedAdNetwork::config() const { return core_->cfg; }

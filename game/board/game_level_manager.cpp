@@ -17,6 +17,7 @@
 #include "game/board/game_player_movement.h"
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
+#include "game/data/stored_values.h"
 #include "game/ui/puzzles_ui_manager.h"
 
 namespace j36 {
@@ -315,7 +316,9 @@ void GameLevelManager::CheckDragPlayerOverlaping() {
 
 // --- tutorial -----------------------------------------------------------------------
 
-std::int32_t GameLevelManager::Tutorial() const { return engine().store().getInt(ProjectID::Tutorial, 0); }
+std::int32_t GameLevelManager::Tutorial() const {
+    return readStoredInt(engine().store(), StoredKind::Tutorial, ProjectID::Tutorial, 0);
+}
 
 void GameLevelManager::Tutorial(std::int32_t v) {
     engine().store().setInt(ProjectID::Tutorial, v);

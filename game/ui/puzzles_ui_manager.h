@@ -151,7 +151,16 @@ public:
     // --- coins and unlocking ---------------------------------------------------------
     std::int32_t Coin() const;
     void setCoin(std::int32_t value);
-    eng::Routine GetCoinAnimation(int amount, bool isgetpuzzle);
+    /// The coins a won level still owes (ProjectID::PendingCoin, 0 when none).
+    /// A win owes its reward in the same frame as it is stored; the flight of
+    /// the win panel moves it into the balance coin by coin (each landing
+    /// writes both values in one frame); the next start credits what is left.
+    std::int32_t PendingCoin() const;
+    void setPendingCoin(std::int32_t value);
+    /// At start: credits whatever an earlier run still owed, in one frame.
+    void CreditOwedCoins();
+    /// `owed`: the amount is taken out of PendingCoin as it is credited (the win panel's flights).
+    eng::Routine GetCoinAnimation(int amount, bool isgetpuzzle, bool owed = false);
     void NotEnoughCoinAnimation();
     /// A short note that rises and goes, the way "Not enough coins" does, over
     /// whatever screen is shown; startY is where it starts, in canvas units

@@ -6,6 +6,7 @@
 
 #include "engine/anim/tween.h"
 #include "engine/app/engine.h"
+#include "engine/core/log.h"
 #include "engine/fx/effects.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
@@ -16,6 +17,7 @@
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
+#include "game/data/stored_values.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/theme.h"
 #include "game/ui/ui_ads.h"
@@ -23,7 +25,27 @@
 
 namespace j36 {
 
-std::int32_t Puzzles_UIManager::Coin() const { return engine().store().getInt(ProjectID::Coin, 0); }
+std::int32_t Puzzles_UIManager::Coin() const {
+    return readStoredInt(engine().store(), StoredKind::Coins, ProjectID::Coin, 0);
+}
+
+std::int32_t Puzzles_UIManager::PendingCoin() const {
+    return readStoredInt(engine().store(), StoredKind::PendingCoins, ProjectID::PendingCoin, 0);
+}
+
+void Puzzles_UIManager::setPendingCoin(std::int32_t value) {
+    engine().store().setInt(ProjectID::PendingCoin, std::max<std::int32_t>(value, 0));
+}
+
+void Puzzles_UIManager::CreditOwedCoins() {
+    const std::int32_t owed = PendingCoin();
+    if (owed <= 0) return;
+    // Both writes land in this frame's one commit: the coins are either still
+    // owed or credited, never both.
+    setCoin(addClamped(Coin(), owed));
+    setPendingCoin(0);
+    eng::log::info("Credited " + std::to_string(owed) + " coins a won level still owed");
+}
 
 void Puzzles_UIManager::setCoin(std::int32_t value) {
     engine().store().setInt(ProjectID::Coin, value);
@@ -32,7 +54,7 @@ void Puzzles_UIManager::setCoin(std::int32_t value) {
         if (t) t->setText(s);
 }
 
-eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle) {
+eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle, bool owed) {
     // What the landing coins have added so far. The flight's last step adds
     // the rest of `amount` to the balance as it is then, so whatever else
     // changed the balance during the flight (another flight, a purchase) is
@@ -65,17 +87,20 @@ eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle) {
     for (eng::Node* c : _allCoin) {
         if (_coinEndPos) c->setParent(_coinEndPos, true);
         tw.moveAnchored(*c, {0, 0}, 0.2f).setEase(eng::Ease::OutQuad);
-        tw.scale(*c, {0, 0, 0}, 0.1f).setDelay(0.15f).onComplete([credited, perCoin] {
+        tw.scale(*c, {0, 0, 0}, 0.1f).setDelay(0.15f).onComplete([credited, perCoin, owed] {
             Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
             if (!ui) return;
-            ui->setCoin(ui->Coin() + perCoin);
+            ui->setCoin(addClamped(ui->Coin(), perCoin));
+            if (owed) ui->setPendingCoin(ui->PendingCoin() - perCoin);
             *credited += perCoin;
         });
         co_await eng::seconds(0.075);
     }
     co_await eng::seconds(0.35);
 
-    setCoin(Coin() + (amount - *credited));
+    const std::int32_t rest = amount - *credited;
+    setCoin(addClamped(Coin(), rest));
+    if (owed) setPendingCoin(PendingCoin() - rest);
     *credited = amount;
     co_await eng::seconds(0.25);
     show(_intrectablePanel, false);

@@ -39,6 +39,7 @@ void Puzzles_UIManager::show(eng::Node* n, bool on) {
 }
 
 void Puzzles_UIManager::start() {
+    CreditOwedCoins();
     setCoin(Coin());
     if (_versionTXT) _versionTXT->setText(eng::Engine::version());
     const std::string offer = "Get +" + std::to_string(_freeCoinAmount);
@@ -68,7 +69,8 @@ eng::Routine Puzzles_UIManager::LoaderTime() {
         if (layout && wasOn) layout->setEnabled(true);
     }
 
-    if (uiads::bannerAllowed() && GoogleAds::instance) GoogleAds::instance->ShowTopBanner();
+    // From here on the banner follows the remote settings, also when they arrive later.
+    if (GoogleAds::instance) GoogleAds::instance->BannerFollowsSettings();
 
     if (!_startLevelName.empty()) {
         Levels* card = GameLoadCategoryDatas::Instance ? GameLoadCategoryDatas::Instance->cardNamed(_startLevelName)
@@ -261,6 +263,8 @@ void Puzzles_UIManager::CloseCreditsBtnClick() {
 }
 
 void Puzzles_UIManager::BackKey() {
+    // A full-screen advertisement on top owns the key; nothing beneath it acts.
+    if (GoogleAds::instance && GoogleAds::instance->BackKey()) return;
     auto on = [](const eng::Node* n) { return n && n->activeInHierarchy(); };
     // Nothing while something must not be interrupted, or before the lists exist.
     if (on(_splashPanel) || on(_intrectablePanel) || (_loadLevelIMG && on(&_loadLevelIMG->node()))) return;
