@@ -27,6 +27,7 @@
 #include "engine/ui/text.h"
 #include "game/board/board_layout.h"
 #include "game/board/cutter.h"
+#include "game/board/board_records.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_set_katakas.h"
@@ -122,6 +123,7 @@ void buildBoardScene(SceneContext& ctx) {
     Node& controllers = ctx.boardCanvas->createChild("BoardControllers");
     GameLevelManager& glm = controllers.add<GameLevelManager>();
     GameManagerS& gm = controllers.add<GameManagerS>();
+    controllers.add<BoardRecords>();
     gm._layer = kPieceLayer;
     if (ctx.levels)
         for (LevelData& rec : *ctx.levels) glm._allLevelData.push_back(&rec);

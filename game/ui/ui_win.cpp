@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/ads/google_ads.h"
+#include "game/board/board_records.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
 #include "game/ui/game_load_category_datas.h"
@@ -22,6 +23,8 @@ namespace j36 {
 void Puzzles_UIManager::GameWin() {
     if (_isgameWin) return;
     _isgameWin = true;
+    // The time, the best time and the solve are settled at the winning drop.
+    if (BoardRecords::Instance) BoardRecords::Instance->onWin();
     engine().routines().start(GameWinEffect());
 }
 
