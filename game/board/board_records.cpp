@@ -97,6 +97,9 @@ void BoardRecords::freshState(Levels& l) {
 }
 
 void BoardRecords::onLevelLoaded(Levels& l) {
+    // Straight from one level to another: the time spent on the first is kept
+    // (its pieces were kept at its last drop).
+    if (level_ && level_ != &l && unsaved_ > 0 && !won_) write(*level_);
     level_ = &l;
     won_ = false;
     logFull_ = false;
@@ -244,8 +247,12 @@ void BoardRecords::snapshot() {
 void BoardRecords::save() {
     GameLevelManager* glm = GameLevelManager::Instance;
     if (!glm || !level_ || won_ || replay_.active || glm->_currentLevel != level_) return;
+    write(*level_);
+}
+
+void BoardRecords::write(Levels& l) {
     state_.seconds = std::round(state_.seconds * 10.0) / 10.0;
-    engine().store().setString(boardKey(*level_), encodeBoardState(state_));
+    engine().store().setString(boardKey(l), encodeBoardState(state_));
     unsaved_ = 0;
 }
 

@@ -135,6 +135,7 @@ private:
     /// The loose pieces and joins as the board holds them now (after a drop
     /// has landed; never mid-drag, when a held piece is not where it will stay).
     void snapshot();
+    void write(Levels& l);
     void freshState(Levels& l);
     bool counting() const;
     void logEntry(const Drop& d);
