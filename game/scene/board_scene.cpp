@@ -28,6 +28,7 @@
 #include "game/board/board_layout.h"
 #include "game/board/cutter.h"
 #include "game/board/board_records.h"
+#include "game/ui/records_view.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_set_katakas.h"
@@ -353,6 +354,9 @@ void buildBoardScene(SceneContext& ctx) {
     theme::onClick(*back.button,
                    [] { if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->GamePlayTopBarBackBtnClick(); });
     (void)e;
+
+    // The layer a replay of the player's solve shows over the board.
+    buildReplayOverlay(e);
 }
 
 }  // namespace j36
