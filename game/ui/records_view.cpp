@@ -106,7 +106,7 @@ void buildWinRecords(eng::Node& win) {
     view.row = &row;
 
     eng::Image& badge = panel(win, "NewBest", {280, 68}, col::kGold, 34);
-    place(badge.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -590}, {280, 68});
+    place(badge.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -572}, {280, 68});
     badge.raycastTarget = false;
     label(badge.node(), "Text", "New best!", kSmallSize, col::kSurface, true).node().stretch();
     badge.node().setActive(false);
