@@ -61,6 +61,7 @@ public:
     eng::Node* strip = nullptr;
     eng::Text* best = nullptr;
     eng::Node* watch = nullptr;
+    eng::Button* button = nullptr;
 
     void onActiveChanged(bool active) override {
         if (!active || !card || !card->_currentData) return;
@@ -69,6 +70,7 @@ public:
         if (best) best->setText(b >= 0 ? "Best " + formatPlayTime(b) : "");
         if (strip) strip->setActive(b >= 0 || solve);
         if (watch) watch->setActive(solve);
+        if (button) button->setInteractable(solve);
     }
 };
 
@@ -128,7 +130,6 @@ void buildCardRecords(Levels& card) {
     const float w = 448 - 28;
     eng::Image& strip = panel(*done, "Records", {w, 62}, col::kInk.withAlpha(0.78f), 31);
     place(strip.node(), {0.5f, 0}, {0.5f, 0}, {0, 14}, {w, 62});
-    strip.raycastTarget = false;
     eng::Text& clock = icon(strip.node(), "Icon", "timer", 40, col::kGold);
     place(clock.node(), {0, 0.5f}, {0, 0.5f}, {20, 0}, {48, 48});
     eng::Text& best = label(strip.node(), "Best", "", kSmallSize - 4, col::kSurface, true, eng::HAlign::Left);
@@ -136,14 +137,19 @@ void buildCardRecords(Levels& card) {
     view.strip = &strip.node();
     view.best = &best;
 
-    ButtonParts watch = iconButton(strip.node(), "WatchButton", 54, "play_circle", col::kSurface, col::kPrimary);
-    place(*watch.node, {1, 0.5f}, {1, 0.5f}, {-6, 0}, {54, 54});
+    // The whole strip is the watch button: a wider target than its icon.
+    eng::Text& play = icon(strip.node(), "WatchButton", "play_circle", 50, col::kSurface);
+    place(play.node(), {1, 0.5f}, {1, 0.5f}, {-10, 0}, {56, 56});
+    eng::Button& button = strip.node().add<eng::Button>();
+    button.setTargetImage(&strip);
+    button.pressedTint = eng::Color::rgb8(200, 200, 210);
     Levels* c = &card;
-    watch.button->addListener([c] {
+    button.addListener([c] {
         ui::buttonSound();
         watchSolveFromCard(*c);
     });
-    view.watch = watch.node;
+    view.button = &button;
+    view.watch = &play.node();
     strip.node().setActive(false);
 }
 

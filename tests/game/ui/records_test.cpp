@@ -292,6 +292,9 @@ TEST(Records, WriteWinScreenshot) {
         if (auto* l = n->get<j36::ThumbnailLoader>()) l->finishAll();
     Levels& card = openHomeCard();
     fx->store().setInt(BoardRecords::bestKey(card), 1034);  // 1:43.4 to beat
+    // The home button on the panel, so the shot of the card comes straight after.
+    for (Levels* c : uitest::browser()._allLevel)
+        if (c != &card) fx->store().setInt(c->lockKey(), 2);
     openWithMissing(*fx, card, {33, 34, 35});
     fx->step(40);
     uitest::placePieces(*fx, {33, 34});
@@ -305,5 +308,20 @@ TEST(Records, WriteWinScreenshot) {
     const std::string dir = std::string(J36_SOURCE_DIR) + "/docs/screens/";
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(eng::savePicture(*pic, dir + "win-time.png"));
+    // Mid-replay, then the completed card with its best time.
+    fx->tap(winNode(*fx, "WatchButton"));
+    fx->step(2.0);
+    fx->engine().markDirty();
+    fx->frame();
+    ASSERT_TRUE(eng::savePicture(*renderer.readPixels(), dir + "replay.png"));
+    BoardRecords::Instance->skipReplay();
+    fx->tap(*fx->ui()._winHomeBtn);
+    fx->step(3.5);
+    fx->ui().BackToHomePanel();
+    uitest::bringIntoView(*fx, card);
+    fx->step(0.3);
+    fx->engine().markDirty();
+    fx->frame();
+    ASSERT_TRUE(eng::savePicture(*renderer.readPixels(), dir + "card-best.png"));
     fx->engine().setRenderer(nullptr);
 }
