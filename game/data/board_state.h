@@ -36,7 +36,7 @@ namespace j36 {
 
 inline constexpr int kBoardPieces = 36;
 /// Longest drop log kept; a longer solve is not kept for replay.
-inline constexpr int kMaxLoggedDrops = 3000;
+inline constexpr int kMaxLoggedDrops = 1000;
 
 struct LoosePiece {
     int index = 0;
