@@ -103,6 +103,7 @@ void BoardRecords::onLevelLoaded(Levels& l) {
     level_ = &l;
     won_ = false;
     logFull_ = false;
+    borderLogged_ = false;
     unsaved_ = 0;
     lastWin_ = WinRecord{};
     const std::string text = engine().store().getString(boardKey(l), "");
@@ -118,6 +119,10 @@ void BoardRecords::onLevelLoaded(Levels& l) {
     }
     state_ = std::move(*s);
     logFull_ = int(state_.log.size()) >= kMaxLoggedDrops;
+    // A load always ends the border-only view; a log that left it on says so.
+    for (const Drop& d : state_.log)
+        if (d.border) borderLogged_ = d.index == 1;
+    onBorderView(false);
 }
 
 bool BoardRecords::applyState(const BoardState& s) {
@@ -218,6 +223,16 @@ void BoardRecords::onBackToTray(gamePlayerMovement& p) {
     logEntry(d);
     snapshot();
     save();
+}
+
+void BoardRecords::onBorderView(bool on) {
+    if (replay_.active || !level_ || won_ || on == borderLogged_) return;
+    borderLogged_ = on;
+    Drop d;
+    d.border = true;
+    d.index = on ? 1 : 0;
+    d.time = std::round(state_.seconds * 10.0) / 10.0;
+    logEntry(d);
 }
 
 void BoardRecords::afterDrop() {
@@ -364,6 +379,10 @@ void BoardRecords::replayDrop(const Drop& d, bool animate) {
     if (!glm || !gm || glm->_player.size() != std::size_t(kBoardPieces)) return;
     gamePlayerMovement& p = *glm->_player[std::size_t(d.index)];
     eng::Tweens& tw = engine().tweens();
+    if (d.border) {
+        if (!animate) glm->ShowOnlyBorderPlayer(d.index == 1);
+        return;
+    }
     if (d.hint) {
         if (!animate && !p._isSet) p.SetAutoPlayer(false);
         return;
@@ -430,6 +449,7 @@ void BoardRecords::finishReplay() {
     if (glm) {
         // A winning solve ends complete; should a drop have come out
         // differently, the level still ends the way a completed level loads.
+        glm->ShowOnlyBorderPlayer(false);
         for (gamePlayerMovement* p : glm->_player)
             if (!p->_isSet) p->SetAutoPlayer(true);
         for (gamePlayerMovement* p : glm->_player) {

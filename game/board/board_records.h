@@ -93,6 +93,8 @@ public:
     void onHint(gamePlayerMovement& p);
     /// A loose board piece was dragged back into the tray.
     void onBackToTray(gamePlayerMovement& p);
+    /// The border-only view was switched (logged when it changes).
+    void onBorderView(bool on);
     /// After the drop or hint has landed: the board is stored (unless it was won).
     void afterDrop();
     /// The level on the board was won (the win sequence starts).
@@ -147,6 +149,7 @@ private:
     BoardState state_;
     bool won_ = false;
     bool logFull_ = false;
+    bool borderLogged_ = false;  ///< the border-only view as the log last has it
     double unsaved_ = 0;
     bool wasCounting_ = false;
     WinRecord lastWin_;

@@ -232,6 +232,8 @@ void GameLevelManager::CheckWinCondition(bool isstarting) {
 }
 
 void GameLevelManager::ShowOnlyBorderPlayer(bool ShowOnlyBorder) {
+    // Hidden pieces take no joins: a replay must hide them at the same drops.
+    if (!replaying_ && BoardRecords::Instance) BoardRecords::Instance->onBorderView(ShowOnlyBorder);
     for (gamePlayerMovement* p : _player) {
         const bool show = !ShowOnlyBorder || p->_isBorderPlayer || !p->_conttectedPlayer.empty() || p->_isSet;
         p->node().setActive(show);

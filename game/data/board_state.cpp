@@ -71,8 +71,8 @@ bool validStart(std::string_view s) {
 }
 
 void putDrop(std::string& out, const Drop& d) {
-    if (d.hint || d.tray) {
-        out += d.hint ? 'h' : 't';
+    if (d.hint || d.tray || d.border) {
+        out += d.hint ? 'h' : d.tray ? 't' : 'b';
         out += std::to_string(d.index);
         out += ',';
         put(out, tenths(d.time));
@@ -104,10 +104,11 @@ bool parseLog(std::string_view field, double seconds, std::vector<Drop>& log) {
     double last = 0;
     for (std::string_view item : items) {
         Drop d;
-        if (!item.empty() && (item[0] == 'h' || item[0] == 't')) {
+        if (!item.empty() && (item[0] == 'h' || item[0] == 't' || item[0] == 'b')) {
             const auto v = split(item.substr(1), ',');
             if (v.size() != 2 || !toPiece(v[0], d.index) || !toTime(v[1], d.time)) return false;
-            (item[0] == 'h' ? d.hint : d.tray) = true;
+            if (item[0] == 'b' && d.index > 1) return false;
+            (item[0] == 'h' ? d.hint : item[0] == 't' ? d.tray : d.border) = true;
         } else {
             const auto v = split(item, ',');
             if (v.size() != 4 && v.size() != 5) return false;

@@ -23,7 +23,8 @@
 // A drop item is "k,x,y,t" (piece k let go at board-local (x, y) after t
 // seconds of play), "k,x,y,t,s" when the piece had not finished growing out of
 // the tray (scale s), "hk,t" for a piece the hint placed, or "tk,t" for a
-// loose piece dragged back into the tray. Positions are
+// loose piece dragged back into the tray, or "b1,t" / "b0,t" when the
+// border-only view was switched on / off (hidden pieces take no joins). Positions are
 // written in their shortest exact form, so a replayed drop lands exactly
 // where the player's did.
 #include <optional>
@@ -48,6 +49,7 @@ struct Drop {
     int index = 0;
     bool hint = false;  ///< placed by the hint: no position
     bool tray = false;  ///< a loose piece dragged back into the tray: no position
+    bool border = false; ///< the border-only view switched: index 1 on, 0 off
     float x = 0, y = 0;
     float scale = 1;
     double time = 0;    ///< seconds of play when it happened (tenths)

@@ -34,7 +34,11 @@ BoardState rich() {
     back.index = 3;
     back.tray = true;
     back.time = 754.3;
-    s.log = {d1, d2, hint, back};
+    Drop border;
+    border.border = true;
+    border.index = 1;  // the border-only view on
+    border.time = 200;
+    s.log = {d1, d2, hint, border, back};
     return s;
 }
 
@@ -104,6 +108,7 @@ TEST(BoardStateText, AnythingElseIsRefusedWhole) {
         {"a drop at a scale above one", head + "||1,0,0,5,1.5"},
         {"a hint with a position", head + "||h1,0,0,5"},
         {"an unknown drop kind", head + "||x1,5"},
+        {"a border view neither on nor off", head + "||b2,5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

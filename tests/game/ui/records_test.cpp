@@ -145,7 +145,7 @@ TEST(Records, WinPanelShowsTheTimeAndTheBestAndTheCardKeepsIt) {
 TEST(Records, AReplayRebuildsTheBoardAndEndsOnTheSamePlacedBoard) {
     Fixture fx(uitest::opts());
     Levels& card = openHomeCard();
-    const std::vector<int> missing = {14, 15, 20, 21, 34, 35};
+    const std::vector<int> missing = {14, 15, 20, 21, 26, 32, 34, 35};
     openWithMissing(fx, card, missing);
     const Seen start = look(fx);
     std::vector<Seen> after;  // the board after every logged drop
@@ -172,12 +172,28 @@ TEST(Records, AReplayRebuildsTheBoardAndEndsOnTheSamePlacedBoard) {
     fx.settleTray();
     ASSERT_TRUE(fx.inTray(34));
     logged();
+    // 26 loose; with only the border shown it hides, so 32 dropped beside it
+    // takes no join (a replay that showed 26 would join them).
+    ASSERT_TRUE(fx.scrollTrayTo(26));
+    const eng::Vec2 spot2 = fx.targetScreen(3);
+    fx.dragPieceTo(26, spot2);
+    logged();
+    fx.tap(fx.node("BorderButton"));
+    ASSERT_FALSE(fx.piece(26).node().activeSelf());
+    ASSERT_TRUE(fx.scrollTrayTo(32));
+    fx.dragPieceTo(32, spot2 + (fx.targetScreen(32) - fx.targetScreen(26)));
+    logged();
+    ASSERT_FALSE(joined(fx, 26, 32));
+    fx.tap(fx.node("BorderButton"));
+    ASSERT_TRUE(fx.piece(26).node().activeSelf());
     // One piece by the hint, the rest by hand.
     fx.board().CheckForWichIsShowingInContainerPlayer();
     logged();
     for (int k : missing)
         if (!fx.placed(k)) {
-            ASSERT_TRUE(fx.scrollTrayTo(k));
+            if (fx.inTray(k)) {
+                ASSERT_TRUE(fx.scrollTrayTo(k));
+            }
             fx.dragPieceToTarget(k);
             logged();
         }
@@ -190,12 +206,13 @@ TEST(Records, AReplayRebuildsTheBoardAndEndsOnTheSamePlacedBoard) {
     const std::string solve = fx.store().getString(BoardRecords::solveKey(card), "");
     ASSERT_FALSE(solve.empty());
 
+    const std::vector<j36::Drop> log = BoardRecords::solveOf(card)->log;
     eng::Node& watch = winNode(fx, "WatchButton");
     ASSERT_TRUE(shown(&watch));
     fx.tap(watch);
     BoardRecords& r = *BoardRecords::Instance;
     ASSERT_TRUE(r.replaying());
-    ASSERT_EQ(r.replayTotal(), int(after.size()));
+    ASSERT_EQ(r.replayTotal(), int(after.size()) + 2) << "every drop and the two switches of the border view";
     EXPECT_FALSE(shown(fx.ui()._winPanel));
     EXPECT_TRUE(shown(r._replayOverlay));
     EXPECT_TRUE(look(fx) == start) << describe(look(fx));
@@ -205,11 +222,11 @@ TEST(Records, AReplayRebuildsTheBoardAndEndsOnTheSamePlacedBoard) {
     for (int guard = 0; r.replaying() && guard < 60 * 40; ++guard) {
         const int before = r.replayedDrops();
         fx.frame();
-        if (r.replayedDrops() != before) {
+        if (r.replayedDrops() != before && !log[std::size_t(before)].border) {
             const Seen now = look(fx);
-            EXPECT_TRUE(now == after[std::size_t(r.replayedDrops() - 1)])
-                << "after drop " << r.replayedDrops() << ": " << describe(now) << " vs "
-                << describe(after[std::size_t(r.replayedDrops() - 1)]);
+            EXPECT_TRUE(now == after[std::size_t(checked)])
+                << "after drop " << checked + 1 << ": " << describe(now) << " vs "
+                << describe(after[std::size_t(checked)]);
             ++checked;
         }
     }
