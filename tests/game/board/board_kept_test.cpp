@@ -61,6 +61,7 @@ struct Seen {
     std::map<int, eng::Vec3> at;  // pieces on the board
     std::vector<int> placed, tray;
     std::vector<std::pair<int, int>> joins;
+    std::vector<int> looseByDrawOrder;  // which loose piece draws over which
 };
 
 Seen look(Fixture& fx) {
@@ -71,7 +72,10 @@ Seen look(Fixture& fx) {
         if (fx.placed(k)) s.placed.push_back(k);
         for (int m = k + 1; m < 36; ++m)
             if (joined(fx, k, m)) s.joins.push_back({k, m});
+        if (fx.onBoard(k) && !fx.placed(k)) s.looseByDrawOrder.push_back(k);
     }
+    std::stable_sort(s.looseByDrawOrder.begin(), s.looseByDrawOrder.end(),
+                     [&](int a, int b) { return fx.piece(a).drawOrder() < fx.piece(b).drawOrder(); });
     return s;
 }
 
@@ -79,6 +83,7 @@ void expectSame(const Seen& a, const Seen& b) {
     EXPECT_EQ(a.placed, b.placed);
     EXPECT_EQ(a.tray, b.tray);
     EXPECT_EQ(a.joins, b.joins);
+    EXPECT_EQ(a.looseByDrawOrder, b.looseByDrawOrder);
     ASSERT_EQ(a.at.size(), b.at.size());
     for (const auto& [k, w] : a.at) {
         ASSERT_TRUE(b.at.count(k)) << "piece " << k;
@@ -102,6 +107,8 @@ void leaveABoard(Fixture& fx, double playSeconds) {
     ASSERT_TRUE(fx.scrollTrayTo(3));
     fx.dragPieceTo(3, fx.targetScreen(27) + eng::Vec2{20, 30});
     ASSERT_TRUE(joined(fx, 14, 15));
+    // Moved last, the pair draws over 3.
+    fx.dragPieceTo(15, fx.pieceScreen(15) + eng::Vec2{0, 40});
     ASSERT_TRUE(fx.onBoard(3) && !fx.placed(3));
 }
 
@@ -122,7 +129,7 @@ TEST(KeptBoard, LooseGroupsComeBackOnReopenAndAfterARestart) {
         fx.frame();
         const Seen before = look(fx);
         const int drops = j36::BoardRecords::Instance->drops();
-        EXPECT_EQ(drops, 4);
+        EXPECT_EQ(drops, 5);
         backToMenus(fx);
         if (way == Way::Restart) fx.restart();
         else fx.startLevel(5);  // another level in between
