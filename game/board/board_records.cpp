@@ -314,9 +314,11 @@ void BoardRecords::update() {
         unsaved_ += dt;
     }
     // The time is written now and then, when the board is left, and when the
-    // app goes to the background (the store commits it with this frame).
+    // app goes to the background or is closed (the store commits it with this
+    // frame, before the main loop ends).
     const bool leaving = wasCounting_ && !on;
-    if (unsaved_ > 0 && (unsaved_ >= kTimeSaveInterval || leaving || engine().input().suspendedThisFrame())) save();
+    const bool closing = engine().input().suspendedThisFrame() || engine().quitRequested();
+    if (unsaved_ > 0 && (unsaved_ >= kTimeSaveInterval || leaving || closing)) save();
     wasCounting_ = on;
 }
 

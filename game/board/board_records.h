@@ -14,7 +14,7 @@
 //
 // The board state is written in the frame of every drop (the store commits it
 // with the frame), every few seconds of play for the time, when the board is
-// left and when the app goes to the background. A stored value that does not
+// left, when the app goes to the background and when it is closed. A stored value that does not
 // decode, or does not fit the board (a loose piece the progress string calls
 // placed, one outside the board, a join to a tray piece), is dropped whole:
 // every loose piece stays in the tray and the time starts again.

@@ -237,9 +237,16 @@ TEST(KeptBoard, TimeCountsOnlyWhileTheBoardIsShownAndInFront) {
     fx.startLevel(0);
     EXPECT_NEAR(r.seconds(), 15.1, 0.2);  // the back tap's frames were still on the board
     fx.step(1);
-    // Killed without a goodbye: the time written every few seconds survives.
+    // The window closed: the time up to the last frame is kept.
+    fx.engine().requestQuit();
+    fx.frame();
     fx.restart();
     fx.startLevel(0);
-    EXPECT_GE(j36::BoardRecords::Instance->seconds(), 15.0);
-    EXPECT_LE(j36::BoardRecords::Instance->seconds(), 16.5);
+    EXPECT_NEAR(j36::BoardRecords::Instance->seconds(), 16.1, 0.2);
+    // Killed without a goodbye: the time written every few seconds survives.
+    fx.step(7);
+    fx.restart();
+    fx.startLevel(0);
+    EXPECT_GE(j36::BoardRecords::Instance->seconds(), 16.1 + j36::kTimeSaveInterval - 0.2);
+    EXPECT_LE(j36::BoardRecords::Instance->seconds(), 16.1 + 7 + 0.3);
 }
