@@ -57,15 +57,6 @@ void takeOutOfTray(gamePlayerMovement& p) {
     p.node().setLocalScale(1.f);
 }
 
-/// The world position a board-local position stands for.
-eng::Vec3 boardToWorld(eng::Node& piece, float x, float y) {
-    const eng::Vec3 was = piece.localPosition();
-    piece.setLocalPosition({x, y, was.z});
-    const eng::Vec3 w = piece.worldPosition();
-    piece.setLocalPosition(was);
-    return w;
-}
-
 }  // namespace
 
 // --- stored values ----------------------------------------------------------------------
@@ -142,18 +133,10 @@ bool BoardRecords::applyState(const BoardState& s) {
     }
     for (const auto& [a, b] : s.joins)
         if (!onBoard[a] || !onBoard[b]) return false;
-    for (const LoosePiece& lp : s.loose) {
-        eng::Node& n = glm->_player[std::size_t(lp.index)]->node();
-        // Where the piece would stand, measured as if it were on the board.
-        eng::Node* was = n.parent();
-        const int slot = n.siblingIndex();
-        n.setParent(board, true);
-        const eng::Vec3 at = boardToWorld(n, lp.x, lp.y);
-        n.setParent(was, true);
-        n.setSiblingIndex(slot);
-        GameManagerS* gm = GameManagerS::Instance;
-        if (!gm || !gm->_withinRect || !gm->_withinRect->containsWorldPoint(at)) return false;
-    }
+    GameManagerS* gm = GameManagerS::Instance;
+    for (const LoosePiece& lp : s.loose)
+        if (!gm || !gm->_withinRect || !gm->_withinRect->containsWorldPoint(board->localToWorld({lp.x, lp.y})))
+            return false;
 
     for (const LoosePiece& lp : s.loose) {
         gamePlayerMovement& p = *glm->_player[std::size_t(lp.index)];
@@ -416,7 +399,7 @@ void BoardRecords::replayDrop(const Drop& d, bool animate) {
         glm->SetSortingOrder();
     }
     if (me.parent() != gm->_setPlayerParent) takeOutOfTray(p);
-    const eng::Vec3 to = boardToWorld(me, d.x, d.y);
+    const eng::Vec3 to = gm->_setPlayerParent->localToWorld({d.x, d.y});
     for (auto& [m, off] : members) {
         const eng::Vec3 at{to.x + off.x, to.y + off.y, 0};
         tw.killTarget(m->node());
