@@ -5,7 +5,6 @@
 #include "engine/app/engine.h"
 #include "engine/scene/canvas.h"
 #include "engine/scene/node.h"
-#include "engine/store/store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -66,7 +65,8 @@ public:
     void onActiveChanged(bool active) override {
         if (!active || !card || !card->_currentData) return;
         const double b = BoardRecords::bestTime(*card);
-        const bool solve = !engine().store().getString(BoardRecords::solveKey(*card), "").empty();
+        // Decoded, not just present: a damaged solve offers nothing to watch.
+        const bool solve = BoardRecords::solveOf(*card).has_value();
         if (best) best->setText(b >= 0 ? "Best " + formatPlayTime(b) : "");
         if (strip) strip->setActive(b >= 0 || solve);
         if (watch) watch->setActive(solve);

@@ -137,6 +137,11 @@ TEST(Records, WinPanelShowsTheTimeAndTheBestAndTheCardKeepsIt) {
     EXPECT_TRUE(shown(&strip));
     EXPECT_EQ(text(child(strip, "Best").get<eng::Text>()), "Best 0:20");
     EXPECT_TRUE(child(strip, "WatchButton").activeSelf());
+    // A damaged solve offers nothing to watch; the best time stays.
+    fx.store().setString(BoardRecords::solveKey(card), "S1|garbage");
+    card.SetLevelLockUnlock(2);
+    EXPECT_EQ(text(child(strip, "Best").get<eng::Text>()), "Best 0:20");
+    EXPECT_FALSE(child(strip, "WatchButton").activeSelf());
     // Records are new keys: the progress and the coins are the game's own.
     EXPECT_EQ(card.LevelData(), std::string(36, '1'));
     EXPECT_EQ(fx.store().getInt(j36::ProjectID::Coin, 0) - coinsBefore, 3 * fx.ui()._winAmount);
