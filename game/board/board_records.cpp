@@ -323,7 +323,7 @@ bool BoardRecords::startReplay(Levels& l, std::function<void()> done) {
     replay_.scale = last > kReplaySeconds ? kReplaySeconds / last : 1.0;
     glm->LoadForReplay(&l, replay_.solve.start);
     if (_replayOverlay) _replayOverlay->setActive(true);
-    if (_replayCaption) _replayCaption->setText("Your solve  \xC2\xB7  tap to skip");
+    showReplayProgress();
     replay_.previousBack = engine().onBack;
     engine().onBack = [] {
         if (BoardRecords::Instance) BoardRecords::Instance->skipReplay();
@@ -349,6 +349,7 @@ eng::Routine BoardRecords::runReplay() {
         if (!replay_.active) co_return;
         replayDrop(d, false);
         ++replay_.next;
+        showReplayProgress();
     }
     co_await eng::seconds(0.6);
     if (!replay_.active) co_return;
@@ -413,6 +414,12 @@ void BoardRecords::replayDrop(const Drop& d, bool animate) {
     if (!p._isSet && d.scale < 1.f) tw.scale(me, {1, 1, 1}, 0.1f).setId(kGrowTweenId);
     else if (p._isSet) me.setLocalScale(1.f);
     glm->SetSortingOrder();
+}
+
+void BoardRecords::showReplayProgress() {
+    if (!_replayCaption) return;
+    _replayCaption->setText("Your solve  \xC2\xB7  " + std::to_string(replay_.next) + " / " +
+                            std::to_string(replay_.solve.log.size()) + "  \xC2\xB7  tap to skip");
 }
 
 void BoardRecords::skipReplay() {

@@ -144,6 +144,7 @@ private:
     eng::Routine runReplay();
     void replayDrop(const Drop& d, bool animate);
     void finishReplay();
+    void showReplayProgress();
 
     Levels* level_ = nullptr;
     BoardState state_;

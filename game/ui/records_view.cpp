@@ -175,7 +175,7 @@ void buildReplayOverlay(eng::Engine& e) {
     });
 
     eng::Image& pill = panel(cover, "Caption", {640, 96}, col::kInk.withAlpha(0.86f), 48);
-    place(pill.node(), {0.5f, 0}, {0.5f, 0}, {0, 250}, {640, 96});
+    place(pill.node(), {0.5f, 0}, {0.5f, 0}, {0, 477}, {640, 96});  // between the board and the tray
     pill.raycastTarget = false;
     eng::Text& text = label(pill.node(), "Text", "", kSmallSize, col::kSurface, true);
     text.node().stretch();

@@ -332,7 +332,7 @@ TEST(Records, WriteWinScreenshot) {
     ASSERT_TRUE(eng::savePicture(*pic, dir + "win-time.png"));
     // Mid-replay, then the completed card with its best time.
     fx->tap(winNode(*fx, "WatchButton"));
-    fx->step(2.0);
+    fx->step(2.3);  // the first piece on its way
     fx->engine().markDirty();
     fx->frame();
     ASSERT_TRUE(eng::savePicture(*renderer.readPixels(), dir + "replay.png"));
