@@ -154,11 +154,12 @@ TEST(KeptBoard, RetryAndAWinClearIt) {
     Fixture fx(sqliteOptions(dir));
     leaveABoard(fx, 0.5);
     j36::Levels& card = fx.card(0);
-    eng::Store& store = fx.engine().store();
-    EXPECT_NE(store.getString(j36::BoardRecords::boardKey(card), ""), "");
+    // The store goes with the engine at a restart: always ask the engine for it.
+    auto store = [&fx]() -> eng::Store& { return fx.engine().store(); };
+    EXPECT_NE(store().getString(j36::BoardRecords::boardKey(card), ""), "");
     fx.board().RetryLevel();
     fx.frame();
-    EXPECT_EQ(store.getString(j36::BoardRecords::boardKey(card), "?"), "");
+    EXPECT_EQ(store().getString(j36::BoardRecords::boardKey(card), "?"), "");
     EXPECT_EQ(int(look(fx).tray.size()), 36);
     EXPECT_EQ(j36::BoardRecords::Instance->drops(), 0);
     backToMenus(fx);
@@ -175,13 +176,13 @@ TEST(KeptBoard, RetryAndAWinClearIt) {
     fx.startLevel(1);
     ASSERT_TRUE(fx.scrollTrayTo(34));
     fx.dragPieceTo(34, fx.targetScreen(28));
-    EXPECT_NE(store.getString(j36::BoardRecords::boardKey(fx.card(1)), ""), "");
+    EXPECT_NE(store().getString(j36::BoardRecords::boardKey(fx.card(1)), ""), "");
     ASSERT_TRUE(fx.scrollTrayTo(35));
     fx.dragPieceToTarget(35);
     fx.dragPieceToTarget(34);
     ASSERT_TRUE(fx.ui()._isgameWin);
     fx.frame();
-    EXPECT_EQ(store.getString(j36::BoardRecords::boardKey(fx.card(1)), "?"), "");
+    EXPECT_EQ(store().getString(j36::BoardRecords::boardKey(fx.card(1)), "?"), "");
 }
 
 TEST(KeptBoard, AKeptBoardThatDoesNotFitLeavesEveryLoosePieceInTheTray) {
