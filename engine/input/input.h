@@ -54,6 +54,11 @@ public:
     bool quitRequested() const { return quit_; }
     /// App sent to the background / brought back (mobile lifecycle, window minimise).
     bool suspendedThisFrame() const { return suspended_; }
+    /// Whether the window is in front: focused, not minimised, the app not in
+    /// the background. True until the platform says otherwise (and headless).
+    bool inFront() const { return inFront_; }
+    /// Scripted focus changes (tests, bots).
+    void setInFront(bool on) { inFront_ = on; }
 
 private:
     struct Event {
@@ -70,6 +75,7 @@ private:
     bool active_ = false;
     bool back_ = false, fullscreen_ = false, quit_ = false, suspended_ = false;
     bool pendingRedraw_ = false;
+    bool inFront_ = true;
     bool pendingBack_ = false, pendingFullscreen_ = false, pendingQuit_ = false, pendingSuspend_ = false;
     SDL_FingerID primaryFinger_ = -1;
     bool fingerDown_ = false;

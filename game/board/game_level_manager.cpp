@@ -12,6 +12,7 @@
 #include "engine/store/store.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_view.h"
+#include "game/board/board_records.h"
 #include "game/board/cutter.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
@@ -149,16 +150,24 @@ void GameLevelManager::Loadlevel(Levels* l) {
 
     if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ResetAllBtnOnLeveStart();
 
-    const std::vector<int> placed = l->FindSetIndex();
+    std::vector<int> placed;
+    if (replayPlaced_) {
+        for (std::size_t k = 0; k < replayPlaced_->size(); ++k)
+            if ((*replayPlaced_)[k] == '1') placed.push_back(int(k));
+    } else {
+        placed = l->FindSetIndex();
+    }
     if (!placed.empty())
         for (gamePlayerMovement* p : _player)
             if (std::find(placed.begin(), placed.end(), p->IndexOfPlayer) != placed.end()) p->SetAutoPlayer(true);
+    // The loose pieces and joins the player left, on top of the placed ones.
+    if (!replaying_ && BoardRecords::Instance) BoardRecords::Instance->onLevelLoaded(*l);
 
     content->setAnchoredPosition({0, 0});
     if (gm->_scrollRect) gm->_scrollRect->stop();
 
     tutorialAside_ = false;
-    if (Tutorial() == 0) {
+    if (!replaying_ && Tutorial() == 0) {
         Tutorial(1);
         tutorialRoutine_ = engine().routines().start(StartTutorial());
         if (_tutorialObject) _tutorialObject->setActive(true);
@@ -192,9 +201,17 @@ void GameLevelManager::SetSortingOrder() {
 
 void GameLevelManager::RetryLevel() {
     if (!_currentLevel) return;
+    if (BoardRecords::Instance) BoardRecords::Instance->onRetry(*_currentLevel);
     _currentLevel->LevelData(ProjectID::DefaultLevelData);
     _currentLevel->SetLevelLockUnlock(1);
     Loadlevel(_currentLevel);
+}
+
+void GameLevelManager::LoadForReplay(Levels* l, const std::string& placed) {
+    replaying_ = true;
+    replayPlaced_ = &placed;
+    Loadlevel(l);
+    replayPlaced_ = nullptr;
 }
 
 // --- board checks -----------------------------------------------------------------
@@ -217,6 +234,8 @@ void GameLevelManager::CheckWinCondition(bool isstarting) {
 }
 
 void GameLevelManager::ShowOnlyBorderPlayer(bool ShowOnlyBorder) {
+    // Hidden pieces take no joins: a replay must hide them at the same drops.
+    if (!replaying_ && BoardRecords::Instance) BoardRecords::Instance->onBorderView(ShowOnlyBorder);
     for (gamePlayerMovement* p : _player) {
         const bool show = !ShowOnlyBorder || p->_isBorderPlayer || !p->_conttectedPlayer.empty() || p->_isSet;
         p->node().setActive(show);
@@ -246,7 +265,9 @@ void GameLevelManager::CheckForWichIsShowingInContainerPlayer() {
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         hint = keyed.front().second;
     }
+    if (BoardRecords::Instance) BoardRecords::Instance->onHint(*hint);
     hint->SetAutoPlayer(false);
+    if (BoardRecords::Instance) BoardRecords::Instance->afterDrop();
 }
 
 namespace {

@@ -83,6 +83,10 @@ public:
     void MouseUp();
     /// Places the piece without a drag (level load with true, the hint with false).
     void SetAutoPlayer(bool isstaring);
+    /// What a release inside the board does once the group is known to lie
+    /// inside it: joins, alignment, and the snap when the piece may snap. A
+    /// replayed drop runs the same steps.
+    void Land();
 
     /// Draw order: the sorting order of the piece's own canvas.
     int drawOrder() const;

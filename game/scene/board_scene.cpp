@@ -27,6 +27,8 @@
 #include "engine/ui/text.h"
 #include "game/board/board_layout.h"
 #include "game/board/cutter.h"
+#include "game/board/board_records.h"
+#include "game/ui/records_view.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_set_katakas.h"
@@ -122,6 +124,7 @@ void buildBoardScene(SceneContext& ctx) {
     Node& controllers = ctx.boardCanvas->createChild("BoardControllers");
     GameLevelManager& glm = controllers.add<GameLevelManager>();
     GameManagerS& gm = controllers.add<GameManagerS>();
+    controllers.add<BoardRecords>();
     gm._layer = kPieceLayer;
     if (ctx.levels)
         for (LevelData& rec : *ctx.levels) glm._allLevelData.push_back(&rec);
@@ -353,6 +356,9 @@ void buildBoardScene(SceneContext& ctx) {
     theme::onClick(*back.button,
                    [] { if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->GamePlayTopBarBackBtnClick(); });
     (void)e;
+
+    // The layer a replay of the player's solve shows over the board.
+    buildReplayOverlay(e);
 }
 
 }  // namespace j36

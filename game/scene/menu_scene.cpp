@@ -33,6 +33,7 @@
 #include "game/ui/continue_strip.h"
 #include "game/ui/game_load_category_datas.h"
 #include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/records_view.h"
 #include "game/ui/theme.h"
 #include "game/ui/ui_calls.h"
 #include "game/ui/ui_config.h"
@@ -725,10 +726,11 @@ void buildMenuScene(SceneContext& ctx) {
 
     // Win panel: the finished picture, the reward, double coins and next / home.
     Node& win = pops.createChild("WinPanel");
-    theme::place(win, {0.5f, 0.5f}, {0, -10}, {920, 1260});
+    // 1340 tall: room for the time row and the watch button under the reward.
+    theme::place(win, {0.5f, 0.5f}, {0, -10}, {920, 1340});
     {
-        shadow(win, "Shadow", {920, 1260}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
-        panel(win, "Face", {920, 1260}, col::kSurface, kPanelRadius).node().stretch();
+        shadow(win, "Shadow", {920, 1340}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
+        panel(win, "Face", {920, 1340}, col::kSurface, kPanelRadius).node().stretch();
         eng::Image& ribbon = panel(win, "Ribbon", {700, 130}, col::kPrimary, 65);
         theme::place(ribbon.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {700, 130});
         ribbon.raycastTarget = false;
@@ -742,8 +744,8 @@ void buildMenuScene(SceneContext& ctx) {
             s.add<eng::Image>(eng::Sprite::whole(eng::shapes::star(int(starD[i]), col::kGold))).raycastTarget = false;
         }
         Node& frame = win.createChild("Picture");
-        theme::place(frame, {0.5f, 1}, {0.5f, 0.5f}, {0, -430}, {420, 420});
-        shadow(frame, "Shadow", {420, 420}, 32, 20).node().setAnchoredPosition({0, -8});
+        theme::place(frame, {0.5f, 1}, {0.5f, 0.5f}, {0, -400}, {380, 380});
+        shadow(frame, "Shadow", {380, 380}, 32, 20).node().setAnchoredPosition({0, -8});
         Node& pic = frame.createChild("Image");
         pic.stretch();
         eng::Image& img = pic.add<eng::Image>();
@@ -751,7 +753,7 @@ void buildMenuScene(SceneContext& ctx) {
         u._winPictureIMG = &img;
 
         Node& reward = win.createChild("Reward");
-        theme::place(reward, {0.5f, 1}, {0.5f, 0.5f}, {0, -720}, {600, 110});
+        theme::place(reward, {0.5f, 1}, {0.5f, 0.5f}, {0, -665}, {600, 110});
         Node& coin = reward.createChild("Coin");
         theme::place(coin, {0.5f, 0.5f}, {0.5f, 0.5f}, {-80, 0}, {96, 96});
         coin.add<eng::Image>(coinSprite(96)).raycastTarget = false;
@@ -760,7 +762,7 @@ void buildMenuScene(SceneContext& ctx) {
         u._winCoinTXT = &amount;
 
         Node& total = win.createChild("Total");
-        theme::place(total, {0.5f, 1}, {0.5f, 0.5f}, {0, -810}, {600, 60});
+        theme::place(total, {0.5f, 1}, {0.5f, 0.5f}, {0, -745}, {600, 60});
         eng::Text& tl = label(total, "Label", "Total", kSmallSize, col::kInkMuted, false, eng::HAlign::Right);
         theme::place(tl.node(), {0.5f, 0.5f}, {1, 0.5f}, {-10, 0}, {200, 60});
         eng::Text& tv = label(total, "Count", "0", kSmallSize, col::kInk, true, eng::HAlign::Left);
@@ -769,15 +771,15 @@ void buildMenuScene(SceneContext& ctx) {
 
         ButtonParts dbl = pillButton(win, "DoubleCoinsButton", {720, 130}, "Double coins", col::kAccent, col::kSurface,
                                      "smart_display", kBodySize - 2);
-        theme::place(*dbl.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -940}, {720, 130});
+        theme::place(*dbl.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1040}, {720, 130});
         bind(*dbl.button, [](Puzzles_UIManager& y) { y.Cliam2xCoinBtnClick(); });
         u._adsOnly.push_back(dbl.node);
         ButtonParts next = pillButton(win, "NextButton", {720, 140}, "Next puzzle", col::kPrimary, col::kSurface,
                                       "play_arrow");
-        theme::place(*next.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1110}, {720, 140});
+        theme::place(*next.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1210}, {720, 140});
         bind(*next.button, [](Puzzles_UIManager& y) { y.NextBtnClick(); });
         ButtonParts homeB = pillButton(win, "HomeButton", {720, 140}, "Home", col::kPrimary, col::kSurface, "home");
-        theme::place(*homeB.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1110}, {720, 140});
+        theme::place(*homeB.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1210}, {720, 140});
         bind(*homeB.button, [](Puzzles_UIManager& y) { y.WinHomeBtnClick(); });
         u._winNextBtn = next.node;
         u._winHomeBtn = homeB.node;
@@ -786,6 +788,7 @@ void buildMenuScene(SceneContext& ctx) {
         fit.offer = dbl.node;
         fit.below = {next.node, homeB.node};
         fit.gap = 170;
+        buildWinRecords(win);
     }
     win.setActive(false);
 

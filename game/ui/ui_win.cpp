@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/ads/google_ads.h"
+#include "game/board/board_records.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
 #include "game/data/stored_values.h"
@@ -27,6 +28,8 @@ void Puzzles_UIManager::GameWin() {
     // frame as the completed level: a game that ends before the panel's
     // flight has landed still pays it at the next start.
     setPendingCoin(addClamped(PendingCoin(), _winAmount));
+    // The time, the best time and the solve are settled at the winning drop.
+    if (BoardRecords::Instance) BoardRecords::Instance->onWin();
     engine().routines().start(GameWinEffect());
 }
 
