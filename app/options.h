@@ -14,6 +14,8 @@ struct Options {
     std::uint64_t seed = 0;
     int windowWidth = 540, windowHeight = 960;
     double adsFill = -1;
+    /// Level-pack modes: check a levels folder, or write its thumbnails, then exit.
+    std::string checkLevelsDir, makeThumbsDir;
 };
 
 enum class ParseResult { Run, Help, Version, Error };

@@ -1,11 +1,10 @@
 #include "game/data/thumbnails.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "game/board/cutter.h"
@@ -59,17 +58,8 @@ bool writeJpeg(const eng::Picture& pic, const std::string& path) {
         eng::log::error("Cannot create thumbnail folder " + fs::path(path).parent_path().string() + ": " + ec.message());
         return false;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pic.pixels()), pic.width(),
-                                                        pic.height(), 32, pic.width() * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        eng::log::error("Cannot write thumbnail " + path + ": " + SDL_GetError());
-        return false;
-    }
     const std::string tmp = path + ".part";
-    const int rc = IMG_SaveJPG(s, tmp.c_str(), kCacheQuality);
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        eng::log::error("Cannot write thumbnail " + path + ": " + IMG_GetError());
+    if (!eng::saveJpeg(pic, tmp, kCacheQuality)) {  // logs why
         fs::remove(tmp, ec);
         return false;
     }
@@ -121,6 +111,29 @@ void loadThumbnails(std::vector<LevelData>& levels, const std::string& levelsDir
     char line[96];
     std::snprintf(line, sizeof line, "Thumbnails: %d loaded in %.0f ms", made, ms);
     eng::log::info(line);
+}
+
+bool writeShippedThumbnail(const LevelData& level, const std::string& levelsDir, std::string& why) {
+    const std::string path = shippedThumbnailPath(level, levelsDir);
+    if (path.empty()) {
+        why = "its picture is not inside the levels folder";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(level.picturePath, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::shared_ptr<eng::Picture> full = eng::decodePicture(bytes.data(), bytes.size(), &why, 2048);  // as loadPicture
+    if (!full) {
+        why = "its picture does not decode (" + why + ")";
+        return false;
+    }
+    if (!writeJpeg(*squarePicture(*full, kThumbnailSide), path)) {
+        why = "the thumbnail cannot be written";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace j36
