@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/icon.h"
 #include "app/options.h"
+#include "app/paths.h"
 #include "engine/app/engine.h"
 #include "engine/audio/mixer_audio.h"
 #include "engine/audio/sdl_haptics.h"
@@ -27,16 +29,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/jigsaw36";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/jigsaw36";
-    return "./jigsaw36-data";
-}
-
 std::uint64_t freshSeed() {
     std::random_device rd;
     return (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd()) ^
            std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+/// The taskbar and title-bar icon: the same drawing the installed icons are made from.
+void setWindowIcon(SDL_Window* window) {
+    if (!window) return;
+    std::shared_ptr<eng::Picture> icon = j36app::drawAppIcon(64);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels(), icon->width(), icon->height(), 32,
+                                                        icon->width() * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);  // SDL copies the pixels
+    SDL_FreeSurface(s);
 }
 
 int run(const j36app::Options& opt) {
@@ -47,7 +54,8 @@ int run(const j36app::Options& opt) {
         return 1;
     }
     eng::log::openFile(opt.dataDir + "/jigsaw36.log");
-    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting, data folder " + opt.dataDir);
+    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting, data folder " + opt.dataDir + ", assets " +
+                   opt.assetDir);
 
     if (opt.headless) {
         // No window and no audio device, whatever the desktop offers.
@@ -79,6 +87,7 @@ int run(const j36app::Options& opt) {
     rc.windowHeight = opt.windowHeight;
     eng::Renderer renderer(rc);
     if (!renderer.valid()) return 1;
+    setWindowIcon(renderer.window());
     engine.setRenderer(&renderer);
     renderer.updateMapping(engine);
 
@@ -138,8 +147,9 @@ int run(const j36app::Options& opt) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     j36app::Options opt;
-    opt.dataDir = defaultDataDir();
-    opt.assetDir = J36_DEFAULT_ASSET_DIR;
+    opt.dataDir = j36app::defaultDataDir();
+    // Installed: <prefix>/bin/jigsaw36 with <prefix>/share/jigsaw36; else the source tree's assets.
+    opt.assetDir = j36app::findAssetDir(j36app::executableDir(), J36_DEFAULT_ASSET_DIR);
     std::string err;
     j36app::ParseResult pr = j36app::parse(args, opt, err);
     if (pr == j36app::ParseResult::Error) {
