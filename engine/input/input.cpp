@@ -62,6 +62,23 @@ void Input::handleEvent(const SDL_Event& e) {
         case SDL_QUIT:
             pendingQuit_ = true;
             break;
+        case SDL_DROPBEGIN:
+            dropOpen_ = true;
+            dropping_.clear();
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                dropping_.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            // Without a begin (older window systems) every file is its own drop.
+            if (!dropOpen_) dropFiles(std::move(dropping_)), dropping_.clear();
+            break;
+        case SDL_DROPCOMPLETE:
+            if (!dropping_.empty()) dropFiles(std::move(dropping_));
+            dropping_.clear();
+            dropOpen_ = false;
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
             pendingSuspend_ = true;
             break;
@@ -111,12 +128,23 @@ void Input::beginFrame() {
         queue_.pop_front();
         break;
     }
+    // One drop a frame, like button transitions: each batch gets its own handling.
+    dropped_.clear();
+    if (!drops_.empty()) {
+        dropped_ = std::move(drops_.front());
+        drops_.erase(drops_.begin());
+        pendingRedraw_ = true;
+    }
     back_ = pendingBack_;
     fullscreen_ = pendingFullscreen_;
     quit_ = quit_ || pendingQuit_;
     suspended_ = pendingSuspend_;
     pendingBack_ = pendingFullscreen_ = pendingSuspend_ = false;
     active_ = active_ || back_ || fullscreen_ || state_.up;
+}
+
+void Input::dropFiles(std::vector<std::string> paths) {
+    if (!paths.empty()) drops_.push_back(std::move(paths));
 }
 
 }  // namespace eng

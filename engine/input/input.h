@@ -13,6 +13,8 @@
 
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -55,6 +57,12 @@ public:
     /// App sent to the background / brought back (mobile lifecycle, window minimise).
     bool suspendedThisFrame() const { return suspended_; }
 
+    /// Files and folders dropped on the window: one batch per drop gesture
+    /// (SDL's begin..complete), handed out in the frame after it completed.
+    void dropFiles(std::vector<std::string> paths);  ///< scripted drop (tests)
+    /// The paths dropped this frame (empty in most frames).
+    const std::vector<std::string>& droppedThisFrame() const { return dropped_; }
+
 private:
     struct Event {
         enum Kind { Down, Move, Up } kind;
@@ -71,6 +79,10 @@ private:
     bool back_ = false, fullscreen_ = false, quit_ = false, suspended_ = false;
     bool pendingRedraw_ = false;
     bool pendingBack_ = false, pendingFullscreen_ = false, pendingQuit_ = false, pendingSuspend_ = false;
+    std::vector<std::string> dropping_;             ///< a drop gesture in progress
+    std::vector<std::vector<std::string>> drops_;   ///< completed drops not handed out yet
+    std::vector<std::string> dropped_;
+    bool dropOpen_ = false;
     SDL_FingerID primaryFinger_ = -1;
     bool fingerDown_ = false;
 };

@@ -1,0 +1,268 @@
+#include "game/ui/picture_import.h"
+
+#include <algorithm>
+
+#include "engine/app/engine.h"
+#include "engine/core/log.h"
+#include "engine/scene/node.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/board/game_level_manager.h"
+#include "game/data/levels.h"
+#include "game/data/project_id.h"
+#include "game/scene/scene_context.h"
+#include "game/ui/card_lists.h"
+#include "game/ui/game_load_category_datas.h"
+#include "game/ui/theme.h"
+#include "game/ui/ui_calls.h"
+
+namespace j36 {
+
+namespace col = theme::color;
+
+PictureImport* PictureImport::Instance = nullptr;
+
+void PictureImport::awake() { Instance = this; }
+
+PictureImport::~PictureImport() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void PictureImport::update() { decorateCards(); }
+
+void PictureImport::show(const std::string& title, const std::string& message, bool question) {
+    if (_importTitle) _importTitle->setText(title);
+    if (_importMessage) _importMessage->setText(message);
+    if (_categoryButtons) _categoryButtons->setActive(question);
+    if (_cancelButton) _cancelButton->setActive(question);
+    if (_okButton) _okButton->setActive(!question);
+    if (_importPanel) _importPanel->setActive(true);
+}
+
+void PictureImport::OpenImportPanel() {
+    ui::buttonSound();
+    pending_.clear();
+    show("Add your pictures",
+         "Drop picture files or a folder on this window. Each picture becomes a free 36-piece puzzle, "
+         "cut from a square around its centre.",
+         false);
+}
+
+void PictureImport::OfferPictures(const std::vector<std::string>& paths) {
+    pending_.clear();
+    if (_removePanel) _removePanel->setActive(false);
+    std::vector<std::string> refused, warned;
+    const std::vector<std::string> files = expandOffered(paths);
+    for (const std::string& f : files) {
+        OfferedPicture o = checkOffered(f);
+        if (!o.problem.empty()) {
+            eng::log::info("Picture not added: " + o.problem);
+            refused.push_back(o.problem);
+            continue;
+        }
+        if (!o.warning.empty()) warned.push_back(o.warning);
+        pending_.push_back(std::move(o));
+    }
+    std::string notes;
+    for (const std::string& r : refused) notes += "Not added: " + r + "\n";
+    for (const std::string& w : warned) notes += "Note: " + w + "\n";
+    if (dataDir.empty()) {
+        pending_.clear();
+        show("Pictures not added", "There is no data folder to keep them in.", false);
+        return;
+    }
+    if (pending_.empty()) {
+        show("Pictures not added", files.empty() ? std::string("No picture files were dropped.") : notes, false);
+        return;
+    }
+    const std::string count = pending_.size() == 1 ? std::string("1 picture") : std::to_string(pending_.size()) + " pictures";
+    show("Add " + count, notes + "Which category do they go to?", true);
+}
+
+void PictureImport::CategoryBtnClick(CategoryName c) {
+    ui::buttonSound();
+    if (pending_.empty()) {
+        if (_importPanel) _importPanel->setActive(false);
+        return;
+    }
+    std::vector<std::string> names;
+    GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
+    if (GameLevelManager::Instance)
+        for (const LevelData* l : GameLevelManager::Instance->_allLevelData) names.push_back(l->_levelName);
+    for (const LevelData& l : added_) names.push_back(l._levelName);
+    PackAdd r = addToOwnPack(dataDir, pending_, c, names);
+    pending_.clear();
+    for (LevelData& l : r.added) {
+        added_.push_back(std::move(l));
+        LevelData& rec = added_.back();
+        if (GameLevelManager::Instance) GameLevelManager::Instance->_allLevelData.push_back(&rec);
+        if (browser) browser->AddLevelCard(rec);
+    }
+    decorateCards();
+    if (!r.errors.empty()) {
+        std::string msg;
+        for (const std::string& e : r.errors) msg += e + "\n";
+        show("Pictures not added", msg, false);
+        return;
+    }
+    if (_importPanel) _importPanel->setActive(false);
+    // Show the player where their puzzles went.
+    if (browser)
+        if (GameRawCategoryes* row = browser->rowFor(c)) row->GoInCatogoryPanel();
+}
+
+void PictureImport::CancelImportBtnClick() {
+    ui::buttonSound();
+    pending_.clear();
+    if (_importPanel) _importPanel->setActive(false);
+}
+
+void PictureImport::OkImportBtnClick() {
+    ui::buttonSound();
+    if (_importPanel) _importPanel->setActive(false);
+}
+
+void PictureImport::RemoveCardBtnClick(Levels& card) {
+    ui::buttonSound();
+    if (!card._currentData || card._currentData->packDir.empty()) return;
+    removing_ = &card;
+    if (_removeMessage)
+        _removeMessage->setText("\"" + card._currentData->_levelName +
+                                "\" and its progress will be gone. The picture you added it from stays where it was.");
+    if (_removePanel) _removePanel->setActive(true);
+}
+
+void PictureImport::ConfirmRemoveBtnClick() {
+    ui::buttonSound();
+    if (_removePanel) _removePanel->setActive(false);
+    Levels* card = removing_;
+    removing_ = nullptr;
+    if (!card || !card->_currentData) return;
+    LevelData& rec = *card->_currentData;
+    std::string error;
+    if (!removeFromPack(rec, error)) {
+        eng::log::error("Cannot remove your picture \"" + rec._levelName + "\": " + error);
+        show("Not removed", error, false);
+        return;
+    }
+    // Forget its progress, so a picture added again under the same name starts afresh.
+    engine().store().setString(ProjectID::LevelData + rec._levelName, "");
+    engine().store().setInt(ProjectID::Projectid + rec._levelName, 0);
+    if (GameLevelManager::Instance) {
+        auto& all = GameLevelManager::Instance->_allLevelData;
+        all.erase(std::remove(all.begin(), all.end(), &rec), all.end());
+    }
+    if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->RemoveLevelCard(*card);
+}
+
+void PictureImport::KeepCardBtnClick() {
+    ui::buttonSound();
+    removing_ = nullptr;
+    if (_removePanel) _removePanel->setActive(false);
+}
+
+void PictureImport::decorateCards() {
+    GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
+    if (!browser || !browser->built()) return;
+    for (Levels* card : browser->_allLevel) {
+        if (!card->_currentData || card->_currentData->packDir.empty()) continue;
+        if (std::find(decorated_.begin(), decorated_.end(), card) != decorated_.end()) continue;
+        decorated_.push_back(card);
+        const bool shown = ListCuller::cardShown(*card);
+        theme::ButtonParts b =
+            theme::iconButton(card->node(), "RemoveButton", 96, "delete", col::kSurface, col::kDanger);
+        theme::place(*b.node, {1, 1}, {0.5f, 0.5f}, {-64, -64}, {96, 96});
+        theme::onClick(*b.button, [this, card] { RemoveCardBtnClick(*card); });
+        b.node->setActive(shown);
+    }
+}
+
+namespace {
+
+using eng::Node;
+using eng::Vec2;
+
+Node& card(Node& layer, const char* name, Vec2 size, eng::Text*& title) {
+    using namespace theme;
+    Node& c = layer.createChild(name);
+    place(c, {0.5f, 0.5f}, {0, 40}, size);
+    shadow(c, "Shadow", size, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
+    panel(c, "Face", size, col::kSurface, kPanelRadius).node().stretch();
+    title = &label(c, "Title", "", kTitleSize - 6, col::kInk, true);
+    place(title->node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -100}, {size.x - 120, 90});
+    return c;
+}
+
+Node& scrimLayer(Node& canvas, const char* name) {
+    Node& layer = canvas.createChild(name);
+    layer.stretch();
+    Node& scrim = layer.createChild("Scrim");
+    scrim.stretch();
+    scrim.add<eng::Image>().setColor(col::kScrim);
+    eng::Button& swallow = scrim.add<eng::Button>();  // taps beside the card reach nothing below
+    swallow.pressedScale = 1.f;
+    swallow.pressedTint = eng::Color::white();
+    return layer;
+}
+
+}  // namespace
+
+void buildPictureImport(SceneContext& ctx) {
+    using namespace theme;
+    Node& host = ctx.popupCanvas->createChild("PictureImport");
+    host.stretch();
+    PictureImport& imp = host.add<PictureImport>();
+    imp.dataDir = ctx.options.dataDir;
+
+    // The question: ten category buttons in two columns.
+    Node& layer = scrimLayer(host, "ImportPanel");
+    const Vec2 size{940, 1560};
+    Node& c = card(layer, "Card", size, imp._importTitle);
+    eng::Text& msg = label(c, "Message", "", kSmallSize, col::kInkMuted, false);
+    msg.wrap = true;
+    place(msg.node(), {0.5f, 1}, {0.5f, 1}, {0, -170}, {size.x - 120, 400});
+    imp._importMessage = &msg;
+    Node& grid = c.createChild("Categories");
+    place(grid, {0.5f, 1}, {0.5f, 1}, {0, -600}, {size.x - 80, 5 * 140});
+    for (int i = 0; i < kCategoryCount; ++i) {
+        const CategoryName cat = CategoryName(i);
+        ButtonParts b = pillButton(grid, "Category" + std::string(categoryEnumName(cat)), {400, 116},
+                                   categoryDisplayName(cat), col::kPrimarySoft, col::kPrimaryDark, {}, kBodySize - 4);
+        place(*b.node, {0.5f, 1}, {0.5f, 1}, {(i % 2 == 0 ? -215.f : 215.f), -float(i / 2) * 140}, {400, 116});
+        onClick(*b.button, [&imp, cat] { imp.CategoryBtnClick(cat); });
+    }
+    imp._categoryButtons = &grid;
+    ButtonParts cancel = pillButton(c, "CancelButton", {520, 130}, "Cancel", col::kBackground, col::kInk);
+    place(*cancel.node, {0.5f, 0}, {0.5f, 0.5f}, {0, 130}, {520, 130});
+    onClick(*cancel.button, [&imp] { imp.CancelImportBtnClick(); });
+    imp._cancelButton = cancel.node;
+    ButtonParts ok = pillButton(c, "OkButton", {520, 130}, "OK", col::kPrimary, col::kSurface);
+    place(*ok.node, {0.5f, 0}, {0.5f, 0.5f}, {0, 130}, {520, 130});
+    onClick(*ok.button, [&imp] { imp.OkImportBtnClick(); });
+    imp._okButton = ok.node;
+    imp._importPanel = &layer;
+    layer.setActive(false);
+
+    // Removing a card of an own picture.
+    Node& rl = scrimLayer(host, "RemovePanel");
+    eng::Text* removeTitle = nullptr;
+    Node& rc = card(rl, "Card", {880, 720}, removeTitle);
+    removeTitle->setText("Remove this puzzle?");
+    eng::Text& rm = label(rc, "Message", "", kSmallSize, col::kInkMuted, false);
+    rm.wrap = true;
+    place(rm.node(), {0.5f, 1}, {0.5f, 1}, {0, -170}, {760, 250});
+    imp._removeMessage = &rm;
+    ButtonParts del = pillButton(rc, "RemoveButton", {360, 130}, "Remove", col::kDanger, col::kSurface, "delete");
+    place(*del.node, {0.5f, 0}, {0.5f, 0.5f}, {-195, 120}, {360, 130});
+    onClick(*del.button, [&imp] { imp.ConfirmRemoveBtnClick(); });
+    ButtonParts keep = pillButton(rc, "KeepButton", {360, 130}, "Keep", col::kBackground, col::kInk);
+    place(*keep.node, {0.5f, 0}, {0.5f, 0.5f}, {195, 120}, {360, 130});
+    onClick(*keep.button, [&imp] { imp.KeepCardBtnClick(); });
+    imp._removePanel = &rl;
+    rl.setActive(false);
+
+    ctx.engine->onDrop = [&imp](const std::vector<std::string>& paths) { imp.OfferPictures(paths); };
+}
+
+}  // namespace j36

@@ -1,0 +1,85 @@
+#pragma once
+// The player's own pictures in the game: pictures dropped on the window (or
+// offered through the side menu's "Add your pictures") are checked, one
+// question asks which category they go to, and the accepted ones become free
+// levels of the pack in the data folder (game/data/packs.h), with their cards
+// at once in the home list and their category. A card of an own picture has a
+// remove button; a question confirms before the picture, its card and its
+// progress go.
+//
+// Records added while the game runs live here, in a deque, so the cards'
+// pointers to them stay valid. Main thread only.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/scene/component.h"
+#include "game/data/level_data.h"
+#include "game/data/packs.h"
+
+namespace eng {
+class Node;
+class Text;
+}  // namespace eng
+
+namespace j36 {
+
+class Levels;
+struct SceneContext;
+
+class PictureImport : public eng::Component {
+public:
+    static PictureImport* Instance;
+
+    std::string dataDir;                  ///< where packs/ lives; empty = adding is refused
+    eng::Node* _importPanel = nullptr;    ///< the question / result pop-up
+    eng::Text* _importTitle = nullptr;
+    eng::Text* _importMessage = nullptr;
+    eng::Node* _categoryButtons = nullptr;  ///< the ten category choices
+    eng::Node* _cancelButton = nullptr;     ///< shown with the question
+    eng::Node* _okButton = nullptr;         ///< shown with instructions and results
+    eng::Node* _removePanel = nullptr;
+    eng::Text* _removeMessage = nullptr;
+
+    void awake() override;
+    ~PictureImport() override;
+    bool wantsUpdate() const override { return true; }
+    void update() override;
+
+    /// Checks the offered files and folders and asks for their category (or
+    /// says why none can be added).
+    void OfferPictures(const std::vector<std::string>& paths);
+    /// The answer to the question: adds the accepted pictures and opens that category's page.
+    void CategoryBtnClick(CategoryName c);
+    void CancelImportBtnClick();
+    /// Closes instructions and results.
+    void OkImportBtnClick();
+    /// The side menu's entry: how to add pictures.
+    void OpenImportPanel();
+
+    /// A card's remove button: asks first.
+    void RemoveCardBtnClick(Levels& card);
+    void ConfirmRemoveBtnClick();
+    void KeepCardBtnClick();
+
+    /// The pictures waiting for the category answer (accepted ones).
+    const std::vector<OfferedPicture>& pending() const { return pending_; }
+    /// Levels added in this run.
+    const std::deque<LevelData>& added() const { return added_; }
+
+private:
+    void show(const std::string& title, const std::string& message, bool question);
+    /// Gives every card of an own picture its remove button (once per card).
+    void decorateCards();
+
+    std::vector<OfferedPicture> pending_;
+    std::deque<LevelData> added_;
+    Levels* removing_ = nullptr;
+    std::vector<const Levels*> decorated_;
+};
+
+/// Builds the import and remove pop-ups on the pop-up canvas and hooks the
+/// engine's file drops.
+void buildPictureImport(SceneContext& ctx);
+
+}  // namespace j36
