@@ -121,6 +121,7 @@ Levels* GameLoadCategoryDatas::AddLevelCard(LevelData& rec) {
     rec._levelPrice = 0;
     card.SetLockUnlockBaseOnData();
     setCardPrice(card, 0);
+    if (rec.thumbnail) setCardPicture(card, *rec.thumbnail);
     _allLevel.push_back(&card);
     card.node().setParent(_homeContainer, false);
     card.node().setAsLastSibling();

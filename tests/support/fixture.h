@@ -61,6 +61,8 @@ struct FixtureOptions {
     /// consentSdk()): nothing loads until the test says so, and the consent
     /// status is "not required".
     bool scriptedAds = false;
+    /// The player's data folder (own picture packs); empty = none, as in most tests.
+    std::string dataDir;
 };
 
 class Fixture {
