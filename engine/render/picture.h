@@ -7,6 +7,7 @@
 // renderer (tests, the cutter, effects). A Sprite is a picture, a pixel
 // rectangle inside it and a pivot; its native size is its pixel size in
 // canvas units.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,12 +61,24 @@ struct Sprite {
     }
 };
 
-/// Loads a PNG or JPEG with SDL2_image into RGBA. Pictures larger than
-/// maxSide on either side are scaled down (aspect kept). A missing or broken
-/// file logs one error line naming it and returns nullptr.
+/// Decodes a PNG or JPEG file image held in memory into upright RGBA: CMYK
+/// JPEGs (plain and Adobe-inverted) come out in their right colours and a
+/// JPEG's EXIF orientation is applied. A file that does not decode completely
+/// (cut short, no end marker or end chunk), a header that cannot be read or
+/// one claiming more than 8192 x 8192 pixels gives nullptr with the reason in
+/// `why`. Pictures larger than maxSide (when above 0) on either side are
+/// scaled down, aspect kept. Pure: no logging, no files, any thread.
+std::shared_ptr<Picture> decodePicture(const std::uint8_t* data, std::size_t size, std::string* why = nullptr,
+                                       int maxSide = 0);
+/// Reads and decodes a picture file as decodePicture does. A missing or
+/// broken file logs one error line naming it and returns nullptr.
 std::shared_ptr<Picture> loadPicture(const std::string& path, int maxSide = 2048);
-/// Writes a picture as PNG. False (and one error line) on failure.
+/// The picture as a PNG / JPEG (quality 1 to 100) file image; empty on failure.
+std::vector<std::uint8_t> encodePng(const Picture& p);
+std::vector<std::uint8_t> encodeJpeg(const Picture& p, int quality);
+/// Writes a picture as PNG / JPEG. False (and one error line) on failure.
 bool savePicture(const Picture& p, const std::string& path);
+bool saveJpeg(const Picture& p, const std::string& path, int quality);
 /// Box-filtered copy scaled to fit within maxW x maxH (aspect kept).
 std::shared_ptr<Picture> scaledPicture(const Picture& src, int maxW, int maxH);
 /// Area-filtered copy of exactly w x h pixels (aspect not kept). Colours are

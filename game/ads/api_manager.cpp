@@ -18,21 +18,8 @@ namespace {
 const char* boolText(bool b) { return b ? "True" : "False"; }
 
 /// The document comes from outside: a policy text must not be able to forge
-/// log lines (control characters) or flood the log.
-std::string printable(std::string_view s) {
-    constexpr std::size_t kMax = 512;
-    std::string out;
-    out.reserve(std::min(s.size(), kMax));
-    for (char ch : s) {
-        if (out.size() >= kMax) {
-            out += "...";
-            break;
-        }
-        const auto u = static_cast<unsigned char>(ch);
-        out += (u < 0x20 || u == 0x7f) ? '?' : ch;
-    }
-    return out;
-}
+/// log lines or flood the log (the logger escapes and cuts at a character).
+std::string printable(std::string_view s) { return eng::log::escaped(s); }
 
 }  // namespace
 

@@ -164,7 +164,7 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
     const fs::path file = fs::path(levelsDir) / "catalogue.json";
     auto fileError = [&](const std::string& line) {
         eng::log::error(line);
-        result.errors.push_back(line);
+        result.errors.push_back(eng::log::escaped(line));  // as the log wrote it
         return result;
     };
 
@@ -287,7 +287,7 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
         if (keep[ci]) result.levels.push_back(std::move(candidates[ci].level));
     for (auto& [index, line] : rejected) {
         eng::log::error(line);
-        result.errors.push_back(std::move(line));
+        result.errors.push_back(eng::log::escaped(line));
     }
     return result;
 }

@@ -46,7 +46,7 @@ inline constexpr int kMaxPictureSide = 8192;
 
 struct CatalogueResult {
     std::vector<LevelData> levels;
-    std::vector<std::string> errors;  ///< the error lines that were logged
+    std::vector<std::string> errors;  ///< the error lines as they were logged (escaped, one line each)
 };
 
 CatalogueResult loadCatalogue(const std::string& levelsDir);

@@ -1,8 +1,5 @@
 #include "game/data/thumbnails.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -59,17 +56,8 @@ bool writeJpeg(const eng::Picture& pic, const std::string& path) {
         eng::log::error("Cannot create thumbnail folder " + fs::path(path).parent_path().string() + ": " + ec.message());
         return false;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pic.pixels()), pic.width(),
-                                                        pic.height(), 32, pic.width() * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        eng::log::error("Cannot write thumbnail " + path + ": " + SDL_GetError());
-        return false;
-    }
     const std::string tmp = path + ".part";
-    const int rc = IMG_SaveJPG(s, tmp.c_str(), kCacheQuality);
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        eng::log::error("Cannot write thumbnail " + path + ": " + IMG_GetError());
+    if (!eng::saveJpeg(pic, tmp, kCacheQuality)) {  // logs why
         fs::remove(tmp, ec);
         return false;
     }

@@ -1,11 +1,12 @@
 // The screen flow: start-up, the splash, which panels are shown, the tabs,
 // the category pages, entering and leaving play, and the buy offer of a
 // locked level.
-#include <SDL.h>
 
 #include "engine/anim/tween.h"
 #include "engine/app/engine.h"
+#include "engine/app/open_url.h"
 #include "engine/core/log.h"
+#include "engine/core/url.h"
 #include "engine/fx/effects.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
@@ -145,18 +146,21 @@ void Puzzles_UIManager::menubtnclose() { show(menupanal, false); }
 
 void Puzzles_UIManager::PrivacyAndPolicyBtnClick() {
     ui::buttonSound();
-    // Only a secure web address goes to the browser: the address comes from a
-    // remote document, and anything else (file:, javascript:, a custom
-    // scheme) could open something the player never asked for.
+    // Only a well-formed secure web address goes to the browser: the address
+    // comes from a remote document, and anything else (file:, javascript:, a
+    // custom scheme, controls or escape sequences) could open something the
+    // player never asked for.
     const std::string url = uiads::policyAddress();
-    if (url.rfind("https://", 0) != 0) {
-        if (!url.empty()) eng::log::info("Privacy policy address is not https; not opened");
+    if (url.empty()) return;
+    std::string why;
+    if (!eng::isOpenableUrl(url, &why)) {
+        eng::log::info("Privacy policy address not opened, " + why + ": " + url);
         return;
     }
     if (openUrl) {
         openUrl(url);
-    } else if (SDL_OpenURL(url.c_str()) != 0) {
-        eng::log::error(std::string("Could not open the privacy policy: ") + SDL_GetError());
+    } else {
+        eng::openUrl(url);  // logs when the system cannot open it
     }
 }
 

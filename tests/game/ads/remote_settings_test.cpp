@@ -171,7 +171,7 @@ TEST(RemoteSettings, PolicyTextCannotForgeLogLines) {
     o.url = server.url("/p.json");
     World w(o);
     ASSERT_TRUE(w.waitFetch());
-    EXPECT_EQ(w.countInfo("Policy: a?[ERROR] forged?"), 1);
+    EXPECT_EQ(w.countInfo("Policy: a\\n[ERROR] forged\\x07"), 1);
     EXPECT_EQ(adstest::api().adsData.policy, "a\n[ERROR] forged\a") << "the record keeps the text as sent";
 }
 

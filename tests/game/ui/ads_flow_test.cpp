@@ -4,6 +4,8 @@
 // test serves; the advertisements are scripted.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ads/scripted_ads.h"
 #include "engine/net/http.h"
 #include "engine/ui/button.h"
@@ -212,13 +214,19 @@ TEST(AdsOn, ThePrivacyButtonOpensOnlyASecureAddress) {
         {"javascript:alert(1)", false},
         {"file:///etc/passwd", false},
         {"", false},
+        {"https://example.org/privacy\\n\\u001b]8;;evil\\u0007", false},
+        {"https://example.org/a b", false},
+        {"https://example.org\\r\\nhttps://evil.example", false},
+        {"https://bank.example@evil.example/", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.policy);
         AdsOn a(std::string(R"({"ads": false, "policy": ")") + c.policy + "\"}");
         Fixture& fx = *a.fx;
         auto& u = fx.ui();
-        ASSERT_EQ(j36::ApiManager::instance->adsData.policy, c.policy);
+        // The case is written as JSON string text; the game holds it decoded.
+        const std::string policy = nlohmann::json::parse(std::string("\"") + c.policy + "\"").get<std::string>();
+        ASSERT_EQ(j36::ApiManager::instance->adsData.policy, policy);
         std::vector<std::string> opened;
         u.openUrl = [&opened](const std::string& url) {
             opened.push_back(url);
@@ -228,7 +236,7 @@ TEST(AdsOn, ThePrivacyButtonOpensOnlyASecureAddress) {
         const std::size_t sounds = fx.audio().played.size();
         fx.tap(child(*u._settingPanel, "PrivacyButton"));
         EXPECT_EQ(fx.audio().played.size(), sounds + 1);
-        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.policy} : std::vector<std::string>{});
+        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{policy} : std::vector<std::string>{});
         EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "SettingPanel"}));
     }
 }

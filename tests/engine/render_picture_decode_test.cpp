@@ -1,0 +1,252 @@
+// Picture decoding from outside files: CMYK colours, EXIF orientation, and
+// files that do not decode completely.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "engine/core/log.h"
+#include "engine/render/picture.h"
+#include "render_helpers.h"
+
+using namespace eng;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes fixtureBytes(const std::string& name) {
+    std::ifstream in(std::filesystem::path(J36_FIXTURE_DIR) / "pictures" / name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Colour {
+    int r, g, b;
+};
+
+/// The 48 x 32 reference: red, green over blue, yellow.
+const Colour kQuadrants[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+std::shared_ptr<Picture> quadPicture() {
+    auto p = std::make_shared<Picture>(48, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const Colour& c = kQuadrants[(y >= 16 ? 2 : 0) + (x >= 24 ? 1 : 0)];
+            p->set(x, y, Picture::pack(c.r, c.g, c.b, 255));
+        }
+    return p;
+}
+
+/// Checks the centre of each quadrant; JPEG blurs only near the edges.
+void expectQuadrants(const Picture& p, int tolerance, const std::string& what) {
+    ASSERT_EQ(p.width(), 48) << what;
+    ASSERT_EQ(p.height(), 32) << what;
+    const int xs[2] = {12, 36}, ys[2] = {8, 24};
+    for (int q = 0; q < 4; ++q) {
+        const std::uint32_t px = p.at(xs[q % 2], ys[q / 2]);
+        const Colour& want = kQuadrants[q];
+        EXPECT_NEAR(Picture::red(px), want.r, tolerance) << what << " quadrant " << q;
+        EXPECT_NEAR(Picture::green(px), want.g, tolerance) << what << " quadrant " << q;
+        EXPECT_NEAR(Picture::blue(px), want.b, tolerance) << what << " quadrant " << q;
+        EXPECT_EQ(Picture::alpha(px), 255) << what << " quadrant " << q;
+    }
+}
+
+// Simple whole-picture moves, to build each stored picture the way a camera
+// would store it for a given orientation tag.
+std::shared_ptr<Picture> mirrored(const Picture& s) {
+    auto o = std::make_shared<Picture>(s.width(), s.height());
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) o->set(s.width() - 1 - x, y, s.at(x, y));
+    return o;
+}
+std::shared_ptr<Picture> turnedClockwise(const Picture& s) {
+    auto o = std::make_shared<Picture>(s.height(), s.width());
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) o->set(s.height() - 1 - y, x, s.at(x, y));
+    return o;
+}
+std::shared_ptr<Picture> turned(const Picture& s, int quarters) {
+    std::shared_ptr<Picture> p = std::make_shared<Picture>(s);
+    for (int i = 0; i < quarters; ++i) p = turnedClockwise(*p);
+    return p;
+}
+
+/// An APP1 Exif segment holding only IFD0 with the orientation tag (and one
+/// unrelated tag before it, so the reader has to look through the entries).
+Bytes exifSegment(int orientation, bool littleEndian) {
+    Bytes t;
+    auto u16 = [&](unsigned v) {
+        if (littleEndian) t.insert(t.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+        else t.insert(t.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+    };
+    auto u32 = [&](unsigned v) {
+        if (littleEndian) u16(v & 0xffff), u16(v >> 16);
+        else u16(v >> 16), u16(v & 0xffff);
+    };
+    t.push_back(littleEndian ? 'I' : 'M');
+    t.push_back(littleEndian ? 'I' : 'M');
+    u16(42);
+    u32(8);
+    u16(2);                                      // two entries
+    u16(0x010f), u16(2), u32(4), u32(0x00414141);  // Make "AAA", inline
+    u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0);
+    u32(0);  // no next IFD
+    Bytes seg = {0xFF, 0xE1};
+    const std::size_t len = 2 + 6 + t.size();
+    seg.push_back(std::uint8_t(len >> 8));
+    seg.push_back(std::uint8_t(len));
+    seg.insert(seg.end(), {'E', 'x', 'i', 'f', 0, 0});
+    seg.insert(seg.end(), t.begin(), t.end());
+    return seg;
+}
+
+Bytes withSegmentAfterStart(const Bytes& jpeg, const Bytes& seg) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), seg.begin(), seg.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+std::shared_ptr<Picture> decode(const Bytes& b, std::string* why = nullptr) {
+    return decodePicture(b.data(), b.size(), why);
+}
+
+}  // namespace
+
+TEST(PictureDecoding, EveryColourKindComesOutInItsRightColours) {
+    const struct {
+        const char* file;
+        int tolerance;
+    } cases[] = {
+        {"quad.png", 0},
+        {"progressive.jpg", 24},
+        {"cmyk_adobe.jpg", 24},  // Adobe segment, inverted ink
+        {"cmyk_ycck.jpg", 24},   // Adobe segment, YCCK
+        {"cmyk_plain.jpg", 24},  // no Adobe segment: plain ink amounts
+    };
+    for (const auto& c : cases) {
+        const Bytes b = fixtureBytes(c.file);
+        ASSERT_FALSE(b.empty()) << c.file;
+        std::string why;
+        auto p = decode(b, &why);
+        ASSERT_TRUE(p) << c.file << ": " << why;
+        expectQuadrants(*p, c.tolerance, c.file);
+    }
+}
+
+TEST(PictureDecoding, EveryExifOrientationIsTurnedUpright) {
+    auto upright = quadPicture();
+    // The stored picture for each tag: the upright one moved the opposite way.
+    const std::function<std::shared_ptr<Picture>(const Picture&)> stored[9] = {
+        nullptr,
+        [](const Picture& p) { return std::make_shared<Picture>(p); },
+        [](const Picture& p) { return mirrored(p); },
+        [](const Picture& p) { return turned(p, 2); },
+        [](const Picture& p) { return mirrored(*turned(p, 2)); },
+        [](const Picture& p) { return mirrored(*turned(p, 1)); },
+        [](const Picture& p) { return turned(p, 3); },
+        [](const Picture& p) { return mirrored(*turned(p, 3)); },
+        [](const Picture& p) { return turned(p, 1); },
+    };
+    for (bool little : {true, false}) {
+        for (int tag = 1; tag <= 8; ++tag) {
+            const std::string what = "tag " + std::to_string(tag) + (little ? " (II)" : " (MM)");
+            auto s = stored[tag](*upright);
+            ASSERT_EQ(s->width() * s->height(), 48 * 32);
+            const Bytes jpeg = encodeJpeg(*s, 95);
+            ASSERT_FALSE(jpeg.empty());
+            std::string why;
+            auto p = decode(withSegmentAfterStart(jpeg, exifSegment(tag, little)), &why);
+            ASSERT_TRUE(p) << what << ": " << why;
+            expectQuadrants(*p, 40, what);
+        }
+    }
+    // An odd tag value leaves the picture as stored.
+    const Bytes jpeg = encodeJpeg(*upright, 95);
+    auto odd = decode(withSegmentAfterStart(jpeg, exifSegment(9, true)));
+    ASSERT_TRUE(odd);
+    expectQuadrants(*odd, 40, "tag 9");
+}
+
+TEST(PictureDecoding, APictureThatDoesNotDecodeCompletelyIsRefusedWithOneLine) {
+    const Bytes png = encodePng(*quadPicture());
+    const Bytes jpeg = encodeJpeg(*quadPicture(), 90);
+    const Bytes progressive = fixtureBytes("progressive.jpg");
+    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_FALSE(progressive.empty());
+    auto cut = [](const Bytes& b, std::size_t keep) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(keep)); };
+    // After the first scan of a progressive file: a whole, coarse picture the decoder would happily show.
+    std::size_t secondScan = 0;
+    for (std::size_t i = 0, scans = 0; i + 1 < progressive.size(); ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA && ++scans == 2) {
+            secondScan = i;
+            break;
+        }
+    ASSERT_GT(secondScan, 0u);
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"JPEG without its end marker", cut(jpeg, jpeg.size() - 2)},
+        {"JPEG cut in its picture data", cut(jpeg, jpeg.size() * 2 / 3)},
+        {"JPEG cut in its headers", cut(jpeg, 40)},
+        {"progressive JPEG after its first scan", cut(progressive, secondScan)},
+        {"PNG without its end chunk", cut(png, png.size() - 12)},
+        {"PNG cut in its picture data", cut(png, png.size() - 20)},
+        {"PNG signature only", cut(png, 8)},
+        {"neither PNG nor JPEG", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
+        {"empty", Bytes{}},
+    };
+    log::setQuiet(true);
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(decode(c.bytes, &why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+
+        const std::string path = j36test::scratchPath("cut.pic");
+        {
+            std::ofstream f(path, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        }
+        log::startCapture();
+        EXPECT_FALSE(loadPicture(path)) << c.what;
+        auto lines = log::stopCapture();
+        std::filesystem::remove(path);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0].level, log::Level::Error) << c.what;
+        EXPECT_NE(lines[0].text.find(path), std::string::npos) << lines[0].text;
+        EXPECT_NE(lines[0].text.find(why), std::string::npos) << lines[0].text;
+    }
+    log::setQuiet(false);
+    // The whole files still decode.
+    for (const Bytes* whole : {&png, &jpeg, &progressive}) EXPECT_TRUE(decode(*whole));
+}
+
+TEST(PictureDecoding, AHeaderClaimingHugeSizeIsRefusedBeforeDecoding) {
+    Bytes png = encodePng(Picture(4, 4));
+    ASSERT_GT(png.size(), 24u);
+    // IHDR's width and height (its CRC is not checked by the decoder).
+    const std::uint8_t huge[8] = {0, 0, 0x30, 0, 0, 0, 0x30, 0};  // 12288 x 12288
+    std::memcpy(png.data() + 16, huge, 8);
+    std::string why;
+    EXPECT_FALSE(decode(png, &why));
+    EXPECT_NE(why.find("12288"), std::string::npos) << why;
+}
+
+TEST(PictureDecoding, JpegWritingKeepsTheColoursAndLoadScalesDown) {
+    const std::string path = j36test::scratchPath("written.jpg");
+    ASSERT_TRUE(saveJpeg(*quadPicture(), path, 92));
+    auto p = loadPicture(path);
+    ASSERT_TRUE(p);
+    expectQuadrants(*p, 40, "written JPEG");
+    auto small = loadPicture(path, 24);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 24);
+    EXPECT_EQ(small->height(), 16);
+}
