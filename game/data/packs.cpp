@@ -110,6 +110,9 @@ bool writeCatalogue(const fs::path& file, const nlohmann::json& doc, std::string
     return true;
 }
 
+// Photos: a JPEG a tenth the size of a PNG, and no visible loss on the board.
+constexpr int kPackJpegQuality = 92;
+
 bool isPictureName(const fs::path& p) {
     const std::string ext = lower(p.extension().string());
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
@@ -279,15 +282,15 @@ PackAdd addToOwnPack(const std::string& dataDir, const std::vector<OfferedPictur
         const std::string base = levelNameFromFile(o.path);
         std::string name = base;
         for (int k = 2; !keysFree(keys, name); ++k) name = base + " " + std::to_string(k);
-        std::string fileName = slug(name) + ".png";
-        for (int k = 2; fs::exists(pack / folder / fileName, ec); ++k) fileName = slug(name) + "-" + std::to_string(k) + ".png";
+        std::string fileName = slug(name) + ".jpg";
+        for (int k = 2; fs::exists(pack / folder / fileName, ec); ++k) fileName = slug(name) + "-" + std::to_string(k) + ".jpg";
         const std::string rel = folder + "/" + fileName;
         const fs::path target = pack / rel;
 
         const int side = std::min({kPackPictureSide, o.picture->width(), o.picture->height()});
         std::shared_ptr<eng::Picture> square = squarePicture(*o.picture, side);
-        const fs::path part = target.string() + ".part.png";
-        if (!eng::savePicture(*square, part.string())) {
+        const fs::path part = target.string() + ".part";
+        if (!eng::saveJpeg(*square, part.string(), kPackJpegQuality)) {
             fail("cannot write " + target.string());
             continue;
         }

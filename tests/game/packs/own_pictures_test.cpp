@@ -145,6 +145,16 @@ TEST(OwnPictures, DropThreeGivesTwoPlayableLevelsAndOneClearRefusal) {
         EXPECT_TRUE(fx.placed(0)) << card->_currentData->_levelName;
         EXPECT_EQ(fx.store().getString(j36::ProjectID::LevelData + card->_currentData->_levelName, "")[0], '1');
     }
+    // The EXIF tag of the landscape says "turn a quarter clockwise": its red
+    // left half is the top of the puzzle, its blue right half the bottom.
+    auto turned = eng::loadPicture((data.pack() / cat[0]["picture"].get<std::string>()).string());
+    ASSERT_TRUE(turned);
+    ASSERT_EQ(turned->width(), 400);
+    ASSERT_EQ(turned->height(), 400);
+    for (auto [x, y, redder] : {std::tuple{200, 40, true}, {200, 360, false}, {40, 100, true}, {360, 300, false}}) {
+        const std::uint32_t p = turned->at(x, y);
+        EXPECT_EQ(eng::Picture::red(p) > eng::Picture::blue(p), redder) << x << "," << y;
+    }
     // The transparent surroundings of the ball were flattened onto white.
     auto ball = eng::loadPicture((data.pack() / cat[1]["picture"].get<std::string>()).string());
     ASSERT_TRUE(ball);
