@@ -15,6 +15,7 @@
 #include "app/icon.h"
 #include "app/options.h"
 #include "app/paths.h"
+#include "app/window.h"
 #include "engine/app/engine.h"
 #include "engine/audio/mixer_audio.h"
 #include "engine/audio/sdl_haptics.h"
@@ -80,14 +81,30 @@ int run(const j36app::Options& opt) {
         engine.setHaptics(std::make_unique<eng::SdlHaptics>());
     }
 
+    // Where the window opens: as the command line says, else where it was last time.
+    const std::string placeFile = opt.dataDir + "/window.json";
+    j36app::WindowPlace start;
+    start.width = opt.windowWidth;
+    start.height = opt.windowHeight;
+    start.fullscreen = opt.fullscreen;
+    if (!opt.headless && !opt.windowGiven)
+        if (std::optional<j36app::WindowPlace> saved = j36app::loadWindowPlace(placeFile))
+            start = j36app::fitToDisplays(*saved, j36app::currentDisplays());
+
     eng::RendererConfig rc;
     rc.headless = opt.headless;
-    rc.fullscreen = opt.fullscreen;
-    rc.windowWidth = opt.windowWidth;
-    rc.windowHeight = opt.windowHeight;
+    rc.fullscreen = opt.headless && opt.fullscreen;  // a window goes full screen through its manners below
+    rc.windowWidth = start.width;
+    rc.windowHeight = start.height;
     eng::Renderer renderer(rc);
     if (!renderer.valid()) return 1;
     setWindowIcon(renderer.window());
+    j36app::WindowManners manners(opt.headless ? nullptr : renderer.window(), engine);
+    if (renderer.window() && !opt.headless) {
+        if (start.positioned) SDL_SetWindowPosition(renderer.window(), start.x, start.y);
+        manners.setFullscreen(start.fullscreen);
+        renderer.fullscreenSwitch = [&manners] { manners.setFullscreen(!manners.fullscreen()); };
+    }
     engine.setRenderer(&renderer);
     renderer.updateMapping(engine);
 
@@ -106,17 +123,27 @@ int run(const j36app::Options& opt) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frame = 0;
+    auto onEvent = [&](const SDL_Event& ev) {
+        engine.input().handleEvent(ev);
+        manners.handleEvent(ev);
+        if (ev.type == SDL_WINDOWEVENT &&
+            (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED))
+            renderer.updateMapping(engine);
+    };
     while (!engine.quitRequested()) {
         SDL_Event e;
+        if (manners.paused()) {
+            // Minimised or hidden: no frames, so no drawing and no game time; only wait for the window.
+            if (SDL_WaitEventTimeout(&e, 250)) onEvent(e);
+            while (SDL_PollEvent(&e)) onEvent(e);
+            if (engine.input().quitRequested() || e.type == SDL_QUIT) break;
+            last = clock::now();
+            continue;
+        }
         bool idle = !engine.dirty() && frame > 0 && !opt.headless && opt.fixedStep <= 0;
         // A still puzzle is not redrawn; wait for input instead of spinning.
-        if (idle && SDL_WaitEventTimeout(&e, 16)) engine.input().handleEvent(e);
-        while (SDL_PollEvent(&e)) {
-            engine.input().handleEvent(e);
-            if (e.type == SDL_WINDOWEVENT &&
-                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
-                renderer.updateMapping(engine);
-        }
+        if (idle && SDL_WaitEventTimeout(&e, 16)) onEvent(e);
+        while (SDL_PollEvent(&e)) onEvent(e);
         auto now = clock::now();
         double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();
         last = now;
@@ -132,6 +159,7 @@ int run(const j36app::Options& opt) {
         }
     }
     engine.store().flush();
+    if (!opt.headless) j36app::saveWindowPlace(placeFile, manners.place());
     int rc2 = 0;
     if (!opt.screenshot.empty()) {
         if (!renderer.screenshot(opt.screenshot)) rc2 = 1;
