@@ -58,6 +58,17 @@ void Input::handleEvent(const SDL_Event& e) {
             if (e.key.repeat) break;
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) pendingBack_ = true;
             if (e.key.keysym.sym == SDLK_F11) pendingFullscreen_ = true;
+            if (e.key.keysym.sym == SDLK_BACKSPACE) ++pendingBackspaces_;
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) pendingEnter_ = true;
+            if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+                if (char* clip = SDL_GetClipboardText()) {
+                    typeText(clip);
+                    SDL_free(clip);
+                }
+            }
+            break;
+        case SDL_TEXTINPUT:
+            typeText(e.text.text);
             break;
         case SDL_QUIT:
             pendingQuit_ = true;
@@ -72,7 +83,10 @@ void Input::handleEvent(const SDL_Event& e) {
                 SDL_free(e.drop.file);
             }
             // Without a begin (older window systems) every file is its own drop.
-            if (!dropOpen_) dropFiles(std::move(dropping_)), dropping_.clear();
+            if (!dropOpen_) {
+                dropFiles(std::move(dropping_));
+                dropping_.clear();
+            }
             break;
         case SDL_DROPCOMPLETE:
             if (!dropping_.empty()) dropFiles(std::move(dropping_));
@@ -133,14 +147,27 @@ void Input::beginFrame() {
     if (!drops_.empty()) {
         dropped_ = std::move(drops_.front());
         drops_.erase(drops_.begin());
-        pendingRedraw_ = true;
+        active_ = true;
     }
+    typed_ = std::move(pendingTyped_);
+    pendingTyped_.clear();
+    backspaces_ = pendingBackspaces_;
+    enter_ = pendingEnter_;
+    pendingBackspaces_ = 0;
+    pendingEnter_ = false;
+    if (!typed_.empty() || backspaces_ || enter_) active_ = true;
     back_ = pendingBack_;
     fullscreen_ = pendingFullscreen_;
     quit_ = quit_ || pendingQuit_;
     suspended_ = pendingSuspend_;
     pendingBack_ = pendingFullscreen_ = pendingSuspend_ = false;
     active_ = active_ || back_ || fullscreen_ || state_.up;
+}
+
+void Input::typeText(const std::string& utf8) {
+    // A paste may hold line breaks and tabs; a one-line field takes none.
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) pendingTyped_.push_back(c);
 }
 
 void Input::dropFiles(std::vector<std::string> paths) {

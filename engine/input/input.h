@@ -60,6 +60,15 @@ public:
     /// Files and folders dropped on the window: one batch per drop gesture
     /// (SDL's begin..complete), handed out in the frame after it completed.
     void dropFiles(std::vector<std::string> paths);  ///< scripted drop (tests)
+    /// Typing, for a text field: the text typed this frame (UTF-8, a paste
+    /// with Ctrl+V included), Backspaces and whether Enter was pressed.
+    const std::string& typedThisFrame() const { return typed_; }
+    int backspacesThisFrame() const { return backspaces_; }
+    bool enterPressed() const { return enter_; }
+    void typeText(const std::string& utf8);  ///< scripted typing (tests)
+    void pressBackspace() { ++pendingBackspaces_; }
+    void pressEnter() { pendingEnter_ = true; }
+
     /// The paths dropped this frame (empty in most frames).
     const std::vector<std::string>& droppedThisFrame() const { return dropped_; }
 
@@ -79,6 +88,9 @@ private:
     bool back_ = false, fullscreen_ = false, quit_ = false, suspended_ = false;
     bool pendingRedraw_ = false;
     bool pendingBack_ = false, pendingFullscreen_ = false, pendingQuit_ = false, pendingSuspend_ = false;
+    std::string typed_, pendingTyped_;
+    int backspaces_ = 0, pendingBackspaces_ = 0;
+    bool enter_ = false, pendingEnter_ = false;
     std::vector<std::string> dropping_;             ///< a drop gesture in progress
     std::vector<std::vector<std::string>> drops_;   ///< completed drops not handed out yet
     std::vector<std::string> dropped_;

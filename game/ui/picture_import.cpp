@@ -1,9 +1,12 @@
 #include "game/ui/picture_import.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -29,24 +32,114 @@ PictureImport::~PictureImport() {
     if (Instance == this) Instance = nullptr;
 }
 
-void PictureImport::update() { decorateCards(); }
+void PictureImport::start() {
+    // The screens controller set the back key up in its own start, before this one.
+    std::function<void()> screens = engine().onBack;
+    engine().onBack = [this, screens] {
+        if (closeTop()) return;
+        if (screens) screens();
+    };
+}
 
-void PictureImport::show(const std::string& title, const std::string& message, bool question) {
+bool PictureImport::closeTop() {
+    if (_removePanel && _removePanel->activeSelf()) {
+        KeepCardBtnClick();
+        return true;
+    }
+    if (_importPanel && _importPanel->activeSelf()) {
+        pending_.clear();
+        show("", "", Mode::Closed);
+        return true;
+    }
+    return false;
+}
+
+void PictureImport::update() {
+    decorateCards();
+    if (mode_ == Mode::Path) takeTyping();
+}
+
+void PictureImport::takeTyping() {
+    const eng::Input& in = engine().input();
+    bool changed = false;
+    for (int i = 0; i < in.backspacesThisFrame() && !path_.empty(); ++i) {
+        // One character, however many bytes it took.
+        while (!path_.empty() && (static_cast<unsigned char>(path_.back()) & 0xC0) == 0x80) path_.pop_back();
+        if (!path_.empty()) path_.pop_back();
+        changed = true;
+    }
+    if (!in.typedThisFrame().empty() && path_.size() < 4096) {
+        path_ += in.typedThisFrame();
+        changed = true;
+    }
+    if (changed && _pathText) _pathText->setText(path_.empty() ? std::string("Type or paste a path") : path_ + "|");
+    if (in.enterPressed()) AddPathBtnClick();
+}
+
+void PictureImport::show(const std::string& title, const std::string& message, Mode mode) {
+    mode_ = mode;
+    if (mode == Mode::Closed) {
+        if (_importPanel) _importPanel->setActive(false);
+        return;
+    }
+    const bool question = mode == Mode::Question;
     if (_importTitle) _importTitle->setText(title);
     if (_importMessage) _importMessage->setText(message);
     if (_categoryButtons) _categoryButtons->setActive(question);
     if (_cancelButton) _cancelButton->setActive(question);
     if (_okButton) _okButton->setActive(!question);
+    if (_okText) _okText->setText(mode == Mode::Path ? "Close" : "OK");
+    if (_pathField) _pathField->setActive(mode == Mode::Path);
+    if (_addPathButton) _addPathButton->setActive(mode == Mode::Path);
     if (_importPanel) _importPanel->setActive(true);
 }
 
 void PictureImport::OpenImportPanel() {
     ui::buttonSound();
     pending_.clear();
+    path_.clear();
+    if (_pathText) _pathText->setText("Type or paste a path");
     show("Add your pictures",
-         "Drop picture files or a folder on this window. Each picture becomes a free 36-piece puzzle, "
-         "cut from a square around its centre.",
-         false);
+         "Drop picture files or a folder on this window, or type the path of one below. Each picture becomes "
+         "a free 36-piece puzzle, cut from a square around its centre.",
+         Mode::Path);
+}
+
+void PictureImport::AddPathBtnClick() {
+    if (mode_ != Mode::Path) return;
+    ui::buttonSound();
+    const std::string file = typedPathToFile(path_);
+    if (file.empty()) return;
+    OfferPictures({file});
+}
+
+std::string typedPathToFile(const std::string& typed) {
+    std::string p = typed;
+    auto trim = [&p] {
+        while (!p.empty() && (p.front() == ' ' || p.front() == '\t')) p.erase(p.begin());
+        while (!p.empty() && (p.back() == ' ' || p.back() == '\t')) p.pop_back();
+    };
+    trim();
+    if (p.size() >= 2 && (p.front() == '"' || p.front() == '\'') && p.back() == p.front()) p = p.substr(1, p.size() - 2);
+    if (p.rfind("file://", 0) == 0) {
+        std::string decoded;
+        for (std::size_t i = 7; i < p.size(); ++i) {
+            auto hex = [](char c) {
+                return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            };
+            if (p[i] == '%' && i + 2 < p.size() && hex(p[i + 1]) >= 0 && hex(p[i + 2]) >= 0) {
+                decoded.push_back(char(hex(p[i + 1]) * 16 + hex(p[i + 2])));
+                i += 2;
+            } else {
+                decoded.push_back(p[i]);
+            }
+        }
+        p = decoded;
+        if (p.rfind("localhost/", 0) == 0) p = p.substr(9);
+    }
+    if ((p == "~" || p.rfind("~/", 0) == 0))
+        if (const char* home = std::getenv("HOME"); home && *home) p = std::string(home) + p.substr(1);
+    return p;
 }
 
 void PictureImport::OfferPictures(const std::vector<std::string>& paths) {
@@ -69,21 +162,22 @@ void PictureImport::OfferPictures(const std::vector<std::string>& paths) {
     for (const std::string& w : warned) notes += "Note: " + w + "\n";
     if (dataDir.empty()) {
         pending_.clear();
-        show("Pictures not added", "There is no data folder to keep them in.", false);
+        show("Pictures not added", "There is no data folder to keep them in.", Mode::Result);
         return;
     }
     if (pending_.empty()) {
-        show("Pictures not added", files.empty() ? std::string("No picture files were dropped.") : notes, false);
+        show("Pictures not added", files.empty() ? std::string("No picture files were found there.") : notes,
+             Mode::Result);
         return;
     }
     const std::string count = pending_.size() == 1 ? std::string("1 picture") : std::to_string(pending_.size()) + " pictures";
-    show("Add " + count, notes + "Which category do they go to?", true);
+    show("Add " + count, notes + "Which category do they go to?", Mode::Question);
 }
 
 void PictureImport::CategoryBtnClick(CategoryName c) {
     ui::buttonSound();
     if (pending_.empty()) {
-        if (_importPanel) _importPanel->setActive(false);
+        show("", "", Mode::Closed);
         return;
     }
     std::vector<std::string> names;
@@ -103,10 +197,10 @@ void PictureImport::CategoryBtnClick(CategoryName c) {
     if (!r.errors.empty()) {
         std::string msg;
         for (const std::string& e : r.errors) msg += e + "\n";
-        show("Pictures not added", msg, false);
+        show("Pictures not added", msg, Mode::Result);
         return;
     }
-    if (_importPanel) _importPanel->setActive(false);
+    show("", "", Mode::Closed);
     // Show the player where their puzzles went.
     if (browser)
         if (GameRawCategoryes* row = browser->rowFor(c)) row->GoInCatogoryPanel();
@@ -115,12 +209,12 @@ void PictureImport::CategoryBtnClick(CategoryName c) {
 void PictureImport::CancelImportBtnClick() {
     ui::buttonSound();
     pending_.clear();
-    if (_importPanel) _importPanel->setActive(false);
+    show("", "", Mode::Closed);
 }
 
 void PictureImport::OkImportBtnClick() {
     ui::buttonSound();
-    if (_importPanel) _importPanel->setActive(false);
+    show("", "", Mode::Closed);
 }
 
 void PictureImport::RemoveCardBtnClick(Levels& card) {
@@ -143,7 +237,7 @@ void PictureImport::ConfirmRemoveBtnClick() {
     std::string error;
     if (!removeFromPack(rec, error)) {
         eng::log::error("Cannot remove your picture \"" + rec._levelName + "\": " + error);
-        show("Not removed", error, false);
+        show("Not removed", error, Mode::Result);
         return;
     }
     // Forget its progress, so a picture added again under the same name starts afresh.
@@ -237,10 +331,21 @@ void buildPictureImport(SceneContext& ctx) {
     place(*cancel.node, {0.5f, 0}, {0.5f, 0.5f}, {0, 130}, {520, 130});
     onClick(*cancel.button, [&imp] { imp.CancelImportBtnClick(); });
     imp._cancelButton = cancel.node;
-    ButtonParts ok = pillButton(c, "OkButton", {520, 130}, "OK", col::kPrimary, col::kSurface);
+    ButtonParts ok = pillButton(c, "OkButton", {520, 130}, "OK", col::kBackground, col::kInk);
     place(*ok.node, {0.5f, 0}, {0.5f, 0.5f}, {0, 130}, {520, 130});
     onClick(*ok.button, [&imp] { imp.OkImportBtnClick(); });
     imp._okButton = ok.node;
+    imp._okText = ok.text;
+    eng::Image& field = panel(c, "PathField", {size.x - 120, 130}, col::kBackground, 40);
+    place(field.node(), {0.5f, 1}, {0.5f, 1}, {0, -620}, {size.x - 120, 130});
+    eng::Text& pathText = label(field.node(), "Path", "Type or paste a path", kSmallSize, col::kInk, false, eng::HAlign::Left);
+    pathText.node().stretch(40, 0, 40, 0);
+    imp._pathField = &field.node();
+    imp._pathText = &pathText;
+    ButtonParts add = pillButton(c, "AddPathButton", {520, 130}, "Add", col::kPrimary, col::kSurface, "add_photo_alternate");
+    place(*add.node, {0.5f, 1}, {0.5f, 1}, {0, -800}, {520, 130});
+    onClick(*add.button, [&imp] { imp.AddPathBtnClick(); });
+    imp._addPathButton = add.node;
     imp._importPanel = &layer;
     layer.setActive(false);
 

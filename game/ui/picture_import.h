@@ -38,10 +38,15 @@ public:
     eng::Node* _categoryButtons = nullptr;  ///< the ten category choices
     eng::Node* _cancelButton = nullptr;     ///< shown with the question
     eng::Node* _okButton = nullptr;         ///< shown with instructions and results
+    eng::Text* _okText = nullptr;
+    eng::Node* _pathField = nullptr;        ///< with the instructions: a typed file or folder path
+    eng::Text* _pathText = nullptr;
+    eng::Node* _addPathButton = nullptr;
     eng::Node* _removePanel = nullptr;
     eng::Text* _removeMessage = nullptr;
 
     void awake() override;
+    void start() override;
     ~PictureImport() override;
     bool wantsUpdate() const override { return true; }
     void update() override;
@@ -54,8 +59,12 @@ public:
     void CancelImportBtnClick();
     /// Closes instructions and results.
     void OkImportBtnClick();
-    /// The side menu's entry: how to add pictures.
+    /// The side menu's entry: how to add pictures, and a field for a path
+    /// typed or pasted (Enter or the Add button offers it).
     void OpenImportPanel();
+    void AddPathBtnClick();
+    /// The path as typed so far.
+    const std::string& typedPath() const { return path_; }
 
     /// A card's remove button: asks first.
     void RemoveCardBtnClick(Levels& card);
@@ -68,15 +77,25 @@ public:
     const std::deque<LevelData>& added() const { return added_; }
 
 private:
-    void show(const std::string& title, const std::string& message, bool question);
+    enum class Mode { Closed, Path, Question, Result };
+    void show(const std::string& title, const std::string& message, Mode mode);
+    void takeTyping();
+    /// Escape closes the remove question or the import panel before anything else.
+    bool closeTop();
     /// Gives every card of an own picture its remove button (once per card).
     void decorateCards();
 
+    Mode mode_ = Mode::Closed;
+    std::string path_;
     std::vector<OfferedPicture> pending_;
     std::deque<LevelData> added_;
     Levels* removing_ = nullptr;
     std::vector<const Levels*> decorated_;
 };
+
+/// What a typed or pasted path means: surrounding quotes and a file:// prefix
+/// (with its %XX escapes) are taken off, and a leading ~ is the home folder.
+std::string typedPathToFile(const std::string& typed);
 
 /// Builds the import and remove pop-ups on the pop-up canvas and hooks the
 /// engine's file drops.

@@ -3,6 +3,9 @@
 // again at the next start, and removed again from their card.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -318,6 +321,14 @@ TEST(OwnPictures, QuestionAndNewCardsAreDrawn) {
     ASSERT_TRUE(renderer.valid());
     Fixture fx(withData(data));
     fx.engine().setRenderer(&renderer);
+    fx.tap(fx.node("MenuButton"));
+    fx.step(0.5);
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-menu.png"));
+    fx.tap(fx.node("AddPicturesItem"));
+    fx.step(0.5);
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-path.png"));
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/OkButton"));
+    fx.step(0.3);
     fx.engine().input().dropFiles({(kPictures / "rotated-landscape.jpg").string(),
                                    (kPictures / "transparent-ball.png").string(),
                                    (kPictures / "tiny-stamp.png").string()});
@@ -328,4 +339,67 @@ TEST(OwnPictures, QuestionAndNewCardsAreDrawn) {
     scrollToEnd(fx);
     EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-cards.png"));
     fx.engine().setRenderer(nullptr);
+}
+
+// The side menu's way in: a typed (or pasted) path of a folder, then Enter.
+TEST(OwnPictures, SideMenuTakesATypedFolderPath) {
+    DataDir data;
+    Fixture fx(withData(data));
+    auto openFromMenu = [&fx] {
+        fx.tap(fx.node("MenuButton"));
+        fx.step(0.5);
+        fx.tap(fx.node("AddPicturesItem"));
+        fx.step(0.5);
+    };
+    // Escape closes the panel first, before it would go back a screen.
+    openFromMenu();
+    ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    SDL_Event esc{};
+    esc.type = SDL_KEYDOWN;
+    esc.key.keysym.sym = SDLK_ESCAPE;
+    fx.engine().input().handleEvent(esc);
+    fx.frame();
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    EXPECT_TRUE(fx.ui()._homePanel->activeInHierarchy());
+
+    openFromMenu();
+    ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField"));
+    EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add your pictures");
+    // A paste with a typo, mended with Backspace ("é" is two bytes, one character).
+    fx.engine().input().typeText("\"file://" + kPictures.string() + "é");
+    fx.frame();
+    fx.engine().input().pressBackspace();
+    fx.engine().input().typeText("\"");
+    fx.frame();
+    EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField/Path"),
+              "\"file://" + kPictures.string() + "\"|");
+    fx.engine().input().pressEnter();
+    fx.frame();
+    EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add 2 pictures");
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField"));
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryTech"));
+    fx.step(0.5);
+    EXPECT_EQ(ownCards(j36::CategoryName::Tech).size(), 2u);
+}
+
+TEST(OwnPictures, TypedPathsMeanFiles) {
+    const char* was = std::getenv("HOME");
+    const std::string home = was ? was : "";
+    setenv("HOME", "/home/player", 1);
+    struct Case {
+        std::string typed, file;
+    } cases[] = {
+        {"/pics/a.jpg", "/pics/a.jpg"},
+        {"  '/pics/my dog.jpg'  ", "/pics/my dog.jpg"},
+        {"\"/pics/a.png\"", "/pics/a.png"},
+        {"file:///pics/my%20dog.jpg", "/pics/my dog.jpg"},
+        {"file://localhost/pics/a.jpg", "/pics/a.jpg"},
+        {"file:///pics/100%", "/pics/100%"},
+        {"~/Pictures", "/home/player/Pictures"},
+        {"~other/x", "~other/x"},
+        {"   ", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(j36::typedPathToFile(c.typed), c.file) << c.typed;
+    if (was) setenv("HOME", home.c_str(), 1);
+    else unsetenv("HOME");
 }
