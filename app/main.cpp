@@ -24,6 +24,8 @@
 #include "engine/net/curl_http.h"
 #include "engine/render/renderer.h"
 #include "engine/store/sqlite_store.h"
+#include "game/data/catalogue.h"
+#include "game/data/thumbnails.h"
 #include "game/game.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +172,33 @@ int run(const j36app::Options& opt) {
     return rc2;
 }
 
+/// The level-pack tool's questions, answered with the game's own checks and
+/// decoder so the two can never disagree. Lines go to stdout; the log stays quiet.
+int runLevelPackMode(const j36app::Options& opt) {
+    eng::log::setQuiet(true);
+    if (!opt.checkLevelsDir.empty()) {
+        const std::vector<std::string> problems = j36::checkLevelPack(opt.checkLevelsDir);
+        for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+        return problems.empty() ? 0 : 1;
+    }
+    const j36::CatalogueResult cat = j36::loadCatalogue(opt.makeThumbsDir);
+    int failed = 0;
+    for (const std::string& line : cat.errors) std::printf("%s\n", line.c_str()), ++failed;
+    for (std::size_t i = 0; i < cat.levels.size(); ++i) {
+        std::string why;
+        if (j36::writeShippedThumbnail(cat.levels[i], opt.makeThumbsDir, why)) {
+            std::printf("wrote %s\n", eng::log::escaped(j36::shippedThumbnailPath(cat.levels[i], opt.makeThumbsDir)).c_str());
+        } else {
+            std::printf("%s\n", eng::log::escaped("Level catalogue entry " + std::to_string(cat.entries[i]) + " (\"" +
+                                                  cat.levels[i]._levelName + "\") has no thumbnail: " + why)
+                                    .c_str());
+            ++failed;
+        }
+        std::fflush(stdout);  // the tool shows progress line by line
+    }
+    return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +221,7 @@ int main(int argc, char** argv) {
         std::printf("jigsaw36 %s\n", eng::Engine::version().c_str());
         return 0;
     }
+    if (!opt.checkLevelsDir.empty() || !opt.makeThumbsDir.empty()) return runLevelPackMode(opt);
     if (!opt.seedGiven) opt.seed = freshSeed();
     int rc = run(opt);
     SDL_Quit();

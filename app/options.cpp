@@ -58,6 +58,9 @@ std::string helpText() {
            "  --ads-offline           simulated ad network never loads an ad\n"
            "  --consent STATUS        simulated consent status: unknown, required,\n"
            "                          not-required or obtained\n"
+           "  --check-levels DIR      check a levels folder (catalogue.json and its\n"
+           "                          pictures) as the game does; one line per\n"
+           "                          problem, exit status 1 when there is one\n"
            "  --help                  show this help and exit\n"
            "  --version               show the version and exit\n";
 }
@@ -111,7 +114,7 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
             if (!noValue()) return ParseResult::Error;
             opt.adsOffline = true;
         } else if (a == "--data-dir" || a == "--assets" || a == "--screenshot" || a == "--level" ||
-                   a == "--remote-settings" || a == "--consent") {
+                   a == "--remote-settings" || a == "--consent" || a == "--check-levels" || a == "--make-thumbs") {
             if (!needValue(v)) return ParseResult::Error;
             if (v.empty()) {
                 err = "option '" + a + "' needs a non-empty value";
@@ -122,6 +125,8 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
             else if (a == "--screenshot") opt.screenshot = v;
             else if (a == "--level") opt.level = v;
             else if (a == "--remote-settings") opt.remoteSettings = v;
+            else if (a == "--check-levels") opt.checkLevelsDir = v;
+            else if (a == "--make-thumbs") opt.makeThumbsDir = v;  // for tools/levelpack; not in the help
             else {
                 if (v != "unknown" && v != "required" && v != "not-required" && v != "obtained") {
                     err = "invalid consent status '" + v + "' (unknown, required, not-required, obtained)";

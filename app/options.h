@@ -15,6 +15,8 @@ struct Options {
     int windowWidth = 540, windowHeight = 960;
     bool windowGiven = false;  ///< --window or --fullscreen: the remembered window is not used
     double adsFill = -1;
+    /// Level-pack modes: check a levels folder, or write its thumbnails, then exit.
+    std::string checkLevelsDir, makeThumbsDir;
 };
 
 enum class ParseResult { Run, Help, Version, Error };

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/render/picture.h"
 #include "game/data/project_id.h"
 
 namespace fs = std::filesystem;
@@ -62,10 +64,11 @@ ImageHeader probeJpeg(std::istream& in) {
         if (length < 2) return fail("has a broken JPEG header");
         const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
         if (frame) {
-            // Baseline, extended and progressive, Huffman or arithmetic; the
-            // lossless and hierarchical kinds do not decode here.
-            if (c != 0xC0 && c != 0xC1 && c != 0xC2 && c != 0xC9 && c != 0xCA)
-                return fail("is a kind of JPEG that cannot be decoded (lossless or hierarchical)");
+            // Baseline, extended and progressive with Huffman coding: what the
+            // picture decoder reads. Lossless, hierarchical and arithmetic-coded
+            // files would only give the plain placeholder later.
+            if (c != 0xC0 && c != 0xC1 && c != 0xC2)
+                return fail("is a kind of JPEG that cannot be decoded (lossless, hierarchical or arithmetic-coded)");
             unsigned char f[5];
             if (length < 7 || !in.read(reinterpret_cast<char*>(f), 5)) return fail("has a broken JPEG header");
             const int h = be16(f + 1), w = be16(f + 3);
@@ -284,12 +287,39 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
     }
 
     for (std::size_t ci = 0; ci < candidates.size(); ++ci)
-        if (keep[ci]) result.levels.push_back(std::move(candidates[ci].level));
+        if (keep[ci]) {
+            result.entries.push_back(candidates[ci].index + 1);
+            result.levels.push_back(std::move(candidates[ci].level));
+        }
     for (auto& [index, line] : rejected) {
         eng::log::error(line);
         result.errors.push_back(eng::log::escaped(line));
     }
     return result;
+}
+
+std::vector<std::string> checkLevelPack(const std::string& levelsDir) {
+    CatalogueResult cat = loadCatalogue(levelsDir);
+    std::vector<std::string> problems = std::move(cat.errors);
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(levelsDir), ec);
+    for (std::size_t i = 0; i < cat.levels.size(); ++i) {
+        const LevelData& level = cat.levels[i];
+        std::string why;
+        std::vector<std::uint8_t> bytes;
+        {
+            std::ifstream in(level.picturePath, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+            if (!in && !in.eof()) why = "the file cannot be read";
+        }
+        if (why.empty() && eng::decodePicture(bytes.data(), bytes.size(), &why)) continue;
+        const std::string rel = fs::path(level.picturePath).lexically_relative(root).generic_string();
+        const std::string line = "Level catalogue entry " + std::to_string(cat.entries[i]) + " (" +
+                                 quoted(level._levelName) + ", " + rel + "): the picture does not decode (" + why + ")";
+        eng::log::error(line);
+        problems.push_back(eng::log::escaped(line));
+    }
+    return problems;
 }
 
 }  // namespace j36

@@ -47,9 +47,17 @@ inline constexpr int kMaxPictureSide = 8192;
 struct CatalogueResult {
     std::vector<LevelData> levels;
     std::vector<std::string> errors;  ///< the error lines as they were logged (escaped, one line each)
+    std::vector<int> entries;         ///< for each of `levels`, its entry number in the file (from 1)
 };
 
 CatalogueResult loadCatalogue(const std::string& levelsDir);
+
+/// Every check a level pack must pass, for the level-pack tool and
+/// `jigsaw36 --check-levels`: loadCatalogue's, then a complete decode of
+/// every picture it keeps (a picture that does not decode completely would
+/// play as the plain placeholder). One line per problem, as logged, in the
+/// same "Level catalogue entry N (...)" form; empty when the pack is sound.
+std::vector<std::string> checkLevelPack(const std::string& levelsDir);
 
 /// What a picture file's header says, without decoding it.
 struct ImageHeader {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "game/board/cutter.h"
@@ -111,6 +113,29 @@ void loadThumbnails(std::vector<LevelData>& levels, const std::string& levelsDir
     char line[96];
     std::snprintf(line, sizeof line, "Thumbnails: %d loaded in %.0f ms", made, ms);
     eng::log::info(line);
+}
+
+bool writeShippedThumbnail(const LevelData& level, const std::string& levelsDir, std::string& why) {
+    const std::string path = shippedThumbnailPath(level, levelsDir);
+    if (path.empty()) {
+        why = "its picture is not inside the levels folder";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(level.picturePath, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::shared_ptr<eng::Picture> full = eng::decodePicture(bytes.data(), bytes.size(), &why, 2048);  // as loadPicture
+    if (!full) {
+        why = "its picture does not decode (" + why + ")";
+        return false;
+    }
+    if (!writeJpeg(*squarePicture(*full, kThumbnailSide), path)) {
+        why = "the thumbnail cannot be written";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace j36

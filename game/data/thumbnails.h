@@ -40,6 +40,11 @@ bool writeThumbnail(const eng::Picture& picture, const std::string& path);
 std::shared_ptr<eng::Picture> loadThumbnail(const LevelData& level, const std::string& levelsDir,
                                             const std::string& cacheDir);
 
+/// Writes the level's shipped thumbnail (shippedThumbnailPath) from its
+/// picture, decoded as the game decodes it. False, with `why`, when the
+/// picture cannot be decoded or the file cannot be written.
+bool writeShippedThumbnail(const LevelData& level, const std::string& levelsDir, std::string& why);
+
 /// Fills `thumbnail` of every level that has none yet.
 void loadThumbnails(std::vector<LevelData>& levels, const std::string& levelsDir, const std::string& cacheDir);
 

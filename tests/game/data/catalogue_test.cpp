@@ -205,7 +205,9 @@ TEST(Catalogue, TheShippedLevelsAllLoad) {
             const j36::LevelData& lv = l.result.levels[std::size_t(c * 8 + i)];
             // Record order: the ten categories in enum order, eight each.
             EXPECT_EQ(int(lv._categoryName), c) << lv._levelName;
-            EXPECT_LE(lv._levelName.size(), 16u) << lv._levelName << " is too long for a card";
+            // 19 characters ("Casa Mila Courtyard") still fit the card and, beside the
+            // coin balance, the top bar at the narrowest layout (seen at 270 x 480).
+            EXPECT_LE(lv._levelName.size(), 19u) << lv._levelName << " is too long for a card";
             EXPECT_TRUE(fs::is_regular_file(lv.picturePath)) << lv.picturePath;
         }
     }

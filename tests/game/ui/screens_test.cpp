@@ -200,6 +200,15 @@ TEST(Screens, WriteDocsScreenshots) {
     s.pictures();
     s.save(dir + "category.png");
     fx.tap(u._gamePlayBTN.back()->node());
+    for (auto [cat, file] : {std::pair{j36::CategoryName::Foods, "category-foods.png"},
+                             std::pair{j36::CategoryName::Tech, "category-tech.png"}}) {
+        j36::GameRawCategoryes& page = *browser().rowFor(cat);
+        uitest::bringIntoView(fx, page.node());
+        fx.tap(uitest::child(page.node(), "Header"));
+        s.pictures();
+        s.save(dir + file);
+        fx.tap(u._gamePlayBTN.back()->node());
+    }
 
     fx.tap(u._homePanelBTN[2]->node());
     s.save(dir + "settings.png");
