@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/net/curl_http.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/store/sqlite_store.h"
 #include "game/data/catalogue.h"
 #include "game/data/thumbnails.h"
@@ -135,16 +136,27 @@ int run(const j36app::Options& opt) {
     while (!engine.quitRequested()) {
         SDL_Event e;
         if (manners.paused()) {
-            // Minimised or hidden: no frames, so no drawing and no game time; only wait for the window.
+            // Minimised or hidden: no frames, so no drawing and no game time
+            // (unlike an idle wait, the engine is not told the time went by).
             if (SDL_WaitEventTimeout(&e, 250)) onEvent(e);
             while (SDL_PollEvent(&e)) onEvent(e);
             if (engine.input().quitRequested() || e.type == SDL_QUIT) break;
             last = clock::now();
             continue;
         }
-        bool idle = !engine.dirty() && frame > 0 && !opt.headless && opt.fixedStep <= 0;
-        // A still puzzle is not redrawn; wait for input instead of spinning.
-        if (idle && SDL_WaitEventTimeout(&e, 16)) onEvent(e);
+        // Nothing moves and nothing waits on time: sleep until input or the
+        // next timed thing instead of polling, so a still game never wakes up.
+        const bool mayWait = frame > 0 && !opt.headless && opt.fixedStep <= 0;
+        if (const double wait = mayWait ? engine.idleWait() : 0; wait != 0) {
+            const auto before = clock::now();
+            const int got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
+            if (got) onEvent(e);
+            const auto slept = clock::now() - before;
+            // The sleep is no frame's time: engine time moves on by it (timers
+            // keep real time) and the next frame's step stays one frame long.
+            engine.skipIdle(std::chrono::duration<double>(slept).count());
+            last += slept;
+        }
         while (SDL_PollEvent(&e)) onEvent(e);
         auto now = clock::now();
         double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();

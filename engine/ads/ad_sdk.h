@@ -144,6 +144,10 @@ public:
     /// Raises every event that is due at engine time `now` (seconds). The
     /// owner calls it once per frame on the main thread.
     virtual void pump(double now) = 0;
+    /// Engine time at which pump() next has something to do (+infinity: not
+    /// until a call asks for something), so a still game can sleep until
+    /// then. The default wants every frame.
+    virtual double nextEventTime() const { return 0; }
 };
 
 }  // namespace eng::ads

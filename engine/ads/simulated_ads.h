@@ -87,6 +87,7 @@ public:
     void loadInterstitial(const std::string& unitId, const AdRequest& request, InterstitialLoaded done) override;
     void loadRewarded(const std::string& unitId, const AdRequest& request, RewardedLoaded done) override;
     void pump(double now) override;
+    double nextEventTime() const override;
 
     // Run-time switches (the app's options, tests).
     void setOffline(bool offline);

@@ -49,6 +49,11 @@ public:
     const PointerState& pointer() const { return state_; }
     /// True when any input arrived this frame (used to decide whether to redraw).
     bool activeThisFrame() const { return active_; }
+    /// Input waits for the next frame (a press and a release that came
+    /// together are taken one a frame).
+    bool hasQueued() const {
+        return !queue_.empty() || pendingRedraw_ || pendingBack_ || pendingFullscreen_ || pendingQuit_ || pendingSuspend_;
+    }
 
     /// Keyboard actions, taken once per frame in beginFrame.
     bool backPressed() const { return back_; }

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/picture.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/ui/text.h"
 #include "game/board/game_level_manager.h"
