@@ -126,7 +126,9 @@ int run(const j36app::Options& opt) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frame = 0;
+    bool quitAsked = false;  // seen while paused, when no frame takes it from the input
     auto onEvent = [&](const SDL_Event& ev) {
+        if (ev.type == SDL_QUIT) quitAsked = true;
         engine.input().handleEvent(ev);
         manners.handleEvent(ev);
         if (ev.type == SDL_WINDOWEVENT &&
@@ -140,7 +142,7 @@ int run(const j36app::Options& opt) {
             // (unlike an idle wait, the engine is not told the time went by).
             if (SDL_WaitEventTimeout(&e, 250)) onEvent(e);
             while (SDL_PollEvent(&e)) onEvent(e);
-            if (engine.input().quitRequested() || e.type == SDL_QUIT) break;
+            if (quitAsked) break;
             last = clock::now();
             continue;
         }
