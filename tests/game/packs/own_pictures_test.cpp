@@ -334,10 +334,16 @@ TEST(OwnPictures, QuestionAndNewCardsAreDrawn) {
                                    (kPictures / "tiny-stamp.png").string()});
     fx.step(0.3);
     EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-question.png"));
+    if (std::getenv("J36_WRITE_SCREENS")) {
+        EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/own-pictures-question.png"));
+    }
     fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryFlowers"));
     fx.step(0.5);
     scrollToEnd(fx);
     EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-cards.png"));
+    if (std::getenv("J36_WRITE_SCREENS")) {
+        EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/own-pictures.png"));
+    }
     fx.engine().setRenderer(nullptr);
 }
 
