@@ -239,13 +239,14 @@ OfferedPicture checkOffered(const std::string& path) {
         o.problem = file + ": too large (" + size + "); at most " + std::to_string(kMaxPictureSide) + " px on a side";
         return o;
     }
-    o.picture = eng::loadPicture(path, 2 * kPackPictureSide);
-    if (!o.picture || o.picture->width() <= 0 || o.picture->height() <= 0) {
-        o.picture.reset();
+    // Decoded whole, as the board will; the pixels are not kept, so a big
+    // folder does not hold hundreds of pictures in memory at once.
+    std::shared_ptr<eng::Picture> pic = eng::loadPicture(path, 2 * kPackPictureSide);
+    if (!pic || pic->width() <= 0 || pic->height() <= 0) {
         o.problem = file + ": cannot be decoded";
         return o;
     }
-    if (tooPlain(*o.picture)) o.warning = file + ": very plain, the pieces will be hard to tell apart";
+    if (tooPlain(*pic)) o.warning = file + ": very plain, the pieces will be hard to tell apart";
     return o;
 }
 
@@ -278,7 +279,12 @@ PackAdd addToOwnPack(const std::string& dataDir, const std::vector<OfferedPictur
     const std::string packDir = fs::weakly_canonical(pack, ec).string();
 
     for (const OfferedPicture& o : pictures) {
-        if (!o.problem.empty() || !o.picture) continue;
+        if (!o.problem.empty()) continue;
+        std::shared_ptr<eng::Picture> picture = o.picture ? o.picture : eng::loadPicture(o.path, 2 * kPackPictureSide);
+        if (!picture || picture->width() <= 0 || picture->height() <= 0) {
+            fail(fs::path(o.path).filename().string() + " can no longer be read");
+            continue;
+        }
         const std::string base = levelNameFromFile(o.path);
         std::string name = base;
         for (int k = 2; !keysFree(keys, name); ++k) name = base + " " + std::to_string(k);
@@ -287,8 +293,8 @@ PackAdd addToOwnPack(const std::string& dataDir, const std::vector<OfferedPictur
         const std::string rel = folder + "/" + fileName;
         const fs::path target = pack / rel;
 
-        const int side = std::min({kPackPictureSide, o.picture->width(), o.picture->height()});
-        std::shared_ptr<eng::Picture> square = squarePicture(*o.picture, side);
+        const int side = std::min({kPackPictureSide, picture->width(), picture->height()});
+        std::shared_ptr<eng::Picture> square = squarePicture(*picture, side);
         const fs::path part = target.string() + ".part";
         if (!eng::saveJpeg(*square, part.string(), kPackJpegQuality)) {
             fail("cannot write " + target.string());

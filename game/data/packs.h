@@ -49,13 +49,15 @@ struct OfferedPicture {
     std::string path;
     std::string problem;  ///< why it is refused ("" = accepted)
     std::string warning;  ///< accepted, but worth a word (too plain)
-    std::shared_ptr<eng::Picture> picture;  ///< decoded (accepted pictures only)
+    /// Decoded pixels when the caller has them; addToOwnPack decodes the file again otherwise.
+    std::shared_ptr<eng::Picture> picture;
 };
 
 /// Files as offered: a folder stands for the files directly inside it (in
 /// name order); at most `limit` paths come back.
 std::vector<std::string> expandOffered(const std::vector<std::string>& paths, std::size_t limit = 200);
-/// Checks one file with the catalogue's rules and decodes it.
+/// Checks one file with the catalogue's rules, decoding it completely (the
+/// pixels are not kept).
 OfferedPicture checkOffered(const std::string& path);
 /// True when a picture is too plain to be a fair puzzle (nearly one flat colour).
 bool tooPlain(const eng::Picture& picture);
