@@ -34,4 +34,16 @@ if grep -q "\[ERROR\]" "$tmp/data/jigsaw36.log"; then
 fi
 test -s "$tmp/shot.png"
 cd "$src"
+
+# The Debian package: built by CPack, it must carry the program, its assets and
+# the desktop files, and say which libraries it needs (installing it is tried
+# by hand on a fresh system; this machine is left alone).
+(cd build/dev && cpack -G DEB -B "$tmp/deb" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; exit 1; }
+deb=$(ls "$tmp"/deb/jigsaw36_*.deb)
+dpkg-deb -c "$deb" >"$tmp/deb.list"
+for f in ./usr/bin/jigsaw36 ./usr/share/jigsaw36/levels/catalogue.json ./usr/share/applications/$id.desktop \
+         ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/512x512/apps/$id.png; do
+  grep -q " $f\$" "$tmp/deb.list" || { echo "install: the package lacks $f" >&2; exit 1; }
+done
+dpkg-deb -f "$deb" Depends | grep -q libsdl2-2.0-0 || { echo "install: the package names no SDL dependency" >&2; exit 1; }
 echo "install: OK ($prefix/bin/jigsaw36 ran headless with its installed assets)"
