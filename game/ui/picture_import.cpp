@@ -17,6 +17,7 @@
 #include "game/scene/scene_context.h"
 #include "game/ui/card_lists.h"
 #include "game/ui/game_load_category_datas.h"
+#include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/theme.h"
 #include "game/ui/ui_calls.h"
 
@@ -201,8 +202,11 @@ void PictureImport::CategoryBtnClick(CategoryName c) {
         return;
     }
     show("", "", Mode::Closed);
-    // Show the player where their puzzles went.
-    if (browser)
+    // Show the player where their puzzles went, unless a puzzle is on the board:
+    // a drop in the middle of play must not throw the player out of it.
+    Puzzles_UIManager* screens = Puzzles_UIManager::Instance;
+    const bool playing = screens && screens->_gamePlayPanel && screens->_gamePlayPanel->activeInHierarchy();
+    if (browser && !playing)
         if (GameRawCategoryes* row = browser->rowFor(c)) row->GoInCatogoryPanel();
 }
 

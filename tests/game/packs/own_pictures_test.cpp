@@ -409,3 +409,19 @@ TEST(OwnPictures, TypedPathsMeanFiles) {
     if (was) setenv("HOME", home.c_str(), 1);
     else unsetenv("HOME");
 }
+
+// A drop in the middle of a puzzle adds the pictures but leaves the player on the board.
+TEST(OwnPictures, DropDuringPlayKeepsThePuzzle) {
+    DataDir data;
+    Fixture fx(withData(data));
+    fx.startLevel(0);
+    fx.settleTray();
+    ASSERT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
+    dropThreeIntoFlowers(fx);
+    EXPECT_EQ(ownCards(j36::CategoryName::Flowers).size(), 2u);
+    EXPECT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
+    EXPECT_FALSE(fx.ui()._specificCategoriesPanel->activeInHierarchy());
+    ASSERT_TRUE(fx.scrollTrayTo(0));
+    fx.dragPieceToTarget(0);
+    EXPECT_TRUE(fx.placed(0)) << "the board still takes pieces";
+}
