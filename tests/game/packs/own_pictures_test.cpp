@@ -136,9 +136,15 @@ TEST(OwnPictures, DropThreeGivesTwoPlayableLevelsAndOneClearRefusal) {
     }
     EXPECT_EQ(fs::last_write_time(assetCatalogue), assetStamp);
 
-    // Playable: the board loads the cropped square picture; a piece snaps home.
+    // Playable: a tap on the new card opens it (the other one is opened
+    // directly); the board loads the cropped square picture; a piece snaps home.
+    scrollToEnd(fx);
+    fx.tap(own[0]->node());
+    fx.step(1.0);
+    ASSERT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
+    ASSERT_EQ(fx.board()._currentLevel, own[0]);
     for (j36::Levels* card : own) {
-        fx.startLevel(*card);
+        if (fx.board()._currentLevel != card) fx.startLevel(*card);
         const eng::Sprite& fin = fx.board()._currentLevel->_currentData->_finalImage;
         ASSERT_TRUE(fin.valid());
         EXPECT_EQ(fin.pixels.w, fin.pixels.h);
