@@ -350,6 +350,9 @@ TEST(OwnPictures, QuestionAndNewCardsAreDrawn) {
     if (std::getenv("J36_WRITE_SCREENS")) {
         EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/own-pictures.png"));
     }
+    fx.tap(*ownCards(j36::CategoryName::Flowers)[1]->node().find("RemoveButton"));
+    fx.step(0.3);
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-remove.png"));
     fx.engine().setRenderer(nullptr);
 }
 
