@@ -95,9 +95,18 @@ void Input::handleEvent(const SDL_Event& e) {
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             pendingSuspend_ = true;
+            inFront_ = false;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            inFront_ = true;
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) pendingSuspend_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                inFront_ = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                inFront_ = true;
             pendingRedraw_ = true;  // exposure, resize: redraw
             break;
         default:

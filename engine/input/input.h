@@ -61,6 +61,11 @@ public:
     bool quitRequested() const { return quit_; }
     /// App sent to the background / brought back (mobile lifecycle, window minimise).
     bool suspendedThisFrame() const { return suspended_; }
+    /// Whether the window is in front: focused, not minimised, the app not in
+    /// the background. True until the platform says otherwise (and headless).
+    bool inFront() const { return inFront_; }
+    /// Scripted focus changes (tests, bots).
+    void setInFront(bool on) { inFront_ = on; }
 
     /// Files and folders dropped on the window: one batch per drop gesture
     /// (SDL's begin..complete), handed out in the frame after it completed.
@@ -92,6 +97,7 @@ private:
     bool active_ = false;
     bool back_ = false, fullscreen_ = false, quit_ = false, suspended_ = false;
     bool pendingRedraw_ = false;
+    bool inFront_ = true;
     bool pendingBack_ = false, pendingFullscreen_ = false, pendingQuit_ = false, pendingSuspend_ = false;
     std::string typed_, pendingTyped_;
     int backspaces_ = 0, pendingBackspaces_ = 0;

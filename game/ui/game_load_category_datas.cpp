@@ -61,6 +61,9 @@ void GameLoadCategoryDatas::SetHomePanelCategories() {
     for (std::size_t i = 0; i < recs.size(); ++i) {
         Levels& card = _prefabofCategory(*pool);
         card.SetLevelData(*recs[i], int(i));
+        // Long names end in an ellipsis inside the card; emoji are left out (no face draws them).
+        if (card._levelNameTXT)
+            theme::setFittingText(*card._levelNameTXT, recs[i]->_levelName, card._levelNameTXT->node().size().x);
         setCardCategory(card, recs[i]->_categoryName);
         _allLevel.push_back(&card);
     }

@@ -63,6 +63,10 @@ struct FixtureOptions {
     bool scriptedAds = false;
     /// The player's data folder (own picture packs); empty = none, as in most tests.
     std::string dataDir;
+    /// When set, the engine's store is the real SQLite store at this file
+    /// (opened at every build, closed with the engine), not `store`; read it
+    /// through engine().store().
+    std::string sqlitePath;
 };
 
 class Fixture {
@@ -168,6 +172,7 @@ private:
     std::shared_ptr<eng::ads::ScriptedConsent> consent_;
     std::vector<j36::Levels*> cards_;  ///< record order
     int swipes_ = 0;
+    bool built_ = false;
 };
 
 }  // namespace j36test
