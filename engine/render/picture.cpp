@@ -134,11 +134,56 @@ int exifOrientation(const std::uint8_t* seg, std::size_t len) {
     return 1;
 }
 
+/// A DHT segment's tables: class 0 or 1, slot 0 to 3, at most 256 codes,
+/// all inside the segment; the slots it fills are marked. The decoder trusts
+/// the code counts and would write past its tables.
+bool validHuffmanTables(const std::uint8_t* seg, std::size_t len, bool* dc, bool* ac) {
+    std::size_t p = 0;
+    while (p < len) {
+        if (len - p < 17) return false;
+        const int cls = seg[p] >> 4, slot = seg[p] & 15;
+        if (cls > 1 || slot > 3) return false;
+        std::size_t codes = 0;
+        for (int i = 1; i <= 16; ++i) codes += seg[p + std::size_t(i)];
+        p += 17;
+        if (codes > 256 || len - p < codes) return false;
+        p += codes;
+        (cls == 0 ? dc : ac)[slot] = true;
+    }
+    return true;
+}
+
+/// A scan header naming only components of the frame and only Huffman
+/// tables already defined: the decoder reads an undefined table's
+/// uninitialised memory.
+bool validScanHeader(const std::uint8_t* seg, std::size_t len, const std::uint8_t* frameComponents, int frameCount,
+                     bool progressive, const bool* dc, const bool* ac) {
+    if (len < 1) return false;
+    const std::size_t count = seg[0];
+    if (count < 1 || count > 4 || len < 1 + 2 * count + 3) return false;
+    const std::uint8_t first = seg[1 + 2 * count], approxHigh = seg[3 + 2 * count] >> 4;
+    for (std::size_t c = 0; c < count; ++c) {
+        const std::uint8_t id = seg[1 + 2 * c], tables = seg[2 + 2 * c];
+        bool inFrame = false;
+        for (int f = 0; f < frameCount; ++f) inFrame = inFrame || frameComponents[std::size_t(f) * 3] == id;
+        if (!inFrame) return false;
+        const int dcSlot = tables >> 4, acSlot = tables & 15;
+        if (dcSlot > 3 || acSlot > 3) return false;
+        // Sequential scans use both tables; progressive ones the DC table in
+        // a first DC pass and the AC table in AC passes.
+        const bool needDc = !progressive || (first == 0 && approxHigh == 0);
+        const bool needAc = !progressive || first > 0;
+        if ((needDc && !dc[dcSlot]) || (needAc && !ac[acSlot])) return false;
+    }
+    return true;
+}
+
 /// Walks every segment and every scan up to the end marker.
 bool walkJpeg(const std::uint8_t* d, std::size_t n, JpegLayout& out, std::string& why) {
     const std::string cut = "it is cut short (no end marker)";
     std::size_t i = 2;
-    bool sawScan = false, sawOrientation = false;
+    bool sawScan = false, sawOrientation = false, progressive = false;
+    bool dcTable[4] = {}, acTable[4] = {};  // Huffman tables defined so far
     for (;;) {
         // Tolerate stray bytes between segments the way decoders do; only the end matters.
         while (i < n && d[i] != 0xFF) ++i;
@@ -174,12 +219,27 @@ bool walkJpeg(const std::uint8_t* d, std::size_t n, JpegLayout& out, std::string
         if (m == 0xE1 && !sawOrientation && segLen >= 6 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
             out.orientation = exifOrientation(seg, segLen);
             sawOrientation = true;
+        } else if (m == 0xC4) {
+            if (!validHuffmanTables(seg, segLen, dcTable, acTable)) {
+                why = "it has a broken Huffman table";
+                return false;
+            }
+        } else if (m == 0xDA) {
+            if (out.components == 0) {
+                why = "its picture data comes before its frame header";
+                return false;
+            }
+            if (!validScanHeader(seg, segLen, d + out.componentTable, out.components, progressive, dcTable, acTable)) {
+                why = "it has a broken scan header";
+                return false;
+            }
         } else if (m == 0xEE && segLen >= 12 && std::memcmp(seg, "Adobe", 5) == 0) {
             out.adobe = true;
         } else if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC && segLen >= 6 &&
                    out.components == 0) {
             out.components = seg[5];
             out.componentTable = std::size_t(seg - d) + 6;
+            progressive = m == 0xC2;
             if (segLen < 6 + std::size_t(out.components) * 3) {
                 why = "it has a broken frame header";
                 return false;

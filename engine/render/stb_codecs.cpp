@@ -47,8 +47,10 @@ bool decode(const std::uint8_t* data, std::size_t size, int channels, Pixels& ou
     int w = 0, h = 0, stored = 0;
     stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &stored, channels);
     if (!px) {
+        // The reason can quote file bytes (an unknown PNG chunk's name) and so
+        // be empty; the log escapes the rest.
         const char* reason = stbi_failure_reason();
-        why = reason ? reason : "it cannot be decoded";
+        why = reason && *reason ? std::string("the decoder says: ") + reason : "it cannot be decoded";
         return false;
     }
     out.width = w;

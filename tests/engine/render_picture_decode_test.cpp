@@ -2,6 +2,7 @@
 // files that do not decode completely.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -249,4 +250,45 @@ TEST(PictureDecoding, JpegWritingKeepsTheColoursAndLoadScalesDown) {
     ASSERT_TRUE(small);
     EXPECT_EQ(small->width(), 24);
     EXPECT_EQ(small->height(), 16);
+}
+
+TEST(PictureDecoding, DamagedFilesGiveAPictureOrAReasonNeverACrash) {
+    // Seeded damage to every fixture kind: cut, flipped bytes, and EXIF
+    // segments whose offsets point anywhere. Run under the sanitizer preset,
+    // any read past a buffer fails here.
+    std::vector<Bytes> seeds = {fixtureBytes("quad.png"), fixtureBytes("progressive.jpg"), fixtureBytes("cmyk_adobe.jpg"),
+                                fixtureBytes("cmyk_ycck.jpg"), fixtureBytes("cmyk_plain.jpg")};
+    const Bytes jpeg = encodeJpeg(*quadPicture(), 80);
+    seeds.push_back(withSegmentAfterStart(jpeg, exifSegment(6, true)));
+    seeds.push_back(withSegmentAfterStart(jpeg, exifSegment(8, false)));
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state;
+    };
+    // J36_DAMAGE_ROUNDS runs a longer search (and J36_DAMAGE_SEED another one).
+    const int rounds = std::getenv("J36_DAMAGE_ROUNDS") ? std::atoi(std::getenv("J36_DAMAGE_ROUNDS")) : 300;
+    if (std::getenv("J36_DAMAGE_SEED")) state = std::strtoull(std::getenv("J36_DAMAGE_SEED"), nullptr, 10) | 1;
+    int decoded = 0, refused = 0;
+    for (const Bytes& seed : seeds) {
+        ASSERT_FALSE(seed.empty());
+        for (int round = 0; round < rounds; ++round) {
+            Bytes b = seed;
+            const int flips = 1 + int(next() % 4);
+            for (int f = 0; f < flips; ++f) b[std::size_t(next() % b.size())] = std::uint8_t(next());
+            if (next() % 3 == 0) b.resize(std::size_t(next() % b.size()));
+            std::string why;
+            auto p = decode(b, &why);
+            if (p) {
+                ++decoded;
+                EXPECT_GT(p->width(), 0);
+                EXPECT_LE(std::uint64_t(p->width()) * std::uint64_t(p->height()), 8192ull * 8192ull);
+            } else {
+                ++refused;
+                EXPECT_FALSE(why.empty()) << b.size() << " bytes from a seed of " << seed.size();
+            }
+        }
+    }
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, 0);
 }

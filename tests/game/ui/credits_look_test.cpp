@@ -51,7 +51,8 @@ TEST(CreditsLook, EveryRowClearsTheNextAndNoAuthorIsAFileName) {
         eng::Node* author = rows[i]->find("Author");
         if (!author) continue;
         const std::string& text = author->get<eng::Text>()->text();
-        EXPECT_EQ(text.find("File:"), std::string::npos) << text;
+        // A source address may name its file page; a bracketed file note in place of an author may not.
+        EXPECT_EQ(text.find("(File:"), std::string::npos) << text;
         auto& t = *author->get<eng::Text>();
         if (t.preferredSize().y > 1.5f * float(t.pointSize())) ++twoLine;
         // The drawn text ends inside its row with room to spare, and the row
