@@ -60,6 +60,21 @@ void PictureImport::update() {
     if (mode_ == Mode::Path) takeTyping();
 }
 
+namespace {
+
+/// The end of a long path, which is where the typing happens: the field holds about 38 characters.
+std::string fieldTail(const std::string& path) {
+    constexpr std::size_t kShown = 38;
+    std::size_t chars = 0, cut = path.size();
+    while (cut > 0 && chars < kShown) {
+        --cut;
+        if ((static_cast<unsigned char>(path[cut]) & 0xC0) != 0x80) ++chars;
+    }
+    return cut == 0 ? path : "\u2026" + path.substr(cut);
+}
+
+}  // namespace
+
 void PictureImport::takeTyping() {
     const eng::Input& in = engine().input();
     bool changed = false;
@@ -73,7 +88,7 @@ void PictureImport::takeTyping() {
         path_ += in.typedThisFrame();
         changed = true;
     }
-    if (changed && _pathText) _pathText->setText(path_.empty() ? std::string("Type or paste a path") : path_ + "|");
+    if (changed && _pathText) _pathText->setText(path_.empty() ? std::string("Type or paste a path") : fieldTail(path_) + "|");
     if (in.enterPressed()) AddPathBtnClick();
 }
 

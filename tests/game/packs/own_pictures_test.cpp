@@ -386,8 +386,12 @@ TEST(OwnPictures, SideMenuTakesATypedFolderPath) {
     fx.engine().input().pressBackspace();
     fx.engine().input().typeText("\"");
     fx.frame();
-    EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField/Path"),
-              "\"file://" + kPictures.string() + "\"|");
+    const std::string typed = "\"file://" + kPictures.string() + "\"";
+    EXPECT_EQ(fx.find("PictureImport")->get<j36::PictureImport>()->typedPath(), typed);
+    // The field shows the end of a long path, where the caret is.
+    const std::string field = text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField/Path");
+    EXPECT_EQ(field.rfind("\u2026", 0), 0u) << field;
+    EXPECT_TRUE(field.ends_with("/import\"|")) << field;
     fx.engine().input().pressEnter();
     fx.frame();
     EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add 2 pictures");
