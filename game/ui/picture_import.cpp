@@ -48,7 +48,9 @@ bool PictureImport::closeTop() {
         return true;
     }
     if (_importPanel && _importPanel->activeSelf()) {
+        if (adding_) return true;  // the pictures are being written: let that finish
         pending_.clear();
+        queue_.clear();
         show("", "", Mode::Closed);
         return true;
     }
@@ -58,6 +60,13 @@ bool PictureImport::closeTop() {
 void PictureImport::update() {
     decorateCards();
     if (mode_ == Mode::Path) takeTyping();
+    if (mode_ == Mode::Busy) {
+        if (adding_) {
+            if (addWait_-- <= 0) addPending();
+        } else if (checked_ < queue_.size()) {
+            checkNext();
+        }
+    }
 }
 
 namespace {
@@ -102,8 +111,9 @@ void PictureImport::show(const std::string& title, const std::string& message, M
     if (_importTitle) _importTitle->setText(title);
     if (_importMessage) _importMessage->setText(message);
     if (_categoryButtons) _categoryButtons->setActive(question);
-    if (_cancelButton) _cancelButton->setActive(question);
-    if (_okButton) _okButton->setActive(!question);
+    // Checking can be called off; writing cannot.
+    if (_cancelButton) _cancelButton->setActive(question || (mode == Mode::Busy && !adding_));
+    if (_okButton) _okButton->setActive(mode == Mode::Path || mode == Mode::Result);
     if (_okText) _okText->setText(mode == Mode::Path ? "Close" : "OK");
     if (_pathField) _pathField->setActive(mode == Mode::Path);
     if (_addPathButton) _addPathButton->setActive(mode == Mode::Path);
@@ -160,30 +170,53 @@ std::string typedPathToFile(const std::string& typed) {
 
 void PictureImport::OfferPictures(const std::vector<std::string>& paths) {
     pending_.clear();
+    refused_.clear();
+    warned_.clear();
+    adding_ = false;
     if (_removePanel) _removePanel->setActive(false);
-    std::vector<std::string> refused, warned;
-    const std::vector<std::string> files = expandOffered(paths);
-    for (const std::string& f : files) {
-        OfferedPicture o = checkOffered(f);
-        if (!o.problem.empty()) {
-            eng::log::info("Picture not added: " + o.problem);
-            refused.push_back(o.problem);
-            continue;
-        }
-        if (!o.warning.empty()) warned.push_back(o.warning);
-        pending_.push_back(std::move(o));
-    }
-    std::string notes;
-    for (const std::string& r : refused) notes += "Not added: " + r + "\n";
-    for (const std::string& w : warned) notes += "Note: " + w + "\n";
+    removing_ = nullptr;
     if (dataDir.empty()) {
-        pending_.clear();
+        queue_.clear();
         show("Pictures not added", "There is no data folder to keep them in.", Mode::Result);
         return;
     }
+    queue_ = expandOffered(paths);
+    checked_ = 0;
+    if (queue_.empty()) {
+        show("Pictures not added", "No picture files were found there.", Mode::Result);
+        return;
+    }
+    // One picture a frame: a big folder shows its progress instead of freezing the window.
+    show("Checking your pictures", "Checking 1 of " + std::to_string(queue_.size()) + "...", Mode::Busy);
+}
+
+void PictureImport::checkNext() {
+    OfferedPicture o = checkOffered(queue_[checked_++]);
+    if (!o.problem.empty()) {
+        eng::log::info("Picture not added: " + o.problem);
+        refused_.push_back(o.problem);
+    } else {
+        if (!o.warning.empty()) warned_.push_back(o.warning);
+        pending_.push_back(std::move(o));
+    }
+    if (checked_ < queue_.size()) {
+        if (_importMessage)
+            _importMessage->setText("Checking " + std::to_string(checked_ + 1) + " of " + std::to_string(queue_.size()) +
+                                    "...");
+        return;
+    }
+    queue_.clear();
+    // The first few reasons are worth reading; a hundred would not fit.
+    constexpr std::size_t kNotesShown = 5;
+    std::string notes;
+    std::size_t shown = 0;
+    for (const std::string& r : refused_)
+        if (shown++ < kNotesShown) notes += "Not added: " + r + "\n";
+    for (const std::string& w : warned_)
+        if (shown++ < kNotesShown) notes += "Note: " + w + "\n";
+    if (shown > kNotesShown) notes += "... and " + std::to_string(shown - kNotesShown) + " more (see the log)\n";
     if (pending_.empty()) {
-        show("Pictures not added", files.empty() ? std::string("No picture files were found there.") : notes,
-             Mode::Result);
+        show("Pictures not added", notes, Mode::Result);
         return;
     }
     const std::string count = pending_.size() == 1 ? std::string("1 picture") : std::to_string(pending_.size()) + " pictures";
@@ -196,6 +229,17 @@ void PictureImport::CategoryBtnClick(CategoryName c) {
         show("", "", Mode::Closed);
         return;
     }
+    // Written in the next frame, so "Adding" is on screen while the pictures are written.
+    addTo_ = c;
+    adding_ = true;
+    addWait_ = 1;
+    show("Adding your pictures", "Adding " + std::to_string(pending_.size()) + " to " + categoryDisplayName(c) + "...",
+         Mode::Busy);
+}
+
+void PictureImport::addPending() {
+    adding_ = false;
+    const CategoryName c = addTo_;
     std::vector<std::string> names;
     GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
     if (GameLevelManager::Instance)
@@ -228,6 +272,7 @@ void PictureImport::CategoryBtnClick(CategoryName c) {
 void PictureImport::CancelImportBtnClick() {
     ui::buttonSound();
     pending_.clear();
+    queue_.clear();
     show("", "", Mode::Closed);
 }
 

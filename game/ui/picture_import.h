@@ -51,10 +51,11 @@ public:
     bool wantsUpdate() const override { return true; }
     void update() override;
 
-    /// Checks the offered files and folders and asks for their category (or
-    /// says why none can be added).
+    /// Checks the offered files and folders (one a frame, with the progress
+    /// shown) and then asks for their category, or says why none can be added.
     void OfferPictures(const std::vector<std::string>& paths);
-    /// The answer to the question: adds the accepted pictures and opens that category's page.
+    /// The answer to the question: adds the accepted pictures (in the next
+    /// frame, "Adding" on screen meanwhile) and opens that category's page.
     void CategoryBtnClick(CategoryName c);
     void CancelImportBtnClick();
     /// Closes instructions and results.
@@ -77,9 +78,11 @@ public:
     const std::deque<LevelData>& added() const { return added_; }
 
 private:
-    enum class Mode { Closed, Path, Question, Result };
+    enum class Mode { Closed, Path, Busy, Question, Result };
     void show(const std::string& title, const std::string& message, Mode mode);
     void takeTyping();
+    void checkNext();
+    void addPending();
     /// Escape closes the remove question or the import panel before anything else.
     bool closeTop();
     /// Gives every card of an own picture its remove button (once per card).
@@ -87,6 +90,12 @@ private:
 
     Mode mode_ = Mode::Closed;
     std::string path_;
+    std::vector<std::string> queue_;  ///< offered files, checked one a frame
+    std::size_t checked_ = 0;
+    std::vector<std::string> refused_, warned_;
+    bool adding_ = false;
+    int addWait_ = 0;
+    CategoryName addTo_ = CategoryName::Animals;
     std::vector<OfferedPicture> pending_;
     std::deque<LevelData> added_;
     Levels* removing_ = nullptr;

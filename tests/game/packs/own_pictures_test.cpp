@@ -75,7 +75,7 @@ void dropThreeIntoFlowers(Fixture& fx) {
     fx.engine().input().dropFiles({(kPictures / "rotated-landscape.jpg").string(),
                                    (kPictures / "transparent-ball.png").string(),
                                    (kPictures / "tiny-stamp.png").string()});
-    fx.frame();
+    fx.step(0.25);  // one picture is checked a frame
     ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
     fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryFlowers"));
     fx.step(0.5);
@@ -101,7 +101,7 @@ TEST(OwnPictures, DropThreeGivesTwoPlayableLevelsAndOneClearRefusal) {
     fx.engine().input().dropFiles({(kPictures / "rotated-landscape.jpg").string(),
                                    (kPictures / "transparent-ball.png").string(),
                                    (kPictures / "tiny-stamp.png").string()});
-    fx.frame();
+    fx.step(0.25);  // one picture is checked a frame
     // The question, once, for the two that passed; the refusal says which and why.
     ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
     EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add 2 pictures");
@@ -263,7 +263,7 @@ TEST(OwnPictures, NothingUsableIsSaidPlainlyAndAddsNothing) {
     Fixture fx(withData(data));
     for (const Case& c : cases) {
         fx.engine().input().dropFiles(c.files);
-        fx.frame();
+        fx.step(0.25);  // one picture is checked a frame
         ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel")) << c.title;
         EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), c.title);
         const std::string msg = text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Message");
@@ -393,7 +393,7 @@ TEST(OwnPictures, SideMenuTakesATypedFolderPath) {
     EXPECT_EQ(field.rfind("\u2026", 0), 0u) << field;
     EXPECT_TRUE(field.ends_with("/import\"|")) << field;
     fx.engine().input().pressEnter();
-    fx.frame();
+    fx.step(0.25);
     EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add 2 pictures");
     EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField"));
     fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryTech"));
@@ -437,4 +437,40 @@ TEST(OwnPictures, DropDuringPlayKeepsThePuzzle) {
     ASSERT_TRUE(fx.scrollTrayTo(0));
     fx.dragPieceToTarget(0);
     EXPECT_TRUE(fx.placed(0)) << "the board still takes pieces";
+}
+
+// A big folder is checked one picture a frame with its progress on screen,
+// can be called off, and its refusals are summed up rather than all listed.
+TEST(OwnPictures, BigFolderShowsProgressAndCanBeCalledOff) {
+    DataDir data;
+    const fs::path folder = data.path / "holiday";
+    fs::create_directories(folder);
+    for (int i = 0; i < 8; ++i) std::ofstream(folder / ("broken-" + std::to_string(i) + ".jpg")) << "not a picture";
+    fs::copy_file(kPictures / "transparent-ball.png", folder / "zz-ball.png");
+    Fixture fx(withData(data));
+    const std::string panel = "PopupCanvas/PictureImport/ImportPanel/Card/";
+
+    fx.engine().input().dropFiles({folder.string()});
+    fx.frame();
+    EXPECT_EQ(text(fx, panel + "Title"), "Checking your pictures");
+    EXPECT_EQ(text(fx, panel + "Message"), "Checking 2 of 9...");
+    EXPECT_TRUE(shown(fx, panel + "CancelButton"));
+    EXPECT_FALSE(shown(fx, panel + "Categories"));
+    fx.step(0.25);
+    EXPECT_EQ(text(fx, panel + "Title"), "Add 1 picture");
+    const std::string msg = text(fx, panel + "Message");
+    std::size_t listed = 0;
+    for (std::size_t at = msg.find("Not added: "); at != std::string::npos; at = msg.find("Not added: ", at + 1)) ++listed;
+    EXPECT_EQ(listed, 5u) << msg;
+    EXPECT_NE(msg.find("... and 3 more"), std::string::npos) << msg;
+
+    // Called off half way: nothing is added, and the checking stops.
+    fx.engine().input().dropFiles({folder.string()});
+    fx.frame();
+    fx.frame();
+    fx.tap(fx.node(panel + "CancelButton"));
+    fx.step(0.25);
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    EXPECT_FALSE(fs::exists(data.pack() / "catalogue.json"));
+    EXPECT_TRUE(ownCards(j36::CategoryName::Animals).empty());
 }
