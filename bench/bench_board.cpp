@@ -13,7 +13,7 @@
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"

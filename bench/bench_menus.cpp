@@ -11,7 +11,7 @@
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/scene/node.h"
 #include "game/game.h"
 #include "game/ui/puzzles_ui_manager.h"

@@ -150,6 +150,10 @@ public:
     /// button is shown, and the key does nothing otherwise. Returns whether an
     /// advertisement took the key; false when none is up.
     virtual bool takeBackKey() { return false; }
+    /// Engine time at which pump() next has something to do (+infinity: not
+    /// until a call asks for something), so a still game can sleep until
+    /// then. The default wants every frame.
+    virtual double nextEventTime() const { return 0; }
 };
 
 }  // namespace eng::ads

@@ -52,6 +52,9 @@ public:
     virtual void loadConsentForm(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)> done) = 0;
     /// Runs the completions that are due at engine time `now`; once a frame, main thread.
     virtual void pump(double now) = 0;
+    /// Engine time at which pump() next has something to do (+infinity: not
+    /// until a call asks for something). The default wants every frame.
+    virtual double nextEventTime() const { return 0; }
 };
 
 }  // namespace eng::ads

@@ -44,6 +44,13 @@ public:
     }
 
     std::size_t size() const { return items_.size(); }
+    /// Engine time of the earliest action (-infinity: at the next run;
+    /// +infinity: none), so the owner knows when the next run has work.
+    double nextDue() const {
+        double t = std::numeric_limits<double>::infinity();
+        for (const Item& it : items_) t = it.at < t ? it.at : t;
+        return t;
+    }
     void clear() { items_.clear(); }
 
 private:

@@ -154,6 +154,7 @@ public:
     void loadInterstitial(const std::string& unitId, const AdRequest& request, InterstitialLoaded done) override;
     void loadRewarded(const std::string& unitId, const AdRequest& request, RewardedLoaded done) override;
     void pump(double now) override;
+    double nextEventTime() const override { return queue_.nextDue(); }
 
     // Hooks of the scripted advertisements.
     void queue(std::function<void()> fn) { queue_.post(std::move(fn)); }
@@ -209,6 +210,7 @@ public:
     ConsentStatus consentStatus() const override { return updated_ ? status : ConsentStatus::Unknown; }
     void loadConsentForm(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)> done) override;
     void pump(double now) override { queue_.run(now); }
+    double nextEventTime() const override { return queue_.nextDue(); }
 
     void presented(std::function<void(std::optional<FormError>)> done);
     void queue(std::function<void()> fn) { queue_.post(std::move(fn)); }

@@ -612,6 +612,12 @@ bool SimulatedAdNetwork::takeBackKey() {
     return true;
 }
 
+double SimulatedAdNetwork::nextEventTime() const {
+    // A full-screen advertisement counts down on screen: every frame.
+    if (core_->showing) return 0;
+    return core_->queue.nextDue();
+}
+
 void SimulatedAdNetwork::setOffline(bool offline) { core_->cfg.offline = offline; }
 void SimulatedAdNetwork::setFillRate(double fill) { core_->cfg.fillRate = std::clamp(fill, 0.0, 1.0); }
 const SimulatedAdConfig& SimulatedAdNetwork::config() const { return core_->cfg; }

@@ -90,6 +90,7 @@ public:
     /// Closes the full-screen advertisement when its close button is shown
     /// (an interstitial after its countdown, a rewarded one at any time).
     bool takeBackKey() override;
+    double nextEventTime() const override;
 
     // Run-time switches (the app's options, tests).
     void setOffline(bool offline);

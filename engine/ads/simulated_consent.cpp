@@ -201,6 +201,8 @@ void SimulatedConsent::pump(double now) {
     keep->queue.run(now);
 }
 
+double SimulatedConsent::nextEventTime() const { return core_->queue.nextDue(); }
+
 void SimulatedConsent::setOffline(bool offline) { core_->cfg.offline = offline; }
 const SimulatedConsentConfig& SimulatedConsent::config() const { return core_->cfg; }
 const ConsentRequestParameters& SimulatedConsent::lastParameters() const { return core_->params; }

@@ -67,6 +67,7 @@ public:
     ConsentStatus consentStatus() const override;
     void loadConsentForm(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)> done) override;
     void pump(double now) override;
+    double nextEventTime() const override;
 
     void setOffline(bool offline);
     const SimulatedConsentConfig& config() const;

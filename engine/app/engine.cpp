@@ -1,11 +1,12 @@
 #include "engine/app/engine.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/anim/tween.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "engine/render/renderer.h"
+#include "engine/render/display.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/canvas.h"
 #include "engine/store/memory_store.h"
@@ -55,14 +56,28 @@ void Engine::unregisterComponent(Component* c) {
     if (jt != unstarted_.end()) *jt = nullptr;
 }
 
+double Engine::idleWait() const {
+    // A frame that changed something is followed by one more: whatever moves
+    // (particles, a fling, an effect) changes every frame, so only a frame
+    // that changed nothing shows that all is still.
+    if (dirty_ || changed_ || tweens_->count() > 0 || input_->hasQueued()) return 0;
+    double t = std::min(wakeAt_, routines_->nextDue());
+    // Transfers in flight are polled a few times a second at most.
+    if (http_->pending() > 0) t = std::min(t, clock_.now() + 0.02);
+    if (t == std::numeric_limits<double>::infinity()) return -1;
+    return std::max(0.0, t - clock_.now());
+}
+
 void Engine::frame(double dt) {
     clock_.advance(dt);
+    wakeAt_ = std::numeric_limits<double>::infinity();
     // 1. input
     input_->beginFrame();
     if (input_->activeThisFrame()) dirty_ = true;
     if (input_->quitRequested()) quit_ = true;
     if (input_->backPressed() && onBack) onBack();
     if (input_->fullscreenToggled() && renderer_) renderer_->toggleFullscreen();
+    if (!input_->droppedThisFrame().empty() && onDrop) onDrop(input_->droppedThisFrame());
     if (input_->suspendedThisFrame()) {
         store_->flush();
         if (onSuspend) onSuspend();
@@ -98,6 +113,7 @@ void Engine::frame(double dt) {
         renderer_->render(*this);
         ++drawn_;
     }
+    changed_ = dirty_;
     dirty_ = false;
     // 8. end of frame routines
     routines_->resumeEndOfFrame();

@@ -34,7 +34,7 @@ class UiRouter;
 class Tweens;
 class Routines;
 class Physics;
-class Renderer;
+class Display;
 
 class Engine {
 public:
@@ -66,9 +66,12 @@ public:
     void setAudio(std::unique_ptr<Audio> a) { audio_ = std::move(a); }
     Haptics& haptics() { return *haptics_; }
     void setHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
-    /// Optional; headless logic tests run without one. Not owned.
-    Renderer* renderer() const { return renderer_; }
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    /// What frames are drawn through (the desktop renderer, or another
+    /// platform's presenter). Optional; headless logic tests run without one. Not owned.
+    Display* display() const { return renderer_; }
+    void setDisplay(Display* d) { renderer_ = d; }
+    Display* renderer() const { return renderer_; }
+    void setRenderer(Display* d) { renderer_ = d; }
 
     /// Runs one frame of dt seconds in the order above.
     void frame(double dt);
@@ -77,6 +80,19 @@ public:
 
     /// Something visible changed: the next frame is drawn.
     void markDirty() { dirty_ = true; }
+    /// A component that waits on time without a routine (an SDK's timers, work
+    /// spread over frames) asks for a frame at engine time t; asked afresh
+    /// every frame while it waits. wakeAt(now) keeps frames coming.
+    void wakeAt(double t) { wakeAt_ = t < wakeAt_ ? t : wakeAt_; }
+    /// Seconds of engine time until a frame has something to do: 0 when the
+    /// next frame should run at once (something moves, input or a redraw is
+    /// pending), the time to the earliest timed routine or wake-up, or a
+    /// negative number when nothing will happen until input arrives. The app
+    /// blocks on its events that long instead of polling.
+    double idleWait() const;
+    /// Real time that passed while the app slept: engine time moves on by it
+    /// without a frame, so timers keep real time.
+    void skipIdle(double seconds) { clock_.skip(seconds); }
     bool dirty() const { return dirty_; }
     int framesDrawn() const { return drawn_; }
 
@@ -92,6 +108,8 @@ public:
     std::function<void()> onBack;
     /// Called when the app is sent to the background (after the store flush).
     std::function<void()> onSuspend;
+    /// Called with the files and folders of one drop on the window (frame step 1).
+    std::function<void(const std::vector<std::string>&)> onDrop;
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 
@@ -113,11 +131,13 @@ private:
     std::unique_ptr<Http> http_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Haptics> haptics_;
-    Renderer* renderer_ = nullptr;
+    Display* renderer_ = nullptr;
     std::vector<Component*> updatables_;
     std::vector<Component*> unstarted_;  ///< creation order
     unsigned long long seq_ = 0;
     bool dirty_ = true;
+    double wakeAt_ = 0;
+    bool changed_ = true;  ///< the last frame changed something visible
     bool quit_ = false;
     int drawn_ = 0;
     int targetFps_ = 60;

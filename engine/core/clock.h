@@ -14,6 +14,11 @@ public:
         now_ += dt_;
         ++frame_;
     }
+    /// Time that passed with no frame (the app slept while nothing moved):
+    /// moves now() on without a frame, leaving dt() as it was.
+    void skip(double seconds) {
+        if (seconds > 0) now_ += seconds;
+    }
     double now() const { return now_; }          ///< seconds since start
     float dt() const { return float(dt_); }      ///< seconds of the current frame
     std::uint64_t frame() const { return frame_; }

@@ -58,9 +58,40 @@ void Input::handleEvent(const SDL_Event& e) {
             if (e.key.repeat) break;
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) pendingBack_ = true;
             if (e.key.keysym.sym == SDLK_F11) pendingFullscreen_ = true;
+            if (e.key.keysym.sym == SDLK_BACKSPACE) ++pendingBackspaces_;
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) pendingEnter_ = true;
+            if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+                if (char* clip = SDL_GetClipboardText()) {
+                    typeText(clip);
+                    SDL_free(clip);
+                }
+            }
+            break;
+        case SDL_TEXTINPUT:
+            typeText(e.text.text);
             break;
         case SDL_QUIT:
             pendingQuit_ = true;
+            break;
+        case SDL_DROPBEGIN:
+            dropOpen_ = true;
+            dropping_.clear();
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                dropping_.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            // Without a begin (older window systems) every file is its own drop.
+            if (!dropOpen_) {
+                dropFiles(std::move(dropping_));
+                dropping_.clear();
+            }
+            break;
+        case SDL_DROPCOMPLETE:
+            if (!dropping_.empty()) dropFiles(std::move(dropping_));
+            dropping_.clear();
+            dropOpen_ = false;
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             pendingSuspend_ = true;
@@ -120,12 +151,36 @@ void Input::beginFrame() {
         queue_.pop_front();
         break;
     }
+    // One drop a frame, like button transitions: each batch gets its own handling.
+    dropped_.clear();
+    if (!drops_.empty()) {
+        dropped_ = std::move(drops_.front());
+        drops_.erase(drops_.begin());
+        active_ = true;
+    }
+    typed_ = std::move(pendingTyped_);
+    pendingTyped_.clear();
+    backspaces_ = pendingBackspaces_;
+    enter_ = pendingEnter_;
+    pendingBackspaces_ = 0;
+    pendingEnter_ = false;
+    if (!typed_.empty() || backspaces_ || enter_) active_ = true;
     back_ = pendingBack_;
     fullscreen_ = pendingFullscreen_;
     quit_ = quit_ || pendingQuit_;
     suspended_ = pendingSuspend_;
     pendingBack_ = pendingFullscreen_ = pendingSuspend_ = false;
     active_ = active_ || back_ || fullscreen_ || state_.up;
+}
+
+void Input::typeText(const std::string& utf8) {
+    // A paste may hold line breaks and tabs; a one-line field takes none.
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) pendingTyped_.push_back(c);
+}
+
+void Input::dropFiles(std::vector<std::string> paths) {
+    if (!paths.empty()) drops_.push_back(std::move(paths));
 }
 
 }  // namespace eng

@@ -13,6 +13,8 @@
 
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -47,6 +49,11 @@ public:
     const PointerState& pointer() const { return state_; }
     /// True when any input arrived this frame (used to decide whether to redraw).
     bool activeThisFrame() const { return active_; }
+    /// Input waits for the next frame (a press and a release that came
+    /// together are taken one a frame).
+    bool hasQueued() const {
+        return !queue_.empty() || pendingRedraw_ || pendingBack_ || pendingFullscreen_ || pendingQuit_ || pendingSuspend_;
+    }
 
     /// Keyboard actions, taken once per frame in beginFrame.
     bool backPressed() const { return back_; }
@@ -59,6 +66,21 @@ public:
     bool inFront() const { return inFront_; }
     /// Scripted focus changes (tests, bots).
     void setInFront(bool on) { inFront_ = on; }
+
+    /// Files and folders dropped on the window: one batch per drop gesture
+    /// (SDL's begin..complete), handed out in the frame after it completed.
+    void dropFiles(std::vector<std::string> paths);  ///< scripted drop (tests)
+    /// Typing, for a text field: the text typed this frame (UTF-8, a paste
+    /// with Ctrl+V included), Backspaces and whether Enter was pressed.
+    const std::string& typedThisFrame() const { return typed_; }
+    int backspacesThisFrame() const { return backspaces_; }
+    bool enterPressed() const { return enter_; }
+    void typeText(const std::string& utf8);  ///< scripted typing (tests)
+    void pressBackspace() { ++pendingBackspaces_; }
+    void pressEnter() { pendingEnter_ = true; }
+
+    /// The paths dropped this frame (empty in most frames).
+    const std::vector<std::string>& droppedThisFrame() const { return dropped_; }
 
 private:
     struct Event {
@@ -77,6 +99,13 @@ private:
     bool pendingRedraw_ = false;
     bool inFront_ = true;
     bool pendingBack_ = false, pendingFullscreen_ = false, pendingQuit_ = false, pendingSuspend_ = false;
+    std::string typed_, pendingTyped_;
+    int backspaces_ = 0, pendingBackspaces_ = 0;
+    bool enter_ = false, pendingEnter_ = false;
+    std::vector<std::string> dropping_;             ///< a drop gesture in progress
+    std::vector<std::vector<std::string>> drops_;   ///< completed drops not handed out yet
+    std::vector<std::string> dropped_;
+    bool dropOpen_ = false;
     SDL_FingerID primaryFinger_ = -1;
     bool fingerDown_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "engine/core/clock.h"
 
@@ -72,6 +73,15 @@ void Routines::waitSeconds(Routine::Handle h, double s) {
 }
 
 void Routines::waitEndOfFrame(Routine::Handle h) { endOfFrame_.push_back(h); }
+
+double Routines::nextDue() const {
+    double t = std::numeric_limits<double>::infinity();
+    for (const auto h : endOfFrame_)
+        if (h) return clock_.now();
+    for (const Waiting& w : timed_)
+        if (w.h && w.until < t) t = w.until;
+    return t;
+}
 
 void Routines::resumeTimed() {
     if (timed_.empty()) return;

@@ -77,6 +77,10 @@ public:
     bool running(std::uint64_t id) const;
     int count() const;
 
+    /// Engine time of the earliest resume (routines waiting for the end of
+    /// a frame count as due now); +infinity when none waits.
+    double nextDue() const;
+
     /// Frame step 4.
     void resumeTimed();
     /// Frame step 8.

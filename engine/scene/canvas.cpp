@@ -64,6 +64,12 @@ struct Walker {
 }  // namespace
 
 std::vector<DrawEntry> buildDrawList(Node& root) {
+    std::vector<DrawEntry> out;
+    buildDrawList(root, out);
+    return out;
+}
+
+void buildDrawList(Node& root, std::vector<DrawEntry>& out) {
     Walker w;
     // The engine root itself draws nothing; each child with a Canvas is a root
     // canvas, and a child without one is left out with everything under it.
@@ -72,9 +78,8 @@ std::vector<DrawEntry> buildDrawList(Node& root) {
     std::stable_sort(w.buckets.begin(), w.buckets.end(), [](const Bucket& a, const Bucket& b) {
         return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.seq < b.seq;
     });
-    std::vector<DrawEntry> out;
+    out.clear();
     for (auto& b : w.buckets) out.insert(out.end(), b.entries.begin(), b.entries.end());
-    return out;
 }
 
 }  // namespace eng

@@ -58,5 +58,7 @@ struct DrawEntry {
 /// Flattens the active part of the tree under root into draw order (first
 /// drawn first). Inactive nodes and their subtrees are left out.
 std::vector<DrawEntry> buildDrawList(Node& root);
+/// The same into `out` (cleared first), reusing its storage.
+void buildDrawList(Node& root, std::vector<DrawEntry>& out);
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "engine/ads/simulated_ads.h"
 #include "engine/ads/simulated_consent.h"
@@ -27,6 +28,11 @@ void AdServices::update() {
     const double now = engine().clock().now();
     if (adSdk) adSdk->pump(now);
     if (consentSdk) consentSdk->pump(now);
+    // Between events the game may sleep: ask for a frame when the next one is due.
+    double next = std::numeric_limits<double>::infinity();
+    if (adSdk) next = std::min(next, adSdk->nextEventTime());
+    if (consentSdk) next = std::min(next, consentSdk->nextEventTime());
+    engine().wakeAt(next);
 }
 
 AdSdkOverride& adSdkOverride() {

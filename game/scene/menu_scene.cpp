@@ -32,6 +32,7 @@
 #include "game/ui/card_view.h"
 #include "game/ui/continue_strip.h"
 #include "game/ui/game_load_category_datas.h"
+#include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/records_view.h"
 #include "game/ui/theme.h"
@@ -453,6 +454,11 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
          [](Puzzles_UIManager& x) {
              x.SettingBtnClick();
              x.menubtnclose();
+         }},
+        {"AddPicturesItem", "Add your pictures", "add_photo_alternate",
+         [](Puzzles_UIManager& x) {
+             x.menubtnclose();
+             if (PictureImport::Instance) PictureImport::Instance->OpenImportPanel();
          }},
         {"PrivacyItem", "Privacy policy", "privacy_tip", [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); }},
         {"CreditsItem", "Credits", "info",
@@ -988,7 +994,7 @@ void buildMenuScene(SceneContext& ctx) {
     ThumbnailLoader& loader = browserNode.add<ThumbnailLoader>();
     loader.browser = &browser;
     loader.load = [levelsDir = ctx.options.assetDir + "/levels", cacheDir = ctx.options.dataDir](LevelData& rec) {
-        return loadThumbnail(rec, levelsDir, cacheDir);
+        return loadThumbnail(rec, rec.packDir.empty() ? levelsDir : rec.packDir, cacheDir);
     };
     // Lists that just received cards show the right ones in the same frame.
     browser.onListsChanged = [cullers = lists.cullers, l = &loader] {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/app/engine.h"
 #include "engine/scene/node.h"
 #include "engine/ui/layout.h"
 #include "game/data/levels.h"
@@ -88,7 +89,9 @@ void ThumbnailLoader::update() {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     const auto overBudget = [&] {
-        return std::chrono::duration<double, std::milli>(clock::now() - start).count() >= budgetMs;
+        if (std::chrono::duration<double, std::milli>(clock::now() - start).count() < budgetMs) return false;
+        engine().wakeAt(engine().clock().now());  // more to do next frame
+        return true;
     };
     // Cards on screen first, then the rest in list order.
     for (std::size_t i = 0; i < cards.size(); ++i) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/scene/node.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"

@@ -4,7 +4,7 @@
 
 #include "engine/app/engine.h"
 #include "engine/fx/effects.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/ui/image.h"
 #include "render_helpers.h"

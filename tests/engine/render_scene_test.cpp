@@ -12,7 +12,7 @@
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/render/shapes.h"
 #include "engine/scene/canvas.h"
 #include "engine/scene/node.h"

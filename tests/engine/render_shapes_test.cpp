@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/engine.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/render/shapes.h"
 #include "engine/scene/node.h"
 #include "engine/ui/image.h"

@@ -6,7 +6,7 @@
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/ui/text.h"
 #include "render_helpers.h"

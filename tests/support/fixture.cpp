@@ -84,6 +84,7 @@ void Fixture::build() {
     go.assetDir = J36_SOURCE_DIR "/assets";
     go.seed = options_.seed;
     go.consent = options_.consent;
+    go.dataDir = options_.dataDir;
     if (options_.scriptedAds) {
         // New SDKs per build: a restart is a new process.
         ads_ = std::make_shared<eng::ads::ScriptedAdSdk>();

@@ -61,6 +61,8 @@ struct FixtureOptions {
     /// consentSdk()): nothing loads until the test says so, and the consent
     /// status is "not required".
     bool scriptedAds = false;
+    /// The player's data folder (own picture packs); empty = none, as in most tests.
+    std::string dataDir;
     /// When set, the engine's store is the real SQLite store at this file
     /// (opened at every build, closed with the engine), not `store`; read it
     /// through engine().store().

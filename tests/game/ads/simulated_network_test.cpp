@@ -8,7 +8,7 @@
 
 #include "ads_world.h"
 #include "engine/ads/simulated_ads.h"
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_router.h"

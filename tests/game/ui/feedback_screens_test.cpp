@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/ui/button.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"

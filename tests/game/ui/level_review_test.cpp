@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "game/data/level_data.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "ui_helpers.h"

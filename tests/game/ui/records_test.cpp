@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/ui/button.h"
 #include "game/board/board_records.h"
 #include "game/board/game_player_movement.h"

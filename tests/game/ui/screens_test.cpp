@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/ui/button.h"
 #include "game/ui/card_lists.h"
 #include "ui_helpers.h"

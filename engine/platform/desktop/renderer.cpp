@@ -1,15 +1,12 @@
-#include "engine/render/renderer.h"
+#include "engine/platform/desktop/renderer.h"
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
-#include "engine/fx/effects.h"
 #include "engine/input/input.h"
-#include "engine/scene/canvas.h"
-#include "engine/scene/node.h"
-#include "engine/ui/image.h"
-#include "engine/ui/text.h"
 
 namespace eng {
 
@@ -18,12 +15,6 @@ namespace {
 Uint8 channel(float v) { return Uint8(std::clamp(int(v * 255.f + 0.5f), 0, 255)); }
 
 bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-
-SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
-    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
 
 /// The pixel edge at or after which pixel centres lie: the CPU path's rule,
 /// used for SDL too so both backends cover the same pixels.
@@ -39,21 +30,6 @@ int findDriver(const char* name) {
         if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, name) == 0) return i;
     }
     return -1;
-}
-
-/// The default particle: a white dot whose alpha falls off smoothly to its rim.
-std::shared_ptr<Picture> makeDot() {
-    constexpr int kSize = 64;
-    auto p = std::make_shared<Picture>(kSize, kSize);
-    const float c = kSize / 2.f;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            float dx = (float(x) + 0.5f - c) / c, dy = (float(y) + 0.5f - c) / c;
-            float r = std::sqrt(dx * dx + dy * dy);
-            float a = r >= 1 ? 0.f : std::pow(1 - r * r, 1.6f);
-            p->set(x, y, Picture::pack(255, 255, 255, std::clamp(int(a * 255 + 0.5f), 0, 255)));
-        }
-    return p;
 }
 
 }  // namespace
@@ -94,6 +70,17 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
         }
         const Uint32 vsync = cfg_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
         const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        // No GPU device at all: GL could only be a CPU rasteriser, and loading
+        // it costs tens of megabytes. Paint on the CPU straight away.
+        if (!(forced && *forced) && !gpuDevicePresent()) {
+            log::info("Renderer: no GPU device; painting on the CPU");
+            if (useWindowSurface()) {
+                computeViewport();
+                log::info("Renderer: window surface " + std::to_string(int(outputSize().x)) + "x" +
+                          std::to_string(int(outputSize().y)) + ", repainting what changed");
+                return;
+            }
+        }
         if (forced && *forced) {
             renderer_ = SDL_CreateRenderer(window_, -1, vsync);
         } else {
@@ -110,6 +97,24 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
             SDL_DestroyWindow(window_);
             window_ = nullptr;
             return;
+        }
+        // GL drawn by a CPU rasteriser (no GPU, a VM, a remote desktop) redraws
+        // the whole window every frame; our painter repaints only what changed
+        // and the window shows just those rectangles. A driver asked for by
+        // name is kept, except SDL's software renderer, which the painter
+        // replaces anyway.
+        const std::string gl = glRendererName();
+        const bool cpuGl = !(forced && *forced) && isCpuRasteriser(gl);
+        if (cpuGl || driverName() == "software") {
+            if (!gl.empty()) log::info("Renderer: GL is drawn by " + gl + "; painting on the CPU instead");
+            if (!useWindowSurface()) {
+                log::error("Cannot create the window surface; staying on " + driverName());
+            } else {
+                computeViewport();
+                log::info("Renderer: window surface " + std::to_string(int(outputSize().x)) + "x" +
+                          std::to_string(int(outputSize().y)) + ", repainting what changed");
+                return;
+            }
         }
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -128,7 +133,67 @@ Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
               "x" + std::to_string(int(outputSize().y)));
 }
 
+std::string Renderer::glRendererName() const {
+    if (!renderer_) return {};
+    const std::string driver = driverName();
+    if (driver != "opengl" && driver != "opengles2") return {};
+    // The renderer's context is current right after it was made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return {};
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+bool Renderer::gpuDevicePresent() {
+#if defined(__linux__)
+    // Render nodes (Mesa, most drivers) or the proprietary driver's devices.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;  // elsewhere GL is asked which rasteriser it is
+#endif
+}
+
+bool Renderer::isCpuRasteriser(const std::string& glRenderer) {
+    std::string s = glRenderer;
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (s.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+int Renderer::onWindowEvent(void* self, SDL_Event* ev) {
+    auto* r = static_cast<Renderer*>(self);
+    if (ev->type == SDL_WINDOWEVENT && r->window_ && ev->window.windowID == SDL_GetWindowID(r->window_) &&
+        (ev->window.event == SDL_WINDOWEVENT_EXPOSED || ev->window.event == SDL_WINDOWEVENT_RESTORED)) {
+        // The window system lost what was shown: show the whole frame again.
+        r->exposed_ = true;
+        if (r->last_) r->last_->markDirty();
+    }
+    return 0;
+}
+
+bool Renderer::useWindowSurface() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    // SDL would otherwise put the window surface on a hidden GL texture again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) {
+        log::error(std::string("Cannot get the window surface: ") + SDL_GetError());
+        return false;
+    }
+    windowSurface_ = true;
+    soft_ = true;
+    SDL_AddEventWatch(&Renderer::onWindowEvent, this);
+    return true;
+}
+
 Renderer::~Renderer() {
+    if (windowSurface_) SDL_DelEventWatch(&Renderer::onWindowEvent, this);
     for (auto& [id, t] : textures_)
         if (t.tex) SDL_DestroyTexture(t.tex);
     if (frameTex_) SDL_DestroyTexture(frameTex_);
@@ -140,6 +205,7 @@ Renderer::~Renderer() {
 }
 
 std::string Renderer::driverName() const {
+    if (windowSurface_) return "window surface";
     SDL_RendererInfo info;
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) return info.name;
     return "none";
@@ -147,23 +213,20 @@ std::string Renderer::driverName() const {
 
 Vec2 Renderer::outputSize() const {
     int w = 0, h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (windowSurface_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+    else if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
     return {float(w), float(h)};
 }
 
 void Renderer::computeViewport() {
     Vec2 out = outputSize();
-    if (out.x <= 0 || out.y <= 0) out = {canvas::kWidth, canvas::kHeight};
-    scale_ = std::min(out.x / canvas::kWidth, out.y / canvas::kHeight);
-    const float w = canvas::kWidth * scale_, h = canvas::kHeight * scale_;
-    viewport_ = {(out.x - w) / 2, (out.y - h) / 2, w, h};
-    int x0 = int(std::lround(viewport_.x)), y0 = int(std::lround(viewport_.y));
-    int x1 = int(std::lround(viewport_.xMax())), y1 = int(std::lround(viewport_.yMax()));
-    viewportClip_ = {x0, y0, x1 - x0, y1 - y0};
+    painter_.setOutputSize(int(out.x), int(out.y));
+    viewport_ = painter_.viewport();
+    scale_ = painter_.scale();
 }
 
 void Renderer::updateMapping(Engine& e) {
-    if (!renderer_) return;
+    if (!valid()) return;
     computeViewport();
     // Mouse events come in window coordinates, which on HiDPI screens are
     // fewer than the drawable's pixels.
@@ -179,6 +242,10 @@ void Renderer::updateMapping(Engine& e) {
 
 void Renderer::toggleFullscreen() {
     if (!window_) return;
+    if (fullscreenSwitch) {
+        fullscreenSwitch();
+        return;
+    }
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         log::error(std::string("Cannot switch full screen: ") + SDL_GetError());
@@ -247,25 +314,14 @@ void Renderer::dropExpired() {
 
 // --- drawing -----------------------------------------------------------------
 
-SDL_FRect Renderer::toOutput(const Rect& w) const {
-    Vec2 tl = Engine::worldToScreen({w.x, w.yMax(), 0});
-    return {viewport_.x + tl.x * scale_, viewport_.y + tl.y * scale_, w.w * canvas::kUnitsPerWorld * scale_,
-            w.h * canvas::kUnitsPerWorld * scale_};
-}
-
 void Renderer::setClip(const SDL_Rect& r) {
     if (sameRect(r, clip_)) return;
     clip_ = r;
-    if (soft_) raster_.setClip(r.x, r.y, r.x + r.w, r.y + r.h);
-    else SDL_RenderSetClipRect(renderer_, &clip_);
+    SDL_RenderSetClipRect(renderer_, &clip_);
 }
 
 void Renderer::fillRect(const SDL_FRect& dst, soft::Rgba8 c) {
     if (c.a == 0 || dst.w <= 0 || dst.h <= 0) return;
-    if (soft_) {
-        raster_.fill({dst.x, dst.y, dst.w, dst.h}, c);
-        return;
-    }
     // Whole pixels, as the CPU path covers them.
     const float x0 = pixelEdge(dst.x), y0 = pixelEdge(dst.y);
     const SDL_FRect r{x0, y0, pixelEdge(dst.x + dst.w) - x0, pixelEdge(dst.y + dst.h) - y0};
@@ -277,10 +333,6 @@ void Renderer::fillRect(const SDL_FRect& dst, soft::Rgba8 c) {
 
 void Renderer::drawPicture(const std::shared_ptr<Picture>& p, soft::Region src, SDL_FRect dst, soft::Rgba8 mod) {
     if (mod.a == 0 || dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) return;
-    if (soft_) {
-        raster_.blit(p, src, {dst.x, dst.y, dst.w, dst.h}, mod);
-        return;
-    }
     SDL_Texture* t = textureFor(p);
     if (!t) return;
     // Whole output pixels, so neighbouring patches and pieces meet without seams.
@@ -298,20 +350,23 @@ void Renderer::drawPicture(const std::shared_ptr<Picture>& p, soft::Region src, 
     SDL_RenderCopyF(renderer_, t, &s, &d);
 }
 
-void Renderer::drawCropped(const std::shared_ptr<Picture>& p, soft::Region src, SDL_FRect dst, float xLimit,
-                           soft::Rgba8 mod) {
-    if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0 || dst.x >= xLimit) return;
-    if (dst.x + dst.w > xLimit) {
-        const float k = (xLimit - dst.x) / dst.w;
-        dst.w *= k;
-        src.w *= k;
-    }
-    drawPicture(p, src, dst, mod);
-}
-
 bool Renderer::prepareSoftTarget() {
-    if (surface_) {
-        raster_.setTarget(static_cast<std::uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch / 4);
+    if (surface_) return true;
+    if (windowSurface_) {
+        // Cheap while valid; after a resize SDL makes a new one.
+        SDL_Surface* ws = SDL_GetWindowSurface(window_);
+        if (!ws) return false;
+        if (ws != windowSurf_ || ws->w != frameW_ || ws->h != frameH_) {
+            windowSurf_ = ws;
+            frame_.assign(std::size_t(ws->w) * std::size_t(ws->h), 0);
+            frameW_ = ws->w;
+            frameH_ = ws->h;
+            painter_.setOutputSize(ws->w, ws->h);
+            viewport_ = painter_.viewport();
+            scale_ = painter_.scale();
+            painter_.invalidate();
+            exposed_ = true;
+        }
         return true;
     }
     Vec2 out = outputSize();
@@ -328,15 +383,23 @@ bool Renderer::prepareSoftTarget() {
         frame_.assign(std::size_t(w) * std::size_t(h), 0);
         frameW_ = w;
         frameH_ = h;
+        painter_.invalidate();
     }
-    raster_.setTarget(frame_.data(), w, h, w);
     return true;
 }
 
 void Renderer::renderEmpty() {
-    if (!renderer_) return;
+    if (!valid()) return;
     if (soft_) {
-        if (prepareSoftTarget()) raster_.clear(rgba(clearColor));
+        if (!prepareSoftTarget()) return;
+        std::uint32_t* px = surface_ ? static_cast<std::uint32_t*>(surface_->pixels) : frame_.data();
+        const int w = surface_ ? surface_->w : frameW_, h = surface_ ? surface_->h : frameH_;
+        const int stride = surface_ ? surface_->pitch / 4 : frameW_;
+        soft::Raster& r = painter_.raster();
+        r.setTarget(px, w, h, stride);
+        r.clear(rgba(clearColor));
+        painter_.invalidate();
+        presentRects_.assign(1, SDL_Rect{0, 0, w, h});
     } else {
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), 255);
@@ -346,7 +409,7 @@ void Renderer::renderEmpty() {
 }
 
 void Renderer::render(Engine& e) {
-    if (!renderer_) return;
+    if (!valid()) return;
     last_ = &e;
     // Cheap, and keeps the letterbox right even if a resize event was missed.
     updateMapping(e);
@@ -356,166 +419,72 @@ void Renderer::render(Engine& e) {
 
 void Renderer::present() {
     if (surface_) return;  // headless: the surface is the frame
+    if (windowSurface_) {
+        if (!windowSurf_ || presentRects_.empty()) {
+            if (!exposed_ || !windowSurf_) return;
+        }
+        if (exposed_) presentRects_.assign(1, SDL_Rect{0, 0, frameW_, frameH_});
+        exposed_ = false;
+        SDL_Surface* ws = windowSurf_;
+        const bool locked = SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) == 0;
+        for (const SDL_Rect& r : presentRects_) {
+            const std::uint32_t* src = frame_.data() + std::size_t(r.y) * std::size_t(frameW_) + std::size_t(r.x);
+            auto* dst = static_cast<std::uint8_t*>(ws->pixels) + std::size_t(r.y) * std::size_t(ws->pitch) +
+                        std::size_t(r.x) * std::size_t(ws->format->BytesPerPixel);
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGBA32, src, frameW_ * 4, ws->format->format, dst, ws->pitch);
+        }
+        if (locked) SDL_UnlockSurface(ws);
+        if (SDL_UpdateWindowSurfaceRects(window_, presentRects_.data(), int(presentRects_.size())) != 0) {
+            // The surface went stale (a resize in between): the next frame starts afresh.
+            windowSurf_ = nullptr;
+        }
+        return;
+    }
     if (soft_ && frameTex_) {
-        SDL_UpdateTexture(frameTex_, nullptr, frame_.data(), frameW_ * 4);
+        // Only what changed goes up; the rest of the texture still holds the last frame.
+        for (const SDL_Rect& r : presentRects_)
+            SDL_UpdateTexture(frameTex_, &r, frame_.data() + std::size_t(r.y) * std::size_t(frameW_) + std::size_t(r.x),
+                              frameW_ * 4);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, frameTex_, nullptr, nullptr);
     }
     SDL_RenderPresent(renderer_);
 }
 
-void Renderer::drawScene(Engine& e) {
+void Renderer::drawScene(Engine& e, bool forceFull) {
     dropExpired();
+    painter_.clearColor = clearColor;
     if (soft_) {
+        presentRects_.clear();
         if (!prepareSoftTarget()) return;
-        raster_.dropExpired();
-        raster_.clear(rgba(clearColor));
-        clip_ = {0, 0, 0, 0};
-    } else {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), 255);
-        SDL_RenderClear(renderer_);
-        clip_ = {0, 0, 0, 0};
-    }
-    // Nothing is drawn in the letterbox bars, not even what sticks out of the canvas.
-    setClip(viewportClip_);
-    for (const DrawEntry& d : buildDrawList(e.root())) drawEntry(d);
-    if (!soft_) SDL_RenderSetClipRect(renderer_, nullptr);
-}
-
-void Renderer::drawEntry(const DrawEntry& d) {
-    Node& n = *d.node;
-    Image* img = nullptr;
-    Text* txt = nullptr;
-    ParticleEffect* fx = nullptr;
-    for (const auto& c : n.components()) {
-        if (!c->enabled()) continue;
-        if (!img) img = dynamic_cast<Image*>(c.get());
-        if (!txt) txt = dynamic_cast<Text*>(c.get());
-        if (!fx) fx = dynamic_cast<ParticleEffect*>(c.get());
-    }
-    if (!img && !txt && !(fx && fx->aliveCount() > 0)) return;
-    if (d.alpha <= 0) return;
-    SDL_Rect clip = viewportClip_;
-    if (d.clipped) {
-        SDL_FRect c = toOutput(d.clip);
-        int x0 = int(std::lround(c.x)), y0 = int(std::lround(c.y));
-        int x1 = int(std::lround(c.x + c.w)), y1 = int(std::lround(c.y + c.h));
-        clip = intersect(clip, {x0, y0, x1 - x0, y1 - y0});
-        if (clip.w <= 0 || clip.h <= 0) return;
-    }
-    setClip(clip);
-    if (img) drawImage(d, *img);
-    if (txt) drawText(d, *txt);
-    if (fx && fx->aliveCount() > 0) drawParticles(d, *fx);
-}
-
-void Renderer::drawImage(const DrawEntry& d, Image& img) {
-    Node& n = *d.node;
-    const Color tint = img.color() * img.transitionTint();
-    const soft::Rgba8 mod = rgba(tint, d.alpha);
-    if (mod.a == 0) return;
-    SDL_FRect dst = toOutput(n.worldRect());
-    if (dst.w <= 0 || dst.h <= 0) return;
-    const float fill = std::clamp(img.fillAmount(), 0.f, 1.f);
-    if (fill <= 0) return;
-    const float xLimit = dst.x + dst.w * fill;
-    const Sprite& sp = img.sprite();
-    if (!sp.valid()) {
-        fillRect({dst.x, dst.y, xLimit - dst.x, dst.h}, mod);
+        std::uint32_t* px = surface_ ? static_cast<std::uint32_t*>(surface_->pixels) : frame_.data();
+        const int stride = surface_ ? surface_->pitch / 4 : frameW_;
+        if (forceFull) painter_.invalidate();
+        for (const PixelRect& r : painter_.paint(e.root(), px, stride))
+            presentRects_.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
         return;
     }
-    const soft::Region src{sp.pixels.x, sp.pixels.y, sp.pixels.w, sp.pixels.h};
-
-    if (img.sliced()) {
-        const float* b = img.sliceBorder();  // left, bottom, right, top in sprite pixels
-        const Vec3 ws = n.worldScale();
-        const float kx = std::fabs(ws.x) * canvas::kUnitsPerWorld * scale_ * img.sliceScale;
-        const float ky = std::fabs(ws.y) * canvas::kUnitsPerWorld * scale_ * img.sliceScale;
-        float dl = b[0] * kx, dr = b[2] * kx, dt = b[3] * ky, db = b[1] * ky;
-        // Borders wider than the rectangle shrink together, as they would on a small panel.
-        if (dl + dr > dst.w && dl + dr > 0) {
-            const float k = dst.w / (dl + dr);
-            dl *= k, dr *= k;
-        }
-        if (dt + db > dst.h && dt + db > 0) {
-            const float k = dst.h / (dt + db);
-            dt *= k, db *= k;
-        }
-        const float sl = std::min(b[0], src.w), sr = std::min(b[2], src.w - sl);
-        const float st = std::min(b[3], src.h), sb = std::min(b[1], src.h - st);
-        const float sxs[4] = {src.x, src.x + sl, src.x + src.w - sr, src.x + src.w};
-        const float sys[4] = {src.y, src.y + st, src.y + src.h - sb, src.y + src.h};
-        const float dxs[4] = {dst.x, dst.x + dl, dst.x + dst.w - dr, dst.x + dst.w};
-        const float dys[4] = {dst.y, dst.y + dt, dst.y + dst.h - db, dst.y + dst.h};
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col)
-                drawCropped(sp.picture, {sxs[col], sys[row], sxs[col + 1] - sxs[col], sys[row + 1] - sys[row]},
-                            {dxs[col], dys[row], dxs[col + 1] - dxs[col], dys[row + 1] - dys[row]}, xLimit, mod);
-        return;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), 255);
+    SDL_RenderClear(renderer_);
+    clip_ = {0, 0, 0, 0};
+    painter_.record(e.root());
+    const auto& ops = painter_.ops();
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const PaintOp& op = ops[i];
+        setClip({op.clip.x0, op.clip.y0, op.clip.x1 - op.clip.x0, op.clip.y1 - op.clip.y0});
+        const SDL_FRect dst{op.dst.x, op.dst.y, op.dst.w, op.dst.h};
+        if (op.picture == 0) fillRect(dst, op.mod);
+        else drawPicture(painter_.picture(i), op.src, dst, op.mod);
     }
-    if (img.preserveAspect && src.h > 0 && dst.h > 0) {
-        const float aspect = src.w / src.h;
-        if (dst.w / dst.h > aspect) {
-            const float w = dst.h * aspect;
-            dst.x += (dst.w - w) / 2;
-            dst.w = w;
-        } else {
-            const float h = dst.w / aspect;
-            dst.y += (dst.h - h) / 2;
-            dst.h = h;
-        }
-        drawCropped(sp.picture, src, dst, dst.x + dst.w * fill, mod);
-        return;
-    }
-    drawCropped(sp.picture, src, dst, xLimit, mod);
-}
-
-void Renderer::drawText(const DrawEntry& d, Text& txt) {
-    std::shared_ptr<Picture> pic = txt.rendered();
-    if (!pic) return;
-    const soft::Rgba8 mod = rgba(txt.color(), d.alpha);
-    if (mod.a == 0) return;
-    Node& n = *d.node;
-    const Rect r = n.rect();
-    const float pw = float(pic->width()), ph = float(pic->height());
-    const float x = txt.hAlign() == HAlign::Left ? r.x : txt.hAlign() == HAlign::Right ? r.xMax() - pw : r.x + (r.w - pw) / 2;
-    const float y = txt.vAlign() == VAlign::Bottom ? r.y : txt.vAlign() == VAlign::Top ? r.yMax() - ph : r.y + (r.h - ph) / 2;
-    const Vec3 p0 = n.localToWorld({x, y}), p1 = n.localToWorld({x + pw, y + ph});
-    SDL_FRect dst = toOutput({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)});
-    // Glyphs drawn between pixels turn soft under filtering.
-    dst.x = std::round(dst.x);
-    dst.y = std::round(dst.y);
-    drawPicture(pic, {0, 0, pw, ph}, dst, mod);
-}
-
-void Renderer::drawParticles(const DrawEntry& d, ParticleEffect& fx) {
-    if (!dot_) dot_ = makeDot();
-    const std::shared_ptr<Picture>& pic = fx.sprite ? fx.sprite : dot_;
-    if (pic->width() <= 0 || pic->height() <= 0) return;
-    const soft::Region src{0, 0, float(pic->width()), float(pic->height())};
-    Node* parent = d.node->parent();
-    // Particles live in the parent's local units; no rotation, so one origin
-    // and scale carry them all to the output.
-    const Vec3 origin = parent ? parent->localToWorld({0, 0}) : Vec3{};
-    const Vec3 ws = parent ? parent->worldScale() : Vec3{1, 1, 1};
-    const float kx = ws.x * canvas::kUnitsPerWorld * scale_, ky = ws.y * canvas::kUnitsPerWorld * scale_;
-    const Vec2 o = Engine::worldToScreen(origin);
-    const float ox = viewport_.x + o.x * scale_, oy = viewport_.y + o.y * scale_;
-    for (const ParticleEffect::Particle& p : fx.particles()) {
-        const float fade = fx.settings.fadeOut ? std::clamp(1 - p.age / std::max(p.life, 1e-4f), 0.f, 1.f) : 1.f;
-        const soft::Rgba8 mod = rgba(p.color, fade * d.alpha);
-        if (mod.a == 0) continue;
-        const float cx = ox + p.pos.x * kx, cy = oy - p.pos.y * ky;
-        const float sw = p.size * std::fabs(kx), sh = p.size * std::fabs(ky);
-        drawPicture(pic, src, {cx - sw / 2, cy - sh / 2, sw, sh}, mod);
-    }
+    painter_.releasePictures();
+    SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 // --- read-back -----------------------------------------------------------------
 
 std::shared_ptr<Picture> Renderer::readPixels() {
-    if (!renderer_) {
+    if (!valid()) {
         log::error("Cannot read pixels: no renderer");
         return nullptr;
     }
@@ -535,7 +504,7 @@ std::shared_ptr<Picture> Renderer::readPixels() {
         return pic;
     }
     // A presented back buffer is undefined; draw the same frame again (not shown).
-    if (last_) drawScene(*last_);
+    if (last_) drawScene(*last_, true);
     Vec2 out = outputSize();
     const int w = int(out.x), h = int(out.y);
     if (w <= 0 || h <= 0) {
