@@ -126,9 +126,18 @@ int run(const j36app::Options& opt) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frame = 0;
+    // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (monotonic
+    // seconds at its end, engine seconds, drawn or not, and microseconds from
+    // the first pointer event read in it to the end of the frame's present).
+    std::FILE* frameLog = nullptr;
+    if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
+    clock::time_point pointerAt{};
     bool quitAsked = false;  // seen while paused, when no frame takes it from the input
     auto onEvent = [&](const SDL_Event& ev) {
         if (ev.type == SDL_QUIT) quitAsked = true;
+        if (frameLog && pointerAt == clock::time_point{} &&
+            (ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERMOTION))
+            pointerAt = clock::now();
         engine.input().handleEvent(ev);
         manners.handleEvent(ev);
         if (ev.type == SDL_WINDOWEVENT &&
@@ -164,8 +173,19 @@ int run(const j36app::Options& opt) {
         double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();
         last = now;
         if (dt > 0.1) dt = 0.1;  // a stall (debugger, window drag) must not jump the game
+        const int drawnBefore = engine.framesDrawn();
         engine.frame(dt);
         ++frame;
+        if (frameLog) {
+            const auto end = clock::now();
+            const double input = pointerAt == clock::time_point{}
+                                     ? -1.0
+                                     : std::chrono::duration<double, std::micro>(end - pointerAt).count();
+            std::fprintf(frameLog, "%.6f %.4f %d %.1f\n", std::chrono::duration<double>(end.time_since_epoch()).count(),
+                         engine.clock().now(), engine.framesDrawn() - drawnBefore, input);
+            std::fflush(frameLog);
+            pointerAt = {};
+        }
         if (opt.frames > 0 && frame >= opt.frames) break;
         if (!opt.headless && opt.fixedStep <= 0) {
             // Cap the frame rate at the target (vsync, when on, is the tighter limit).
@@ -174,6 +194,7 @@ int run(const j36app::Options& opt) {
             if (spent < minFrame) std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - spent));
         }
     }
+    if (frameLog) std::fclose(frameLog);
     engine.store().flush();
     if (!opt.headless) j36app::saveWindowPlace(placeFile, manners.place());
     int rc2 = 0;

@@ -7,8 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
@@ -24,6 +27,24 @@
 #include "game/game.h"
 #include "game/ui/card_lists.h"
 #include "game/ui/puzzles_ui_manager.h"
+
+// Heap allocations, counted while `gCounting` is on (logic frames). GCC takes
+// the malloc-backed replacement below for a mismatch at inlined call sites.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -127,6 +148,32 @@ void BM_DragGroupOf6Frame(benchmark::State& st) {
 }
 BENCHMARK(BM_DragGroupOf6Frame);
 
+// Logic alone (input, hit query, updates, tweens, layouts; no rendering)
+// while one piece is dragged, with the heap allocations a frame makes.
+void BM_LogicFrameDragOnePiece(benchmark::State& st) {
+    Scene s;
+    arrangeBoard(s);
+    eng::Vec2 at = eng::Engine::worldToScreen(s.piece(3).node().worldPosition());
+    s.engine.input().pointerDown(at);
+    s.engine.frame(1.0 / 60.0);
+    int i = 0;
+    long frames = 0;
+    gAllocations = 0;
+    for (auto _ : st) {
+        const float dx = float((i++ % 40) - 20) * 4.f;
+        s.engine.input().pointerMove({at.x + dx, at.y - 300 - dx * 0.5f});
+        gCounting = true;
+        s.engine.frame(1.0 / 60.0);
+        gCounting = false;
+        ++frames;
+    }
+    st.counters["allocs_per_frame"] = frames ? double(gAllocations.load()) / double(frames) : 0;
+    bool dragged = false;
+    for (int k = 0; k < 36; ++k) dragged = dragged || s.piece(k)._dragStart;
+    if (!dragged) st.SkipWithError("no piece was dragged");
+}
+BENCHMARK(BM_LogicFrameDragOnePiece);
+
 void joinCheck(benchmark::State& st, int onBoard) {
     Scene s;
     for (int k = 0; k < onBoard; ++k) s.loose(k, s.targetOf(k));
@@ -171,6 +218,49 @@ void BM_RenderPlayFrame(benchmark::State& st) {
     s.engine.setRenderer(nullptr);
 }
 BENCHMARK(BM_RenderPlayFrame);
+
+// A frame of a one-piece drag drawn by the damage-tracking painter against
+// the same frame repainted in full, both measured in every iteration.
+void BM_DragFrameTrackedAgainstFull(benchmark::State& st) {
+    static Headless env;
+    const int w = int(st.range(0)), h = w * 16 / 9;
+    eng::Renderer tracked(eng::RendererConfig{.headless = true, .windowWidth = w, .windowHeight = h});
+    eng::Renderer full(eng::RendererConfig{.headless = true, .windowWidth = w, .windowHeight = h});
+    if (!tracked.valid() || !full.valid()) {
+        st.SkipWithError("no renderer");
+        return;
+    }
+    full.setDamageTracking(false);
+    Scene s;
+    arrangeBoard(s);
+    eng::Vec2 at = eng::Engine::worldToScreen(s.piece(3).node().worldPosition());
+    s.engine.input().pointerDown(at);
+    s.engine.frame(1.0 / 60.0);
+    tracked.render(s.engine);
+    full.render(s.engine);
+    using Clock = std::chrono::steady_clock;
+    double trackedSec = 0, fullSec = 0, area = 0;
+    int i = 0;
+    for (auto _ : st) {
+        const float dx = float((i++ % 40) - 20) * 4.f;
+        s.engine.input().pointerMove({at.x + dx, at.y - 300 - dx * 0.5f});
+        s.engine.frame(1.0 / 60.0);
+        const auto t0 = Clock::now();
+        tracked.render(s.engine);
+        const auto t1 = Clock::now();
+        full.render(s.engine);
+        const auto t2 = Clock::now();
+        trackedSec += std::chrono::duration<double>(t1 - t0).count();
+        fullSec += std::chrono::duration<double>(t2 - t1).count();
+        for (const eng::PixelRect& r : tracked.painter().damage()) area += double(r.area());
+    }
+    const double n = double(st.iterations());
+    st.counters["tracked_ms"] = trackedSec / n * 1e3;
+    st.counters["full_ms"] = fullSec / n * 1e3;
+    st.counters["full_over_tracked"] = trackedSec > 0 ? fullSec / trackedSec : 0;
+    st.counters["repainted_share"] = area / n / (double(w) * double(h));
+}
+BENCHMARK(BM_DragFrameTrackedAgainstFull)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 void BM_RenderEmptyFrame(benchmark::State& st) {
     eng::Renderer& r = renderer();

@@ -5,7 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -60,6 +63,26 @@ void BM_SqliteCommitThreeWrites(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SqliteCommitThreeWrites);
+
+// Many frames of play, each committing a placement's writes, the store
+// checkpointing as the game lets it: the median frame and the worst one.
+void BM_SqliteCommitFrames(benchmark::State& state) {
+    TempStore t;
+    std::vector<double> us;
+    int i = 0;
+    for (auto _ : state) {
+        placementWrites(*t.store, ++i);
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(t.store->commitFrame());
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["worst_us"] = us.back();
+    state.counters["frames"] = double(us.size());
+}
+BENCHMARK(BM_SqliteCommitFrames)->Iterations(3000);
 
 void BM_SqliteCommitNothingPending(benchmark::State& state) {
     TempStore t;

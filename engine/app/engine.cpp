@@ -45,15 +45,33 @@ Node& Engine::createRootCanvas(std::string name, int sortingOrder) {
 
 void Engine::registerComponent(Component* c) {
     c->creationSeq_ = ++seq_;
+    c->startSlot_ = unsigned(unstarted_.size());
     unstarted_.push_back(c);
-    if (c->wantsUpdate()) updatables_.push_back(c);
+    if (c->wantsUpdate()) {
+        c->updateSlot_ = unsigned(updatables_.size());
+        updatables_.push_back(c);
+    }
 }
 
 void Engine::unregisterComponent(Component* c) {
-    auto it = std::find(updatables_.begin(), updatables_.end(), c);
-    if (it != updatables_.end()) *it = nullptr;  // compacted after the update pass
-    auto jt = std::find(unstarted_.begin(), unstarted_.end(), c);
-    if (jt != unstarted_.end()) *jt = nullptr;
+    // Slots, not searches: tearing down a scene of many thousand components stays linear.
+    if (c->updateSlot_ != Component::kNoSlot) {
+        updatables_[c->updateSlot_] = nullptr;  // compacted after the update pass
+        c->updateSlot_ = Component::kNoSlot;
+        updateHoles_ = true;
+    }
+    if (c->startSlot_ != Component::kNoSlot) {
+        unstarted_[c->startSlot_] = nullptr;
+        c->startSlot_ = Component::kNoSlot;
+        unstartedHoles_ = true;
+    }
+}
+
+void Engine::queueStart(Component* c) {
+    if (c->started_ || c->startSlot_ != Component::kNoSlot) return;
+    c->startSlot_ = unsigned(unstarted_.size());
+    unstarted_.push_back(c);
+    unstartedUnordered_ = true;
 }
 
 double Engine::idleWait() const {
@@ -86,21 +104,45 @@ void Engine::frame(double dt) {
     ui_->route();
     // 3. scene start for components not started yet (creation order), then
     //    updates in creation order; components added during the pass wait a frame.
+    //    Components of hidden or disabled nodes leave the queue until they are
+    //    shown or enabled, so thousands of culled cards cost nothing a frame.
+    stats_ = {};
+    if (unstartedUnordered_) {
+        // Queued again out of order: starts still go in creation order.
+        std::erase(unstarted_, nullptr);
+        std::stable_sort(unstarted_.begin(), unstarted_.end(),
+                         [](const Component* a, const Component* b) { return a->creationSeq_ < b->creationSeq_; });
+        for (std::size_t i = 0; i < unstarted_.size(); ++i) unstarted_[i]->startSlot_ = unsigned(i);
+        unstartedUnordered_ = false;
+    }
     for (std::size_t i = 0; i < unstarted_.size(); ++i) {
         Component* c = unstarted_[i];
-        if (!c || !c->enabled() || !c->node().activeInHierarchy()) continue;
+        ++stats_.startVisited;
+        if (!c) continue;
         unstarted_[i] = nullptr;
+        c->startSlot_ = Component::kNoSlot;
+        unstartedHoles_ = true;
+        if (!c->enabled() || !c->node().activeInHierarchy()) continue;  // dormant until shown or enabled
         c->started_ = true;
         c->start();
     }
-    std::erase(unstarted_, nullptr);
+    if (unstartedHoles_) {
+        std::erase(unstarted_, nullptr);
+        for (std::size_t i = 0; i < unstarted_.size(); ++i) unstarted_[i]->startSlot_ = unsigned(i);
+        unstartedHoles_ = false;
+    }
     const std::size_t n = updatables_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = updatables_[i];
         if (!c || !c->started_ || !c->enabled() || !c->node().activeInHierarchy()) continue;
+        ++stats_.updateVisited;
         c->update();
     }
-    std::erase(updatables_, nullptr);
+    if (updateHoles_) {
+        std::erase(updatables_, nullptr);
+        for (std::size_t i = 0; i < updatables_.size(); ++i) updatables_[i]->updateSlot_ = unsigned(i);
+        updateHoles_ = false;
+    }
     // 4. routines on seconds
     routines_->resumeTimed();
     // 5. tweens
@@ -142,7 +184,9 @@ Engine& Component::engine() const { return node_->engine(); }
 void Component::setEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
-    if (node_) node_->touch();
+    if (!node_) return;
+    if (on && !started_ && node_->activeInHierarchy()) node_->engine().queueStart(this);
+    node_->touch();
 }
 
 }  // namespace eng

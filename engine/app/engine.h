@@ -78,6 +78,10 @@ public:
     /// Runs frames of dt until `seconds` of engine time have passed.
     void run(double seconds, double dt = 1.0 / 60.0);
 
+    /// Nobody looks at these frames (a bot playing headless with no display):
+    /// work that only makes pixels (effects redrawing their pictures) is skipped.
+    void setUnwatched(bool on) { unwatched_ = on; }
+    bool watched() const { return renderer_ != nullptr || !unwatched_; }
     /// Something visible changed: the next frame is drawn.
     void markDirty() { dirty_ = true; }
     /// A component that waits on time without a routine (an SDK's timers, work
@@ -116,6 +120,16 @@ public:
     // Component registry (called by Node).
     void registerComponent(Component* c);
     void unregisterComponent(Component* c);
+    /// A component not started yet became active and enabled: start it at the next start pass.
+    void queueStart(Component* c);
+
+    /// What the last frame's engine steps walked (complexity checks).
+    struct FrameStats {
+        std::size_t startVisited = 0;   ///< entries of the start queue looked at
+        std::size_t updateVisited = 0;  ///< components asked to update
+    };
+    const FrameStats& frameStats() const { return stats_; }
+    std::size_t startQueueSize() const { return unstarted_.size(); }
     Node* makeNode(std::string name);
 
 private:
@@ -134,10 +148,13 @@ private:
     Display* renderer_ = nullptr;
     std::vector<Component*> updatables_;
     std::vector<Component*> unstarted_;  ///< creation order
+    bool unstartedHoles_ = false, unstartedUnordered_ = false, updateHoles_ = false;
+    FrameStats stats_;
     unsigned long long seq_ = 0;
     bool dirty_ = true;
     double wakeAt_ = 0;
-    bool changed_ = true;  ///< the last frame changed something visible
+    bool changed_ = true;
+    bool unwatched_ = false;  ///< the last frame changed something visible
     bool quit_ = false;
     int drawn_ = 0;
     int targetFps_ = 60;

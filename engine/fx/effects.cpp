@@ -191,6 +191,9 @@ void ImageEffect::update() {
         finish(true);
         return;
     }
+    // Frames nobody looks at (a bot playing headless) skip the pixels; the
+    // effect still runs its time and ends as it would.
+    if (!engine().watched()) return;
     rebuild();
     node().touch();
 }

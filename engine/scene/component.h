@@ -36,10 +36,16 @@ protected:
 private:
     friend class Node;
     friend class Engine;
+    static constexpr unsigned kNoSlot = ~0u;
     Node* node_ = nullptr;
     bool enabled_ = true;
     bool started_ = false;
     unsigned long long creationSeq_ = 0;
+    // Where the engine's lists hold this component, so leaving them is O(1).
+    // A component waiting for start() on a hidden node or while disabled is
+    // in no list: showing or enabling it queues it again.
+    unsigned updateSlot_ = kNoSlot;
+    unsigned startSlot_ = kNoSlot;
 };
 
 }  // namespace eng

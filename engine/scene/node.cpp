@@ -147,7 +147,10 @@ void Node::notifyActiveChanged(bool wasActive) {
     // inactive by themselves (they were and stay inactive).
     struct Rec {
         static void go(Node& n, bool active) {
-            for (auto& c : n.components_) c->onActiveChanged(active);
+            for (auto& c : n.components_) {
+                if (active && !c->started_ && c->enabled_) n.engine_->queueStart(c.get());
+                c->onActiveChanged(active);
+            }
             for (auto& ch : n.children_)
                 if (ch->activeSelf_) go(*ch, active);
         }

@@ -993,6 +993,7 @@ void buildMenuScene(SceneContext& ctx) {
     // Card pictures arrive over the first frames after the splash.
     ThumbnailLoader& loader = browserNode.add<ThumbnailLoader>();
     loader.browser = &browser;
+    loader.cullers = lists.cullers;
     loader.load = [levelsDir = ctx.options.assetDir + "/levels", cacheDir = ctx.options.dataDir](LevelData& rec) {
         return loadThumbnail(rec, rec.packDir.empty() ? levelsDir : rec.packDir, cacheDir);
     };

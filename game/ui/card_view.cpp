@@ -153,6 +153,13 @@ void setCardPicture(Levels& card, const eng::Picture& picture) {
     if (eng::Node* ph = card.node().find(kPlaceholder)) ph->setActive(false);
 }
 
+void clearCardPicture(Levels& card) {
+    if (!card._imageOfLevel) return;
+    card._imageOfLevel->setSprite({});
+    card._imageOfLevel->setColor(eng::Color::white().withAlpha(0));
+    if (eng::Node* ph = card.node().find(kPlaceholder)) ph->setActive(true);
+}
+
 bool cardHasPicture(const Levels& card) {
     return card._imageOfLevel && card._imageOfLevel->sprite().valid() && card._imageOfLevel->alpha() > 0;
 }

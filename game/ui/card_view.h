@@ -31,6 +31,9 @@ Levels& buildLevelCard(eng::Node& parent);
 void setCardPrice(Levels& card, int price);
 /// Gives the card its picture (a rounded copy is made here) and hides the placeholder.
 void setCardPicture(Levels& card, const eng::Picture& picture);
+/// Gives the picture back (the card shows its placeholder again): only the
+/// cards near the screen keep one.
+void clearCardPicture(Levels& card);
 /// Whether the card already shows a real picture.
 bool cardHasPicture(const Levels& card);
 /// Shows the category's icon on the placeholder.

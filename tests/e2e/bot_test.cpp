@@ -123,6 +123,7 @@ private:
 TEST(Bot, SolvesEveryCataloguedLevelThroughThePointer) {
     const auto t0 = std::chrono::steady_clock::now();
     Fixture fx;
+    fx.engine().setUnwatched(true);  // nobody looks: frames need no pixels
     const int levels = fx.levelCount();
     ASSERT_GT(levels, 0);
     Bot bot(fx);

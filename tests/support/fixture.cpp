@@ -81,7 +81,7 @@ void Fixture::build() {
     engine_->setAudio(std::move(audio));
     engine_->setHaptics(std::move(haptics));
     j36::GameOptions go;
-    go.assetDir = J36_SOURCE_DIR "/assets";
+    go.assetDir = options_.assetDir.empty() ? std::string(J36_SOURCE_DIR "/assets") : options_.assetDir;
     go.seed = options_.seed;
     go.consent = options_.consent;
     go.dataDir = options_.dataDir;

@@ -67,6 +67,8 @@ struct FixtureOptions {
     /// (opened at every build, closed with the engine), not `store`; read it
     /// through engine().store().
     std::string sqlitePath;
+    /// The game's asset folder; empty = the repository's assets.
+    std::string assetDir;
 };
 
 class Fixture {

@@ -213,12 +213,17 @@ std::string Renderer::driverName() const {
 
 Vec2 Renderer::outputSize() const {
     int w = 0, h = 0;
-    if (windowSurface_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+    // The window surface's own size: on some platforms it counts points, not pixels.
+    if (windowSurface_ && windowSurf_) w = windowSurf_->w, h = windowSurf_->h;
+    else if (windowSurface_) SDL_GetWindowSizeInPixels(window_, &w, &h);
     else if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
     return {float(w), float(h)};
 }
 
 void Renderer::computeViewport() {
+    // After a resize the window's surface is made anew: take it first, so the
+    // letterbox and the input mapping follow the new size at once.
+    if (windowSurface_) prepareSoftTarget();
     Vec2 out = outputSize();
     painter_.setOutputSize(int(out.x), int(out.y));
     viewport_ = painter_.viewport();
