@@ -18,6 +18,7 @@
 #include "game/data/levels.h"
 #include "game/data/packs.h"
 #include "game/data/project_id.h"
+#include "game/data/thumbnails.h"
 #include "game/ui/game_load_category_datas.h"
 #include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
@@ -194,7 +195,10 @@ TEST(OwnPictures, PacksLoadAtStartFreeAndKeepTheirProgress) {
     for (j36::Levels* c : own) {
         EXPECT_EQ(c->SetLevelLockUnlock(), 1);
         EXPECT_EQ(c->_currentData->_levelPrice, 0);
-        EXPECT_NE(c->_currentData->thumbnail, nullptr) << "the pack's own thumbnail";
+        // Cards load their pictures only near the screen; the pack's own shipped
+        // thumbnail is what they load, never a picture made again from the photo.
+        EXPECT_TRUE(fs::exists(j36::shippedThumbnailPath(*c->_currentData, c->_currentData->packDir)))
+            << "the pack's own thumbnail";
     }
     // The built-in price rule is untouched: a category's sixth built-in level still costs coins.
     auto* row = j36::GameLoadCategoryDatas::Instance->rowFor(j36::CategoryName::Flowers);
