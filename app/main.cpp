@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/icon.h"
 #include "app/options.h"
+#include "app/paths.h"
+#include "app/window.h"
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -31,16 +34,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/jigsaw36";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/jigsaw36";
-    return "./jigsaw36-data";
-}
-
 std::uint64_t freshSeed() {
     std::random_device rd;
     return (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd()) ^
            std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+/// The taskbar and title-bar icon: the same drawing the installed icons are made from.
+void setWindowIcon(SDL_Window* window) {
+    if (!window) return;
+    std::shared_ptr<eng::Picture> icon = j36app::drawAppIcon(64);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels(), icon->width(), icon->height(), 32,
+                                                        icon->width() * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);  // SDL copies the pixels
+    SDL_FreeSurface(s);
 }
 
 int run(const j36app::Options& opt) {
@@ -51,7 +59,8 @@ int run(const j36app::Options& opt) {
         return 1;
     }
     eng::log::openFile(opt.dataDir + "/jigsaw36.log");
-    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting, data folder " + opt.dataDir);
+    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting, data folder " + opt.dataDir + ", assets " +
+                   opt.assetDir);
 
     if (opt.headless) {
         // No window and no audio device, whatever the desktop offers.
@@ -76,13 +85,30 @@ int run(const j36app::Options& opt) {
         engine.setHaptics(std::make_unique<eng::SdlHaptics>());
     }
 
+    // Where the window opens: as the command line says, else where it was last time.
+    const std::string placeFile = opt.dataDir + "/window.json";
+    j36app::WindowPlace start;
+    start.width = opt.windowWidth;
+    start.height = opt.windowHeight;
+    start.fullscreen = opt.fullscreen;
+    if (!opt.headless && !opt.windowGiven)
+        if (std::optional<j36app::WindowPlace> saved = j36app::loadWindowPlace(placeFile))
+            start = j36app::fitToDisplays(*saved, j36app::currentDisplays());
+
     eng::RendererConfig rc;
     rc.headless = opt.headless;
-    rc.fullscreen = opt.fullscreen;
-    rc.windowWidth = opt.windowWidth;
-    rc.windowHeight = opt.windowHeight;
+    rc.fullscreen = opt.headless && opt.fullscreen;  // a window goes full screen through its manners below
+    rc.windowWidth = start.width;
+    rc.windowHeight = start.height;
     eng::Renderer renderer(rc);
     if (!renderer.valid()) return 1;
+    setWindowIcon(renderer.window());
+    j36app::WindowManners manners(opt.headless ? nullptr : renderer.window(), engine);
+    if (renderer.window() && !opt.headless) {
+        if (start.positioned) SDL_SetWindowPosition(renderer.window(), start.x, start.y);
+        manners.setFullscreen(start.fullscreen);
+        renderer.fullscreenSwitch = [&manners] { manners.setFullscreen(!manners.fullscreen()); };
+    }
     engine.setRenderer(&renderer);
     renderer.updateMapping(engine);
 
@@ -107,31 +133,43 @@ int run(const j36app::Options& opt) {
     std::FILE* frameLog = nullptr;
     if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
     clock::time_point pointerAt{};
+    bool quitAsked = false;  // seen while paused, when no frame takes it from the input
+    auto onEvent = [&](const SDL_Event& ev) {
+        if (ev.type == SDL_QUIT) quitAsked = true;
+        if (frameLog && pointerAt == clock::time_point{} &&
+            (ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERMOTION))
+            pointerAt = clock::now();
+        eng::sdl::handleEvent(engine.input(), ev);
+        manners.handleEvent(ev);
+        if (ev.type == SDL_WINDOWEVENT &&
+            (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED))
+            renderer.updateMapping(engine);
+    };
     while (!engine.quitRequested()) {
         SDL_Event e;
-        auto handle = [&](const SDL_Event& ev) {
-            if (frameLog && pointerAt == clock::time_point{} &&
-                (ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERMOTION))
-                pointerAt = clock::now();
-            eng::sdl::handleEvent(engine.input(), ev);
-            if (ev.type == SDL_WINDOWEVENT &&
-                (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED))
-                renderer.updateMapping(engine);
-        };
+        if (manners.paused()) {
+            // Minimised or hidden: no frames, so no drawing and no game time
+            // (unlike an idle wait, the engine is not told the time went by).
+            if (SDL_WaitEventTimeout(&e, 250)) onEvent(e);
+            while (SDL_PollEvent(&e)) onEvent(e);
+            if (quitAsked) break;
+            last = clock::now();
+            continue;
+        }
         // Nothing moves and nothing waits on time: sleep until input or the
         // next timed thing instead of polling, so a still game never wakes up.
         const bool mayWait = frame > 0 && !opt.headless && opt.fixedStep <= 0;
         if (const double wait = mayWait ? engine.idleWait() : 0; wait != 0) {
             const auto before = clock::now();
             const int got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
-            if (got) handle(e);
+            if (got) onEvent(e);
             const auto slept = clock::now() - before;
             // The sleep is no frame's time: engine time moves on by it (timers
             // keep real time) and the next frame's step stays one frame long.
             engine.skipIdle(std::chrono::duration<double>(slept).count());
             last += slept;
         }
-        while (SDL_PollEvent(&e)) handle(e);
+        while (SDL_PollEvent(&e)) onEvent(e);
         auto now = clock::now();
         double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();
         last = now;
@@ -159,6 +197,7 @@ int run(const j36app::Options& opt) {
     }
     if (frameLog) std::fclose(frameLog);
     engine.store().flush();
+    if (!opt.headless) j36app::saveWindowPlace(placeFile, manners.place());
     int rc2 = 0;
     if (!opt.screenshot.empty()) {
         if (!renderer.screenshot(opt.screenshot)) rc2 = 1;
@@ -201,8 +240,9 @@ int runLevelPackMode(const j36app::Options& opt) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     j36app::Options opt;
-    opt.dataDir = defaultDataDir();
-    opt.assetDir = J36_DEFAULT_ASSET_DIR;
+    opt.dataDir = j36app::defaultDataDir();
+    // Installed: <prefix>/bin/jigsaw36 with <prefix>/share/jigsaw36; else the source tree's assets.
+    opt.assetDir = j36app::findAssetDir(j36app::executableDir(), J36_DEFAULT_ASSET_DIR);
     std::string err;
     j36app::ParseResult pr = j36app::parse(args, opt, err);
     if (pr == j36app::ParseResult::Error) {

@@ -109,6 +109,7 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
         } else if (a == "--fullscreen") {
             if (!noValue()) return ParseResult::Error;
             opt.fullscreen = true;
+            opt.windowGiven = true;
         } else if (a == "--ads-offline") {
             if (!noValue()) return ParseResult::Error;
             opt.adsOffline = true;
@@ -169,6 +170,7 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
             }
             opt.windowWidth = int(w);
             opt.windowHeight = int(h);
+            opt.windowGiven = true;
         } else {
             err = "unknown option '" + args[i] + "'";
             return ParseResult::Error;

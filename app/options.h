@@ -13,6 +13,7 @@ struct Options {
     double fixedStep = 0;     ///< seconds per frame; 0 = real time
     std::uint64_t seed = 0;
     int windowWidth = 540, windowHeight = 960;
+    bool windowGiven = false;  ///< --window or --fullscreen: the remembered window is not used
     double adsFill = -1;
     /// Level-pack modes: check a levels folder, or write its thumbnails, then exit.
     std::string checkLevelsDir, makeThumbsDir;

@@ -5,9 +5,11 @@
 #include "game/ads/ads_scene.h"
 #include "game/audio/audio_scene.h"
 #include "game/data/catalogue.h"
+#include "game/data/packs.h"
 #include "game/scene/board_scene.h"
 #include "game/scene/menu_scene.h"
 #include "game/scene/scene_context.h"
+#include "game/ui/picture_import.h"
 
 namespace j36 {
 
@@ -22,6 +24,10 @@ Game::Game(eng::Engine& engine, GameOptions options)
 
     CatalogueResult cat = loadCatalogue(options_.assetDir + "/levels");
     impl_->levels = std::move(cat.levels);
+    // The player's own packs come after the built-in levels (their records
+    // follow in record order, so the built-in price rule is untouched).
+    PackLoad packs = loadPacks(options_.dataDir, impl_->levels);
+    for (LevelData& l : packs.levels) impl_->levels.push_back(std::move(l));
     eng::log::info("Levels catalogued: " + std::to_string(impl_->levels.size()));
 
     SceneContext ctx;
@@ -41,6 +47,7 @@ Game::Game(eng::Engine& engine, GameOptions options)
     buildMenuScene(ctx);
     buildAudio(ctx);
     buildAds(ctx);
+    buildPictureImport(ctx);  // the player's own pictures (drops, the side menu)
 }
 
 Game::~Game() = default;

@@ -144,6 +144,12 @@ public:
     /// Raises every event that is due at engine time `now` (seconds). The
     /// owner calls it once per frame on the main thread.
     virtual void pump(double now) = 0;
+
+    /// The back key while a full-screen advertisement is up belongs to it (as
+    /// a phone's back key does): the advertisement closes where its close
+    /// button is shown, and the key does nothing otherwise. Returns whether an
+    /// advertisement took the key; false when none is up.
+    virtual bool takeBackKey() { return false; }
     /// Engine time at which pump() next has something to do (+infinity: not
     /// until a call asks for something), so a still game can sleep until
     /// then. The default wants every frame.

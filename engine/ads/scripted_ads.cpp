@@ -187,6 +187,13 @@ bool ScriptedAdSdk::close() {
     return true;
 }
 
+bool ScriptedAdSdk::takeBackKey() {
+    if (!showing_) return false;
+    ++backKeysTaken;
+    if (closeButtonShown) close();
+    return true;
+}
+
 bool ScriptedAdSdk::earnReward() {
     if (!showing_ || !showing_->rewarded) return false;
     std::shared_ptr<ScriptedFullScreen> ad = showing_;

@@ -125,6 +125,11 @@ public:
     /// The rewarded advertisement on screen pays its reward. False when none.
     bool earnReward();
     bool click();
+    /// Whether the advertisement on screen shows its close button, which the
+    /// back key then uses (a real interstitial hides it during its countdown).
+    bool closeButtonShown = true;
+    /// Back keys the advertisement on screen took.
+    int backKeysTaken = 0;
 
     // --- what the game asked ------------------------------------------------------------------
     bool raiseOnMainThread = false;
@@ -143,6 +148,7 @@ public:
 
     // --- AdSdk ---------------------------------------------------------------------------------
     void setRaiseEventsOnMainThread(bool on) override { raiseOnMainThread = on; }
+    bool takeBackKey() override;
     void initialize(std::function<void(const InitStatus&)> done) override;
     std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size, AdPosition position) override;
     void loadInterstitial(const std::string& unitId, const AdRequest& request, InterstitialLoaded done) override;

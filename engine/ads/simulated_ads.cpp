@@ -614,6 +614,12 @@ void SimulatedAdNetwork::pump(double now) {
     });
 }
 
+bool SimulatedAdNetwork::takeBackKey() {
+    if (!core_->showing) return false;
+    core_->requestClose();  // does nothing while the close button is hidden
+    return true;
+}
+
 double SimulatedAdNetwork::nextEventTime() const {
     // A full-screen advertisement counts down on screen: every frame.
     if (core_->showing) return 0;

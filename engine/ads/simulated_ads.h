@@ -87,6 +87,9 @@ public:
     void loadInterstitial(const std::string& unitId, const AdRequest& request, InterstitialLoaded done) override;
     void loadRewarded(const std::string& unitId, const AdRequest& request, RewardedLoaded done) override;
     void pump(double now) override;
+    /// Closes the full-screen advertisement when its close button is shown
+    /// (an interstitial after its countdown, a rewarded one at any time).
+    bool takeBackKey() override;
     double nextEventTime() const override;
 
     // Run-time switches (the app's options, tests).

@@ -96,6 +96,7 @@ void Engine::frame(double dt) {
     if (input_->quitRequested()) quit_ = true;
     if (input_->backPressed() && onBack) onBack();
     if (input_->fullscreenToggled() && renderer_) renderer_->toggleFullscreen();
+    if (!input_->droppedThisFrame().empty() && onDrop) onDrop(input_->droppedThisFrame());
     if (input_->suspendedThisFrame()) {
         store_->flush();
         if (onSuspend) onSuspend();

@@ -116,6 +116,8 @@ public:
     std::function<void()> onBack;
     /// Called when the app is sent to the background (after the store flush).
     std::function<void()> onSuspend;
+    /// Called with the files and folders of one drop on the window (frame step 1).
+    std::function<void(const std::vector<std::string>&)> onDrop;
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 

@@ -25,6 +25,13 @@ public:
     virtual bool musicMuted() const = 0;
     virtual bool musicPlaying() const = 0;
     virtual bool isRecording() const { return false; }
+    /// Holds every sound where it is (the window is minimised or hidden) and
+    /// lets it go on again; a mute set meanwhile still holds after the pause.
+    virtual void setPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
+
+private:
+    bool paused_ = false;
 };
 
 /// Headless twin: records what was played.

@@ -36,6 +36,26 @@ void Input::fingerUp(long long finger, Vec2 p) {
     pointerUp(p);
 }
 
+void Input::dropBegin() {
+    dropOpen_ = true;
+    dropping_.clear();
+}
+
+void Input::dropFile(std::string path) {
+    dropping_.push_back(std::move(path));
+    // Without a begin (older window systems) every file is its own drop.
+    if (!dropOpen_) {
+        dropFiles(std::move(dropping_));
+        dropping_.clear();
+    }
+}
+
+void Input::dropComplete() {
+    if (!dropping_.empty()) dropFiles(std::move(dropping_));
+    dropping_.clear();
+    dropOpen_ = false;
+}
+
 void Input::beginFrame() {
     // A finger resting still changes nothing; whatever it drives touches its nodes itself.
     active_ = pendingRedraw_ || !queue_.empty() || state_.up;
@@ -73,12 +93,36 @@ void Input::beginFrame() {
         queue_.pop_front();
         break;
     }
+    // One drop a frame, like button transitions: each batch gets its own handling.
+    dropped_.clear();
+    if (!drops_.empty()) {
+        dropped_ = std::move(drops_.front());
+        drops_.erase(drops_.begin());
+        active_ = true;
+    }
+    typed_ = std::move(pendingTyped_);
+    pendingTyped_.clear();
+    backspaces_ = pendingBackspaces_;
+    enter_ = pendingEnter_;
+    pendingBackspaces_ = 0;
+    pendingEnter_ = false;
+    if (!typed_.empty() || backspaces_ || enter_) active_ = true;
     back_ = pendingBack_;
     fullscreen_ = pendingFullscreen_;
     quit_ = quit_ || pendingQuit_;
     suspended_ = pendingSuspend_;
     pendingBack_ = pendingFullscreen_ = pendingSuspend_ = false;
     active_ = active_ || back_ || fullscreen_ || state_.up;
+}
+
+void Input::typeText(const std::string& utf8) {
+    // A paste may hold line breaks and tabs; a one-line field takes none.
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) pendingTyped_.push_back(c);
+}
+
+void Input::dropFiles(std::vector<std::string> paths) {
+    if (!paths.empty()) drops_.push_back(std::move(paths));
 }
 
 }  // namespace eng

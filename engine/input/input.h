@@ -13,6 +13,8 @@
 // no release is ever lost. Main thread only.
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -46,9 +48,18 @@ public:
     void backKey() { pendingBack_ = true; }
     void fullscreenKey() { pendingFullscreen_ = true; }
     void quitEvent() { pendingQuit_ = true; }
-    void suspendEvent() { pendingSuspend_ = true; }
+    /// The app goes to the background (it is then not in front).
+    void suspendEvent() {
+        pendingSuspend_ = true;
+        inFront_ = false;
+    }
     /// Exposure, resize: the next frame is drawn.
     void redrawEvent() { pendingRedraw_ = true; }
+    /// A drop gesture: files arrive between its begin and its completion
+    /// (a file without a begin is a drop of its own).
+    void dropBegin();
+    void dropFile(std::string path);
+    void dropComplete();
 
     // Scripted input (tests, bots, replays), in logical canvas pixels.
     void pointerDown(Vec2 screen);
@@ -74,6 +85,26 @@ public:
     bool quitRequested() const { return quit_; }
     /// App sent to the background / brought back (mobile lifecycle, window minimise).
     bool suspendedThisFrame() const { return suspended_; }
+    /// Whether the window is in front: focused, not minimised, the app not in
+    /// the background. True until the platform says otherwise (and headless).
+    bool inFront() const { return inFront_; }
+    /// Scripted focus changes (tests, bots).
+    void setInFront(bool on) { inFront_ = on; }
+
+    /// Files and folders dropped on the window: one batch per drop gesture
+    /// (SDL's begin..complete), handed out in the frame after it completed.
+    void dropFiles(std::vector<std::string> paths);  ///< scripted drop (tests)
+    /// Typing, for a text field: the text typed this frame (UTF-8, a paste
+    /// with Ctrl+V included), Backspaces and whether Enter was pressed.
+    const std::string& typedThisFrame() const { return typed_; }
+    int backspacesThisFrame() const { return backspaces_; }
+    bool enterPressed() const { return enter_; }
+    void typeText(const std::string& utf8);  ///< scripted typing (tests)
+    void pressBackspace() { ++pendingBackspaces_; }
+    void pressEnter() { pendingEnter_ = true; }
+
+    /// The paths dropped this frame (empty in most frames).
+    const std::vector<std::string>& droppedThisFrame() const { return dropped_; }
 
 private:
     struct Event {
@@ -89,7 +120,15 @@ private:
     bool active_ = false;
     bool back_ = false, fullscreen_ = false, quit_ = false, suspended_ = false;
     bool pendingRedraw_ = false;
+    bool inFront_ = true;
     bool pendingBack_ = false, pendingFullscreen_ = false, pendingQuit_ = false, pendingSuspend_ = false;
+    std::string typed_, pendingTyped_;
+    int backspaces_ = 0, pendingBackspaces_ = 0;
+    bool enter_ = false, pendingEnter_ = false;
+    std::vector<std::string> dropping_;             ///< a drop gesture in progress
+    std::vector<std::vector<std::string>> drops_;   ///< completed drops not handed out yet
+    std::vector<std::string> dropped_;
+    bool dropOpen_ = false;
     long long primaryFinger_ = -1;
     bool fingerDown_ = false;
 };

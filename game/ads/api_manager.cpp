@@ -115,6 +115,8 @@ void ApiManager::apply(const AdsData& data) {
         for (eng::Node* n : obgList)
             if (n) n->setActive(false);
     }
+    // The banner follows the settings whenever they arrive (after the splash too).
+    if (GoogleAds::instance) GoogleAds::instance->ApplyBannerSettings();
 }
 
 }  // namespace j36

@@ -71,6 +71,24 @@ void GoogleAds::HideTopBanner() {
     if (bannerView) bannerView->hide();
 }
 
+void GoogleAds::BannerFollowsSettings() {
+    bannerFollows_ = true;
+    ApplyBannerSettings();
+}
+
+void GoogleAds::ApplyBannerSettings() {
+    if (!bannerFollows_ || removeAds()) return;
+    const ApiManager* api = ApiManager::instance;
+    if (api && gate(api->adsData.banner)) {
+        ShowTopBanner();
+        return;
+    }
+    // Taken away, not only hidden: a view still loading shows itself once it
+    // has loaded, and a waiting retry would make a new one.
+    cancelBannerRetry();
+    DestroyBannerAd();
+}
+
 void GoogleAds::LoadBannerAd() {
     if (!sdk) return;
     cancelBannerRetry();  // asked for now: a waiting retry would only replace this view again
@@ -250,6 +268,8 @@ bool GoogleAds::rewardedRetryPending() const {
 }
 
 // --- follow-ups --------------------------------------------------------------------------------
+
+bool GoogleAds::BackKey() { return sdk && sdk->takeBackKey(); }
 
 void GoogleAds::AfterRV() { runCopy(m_methodToCall); }
 

@@ -90,6 +90,20 @@ public:
     void AfterRV();
     void AfterInterAd();
 
+    /// The end of the splash: shows the banner when the settings allow it, and
+    /// from then on the banner follows every settings document that arrives
+    /// (ApplyBannerSettings), however late.
+    void BannerFollowsSettings();
+    /// A settings document has been applied: once the banner follows the
+    /// settings, it is shown when they allow it and taken away (with any
+    /// waiting reload) when they do not. "RemoveAds" keeps it out of both.
+    void ApplyBannerSettings();
+    /// The back key while a full-screen advertisement is up belongs to it: it
+    /// closes the advertisement where its close button is shown and does
+    /// nothing otherwise. True when an advertisement took the key, so nothing
+    /// beneath may act on it.
+    bool BackKey();
+
     /// The rewarded advertisement object exists and the SDK says it can be shown now.
     bool rewardedCanShow() const;
     /// The interstitial advertisement object exists and can be shown now.
@@ -127,6 +141,7 @@ private:
     }
 
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    bool bannerFollows_ = false;
     RetryBackoff rewardedBackoff_, bannerBackoff_;
     std::uint64_t rewardedRetry_ = 0, bannerRetry_ = 0;   ///< routine ids, 0 = none
     std::uint64_t rewardedGen_ = 0, interGen_ = 0;        ///< the latest load of each kind

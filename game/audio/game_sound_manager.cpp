@@ -5,6 +5,7 @@
 #include "engine/ui/image.h"
 #include "game/audio/sound_clips.h"
 #include "game/audio/vibration_controller.h"
+#include "game/data/stored_values.h"
 
 namespace j36 {
 
@@ -47,14 +48,18 @@ void GameSoundManager::AudioCheck() {
 
 // --- switches ----------------------------------------------------------------------
 
-bool GameSoundManager::Sound() const { return engine().store().getInt(kSoundKey, kOn) == kOn; }
+bool GameSoundManager::Sound() const {
+    return readStoredInt(engine().store(), StoredKind::Switch, kSoundKey, kOn) == kOn;
+}
 
 void GameSoundManager::setSound(bool on) {
     engine().store().setInt(kSoundKey, on ? kOn : kOff);
     showSwitch(_SoundIMG, on);
 }
 
-bool GameSoundManager::Music() const { return engine().store().getInt(kMusicKey, kOn) == kOn; }
+bool GameSoundManager::Music() const {
+    return readStoredInt(engine().store(), StoredKind::Switch, kMusicKey, kOn) == kOn;
+}
 
 void GameSoundManager::setMusic(bool on) {
     engine().store().setInt(kMusicKey, on ? kOn : kOff);
@@ -62,7 +67,9 @@ void GameSoundManager::setMusic(bool on) {
     BgAudioSource().setMusicMuted(!on);
 }
 
-bool GameSoundManager::Haptic() const { return engine().store().getInt(kHapticKey, kOn) == kOn; }
+bool GameSoundManager::Haptic() const {
+    return readStoredInt(engine().store(), StoredKind::Switch, kHapticKey, kOn) == kOn;
+}
 
 void GameSoundManager::setHaptic(bool on) {
     engine().store().setInt(kHapticKey, on ? kOn : kOff);

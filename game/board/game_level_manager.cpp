@@ -12,11 +12,13 @@
 #include "engine/store/store.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_view.h"
+#include "game/board/board_records.h"
 #include "game/board/cutter.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
+#include "game/data/stored_values.h"
 #include "game/ui/puzzles_ui_manager.h"
 
 namespace j36 {
@@ -166,15 +168,24 @@ void GameLevelManager::loadNow(Levels* l) {
 
     if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ResetAllBtnOnLeveStart();
 
-    const std::vector<int> placed = l->FindSetIndex();
+    std::vector<int> placed;
+    if (replayPlaced_) {
+        for (std::size_t k = 0; k < replayPlaced_->size(); ++k)
+            if ((*replayPlaced_)[k] == '1') placed.push_back(int(k));
+    } else {
+        placed = l->FindSetIndex();
+    }
     if (!placed.empty())
         for (gamePlayerMovement* p : _player)
             if (std::find(placed.begin(), placed.end(), p->IndexOfPlayer) != placed.end()) p->SetAutoPlayer(true);
+    // The loose pieces and joins the player left, on top of the placed ones.
+    if (!replaying_ && BoardRecords::Instance) BoardRecords::Instance->onLevelLoaded(*l);
 
     content->setAnchoredPosition({0, 0});
     if (gm->_scrollRect) gm->_scrollRect->stop();
 
-    if (Tutorial() == 0) {
+    tutorialAside_ = false;
+    if (!replaying_ && Tutorial() == 0) {
         Tutorial(1);
         tutorialRoutine_ = engine().routines().start(StartTutorial());
         if (_tutorialObject) _tutorialObject->setActive(true);
@@ -208,9 +219,17 @@ void GameLevelManager::SetSortingOrder() {
 
 void GameLevelManager::RetryLevel() {
     if (!_currentLevel) return;
+    if (BoardRecords::Instance) BoardRecords::Instance->onRetry(*_currentLevel);
     _currentLevel->LevelData(ProjectID::DefaultLevelData);
     _currentLevel->SetLevelLockUnlock(1);
     Loadlevel(_currentLevel);
+}
+
+void GameLevelManager::LoadForReplay(Levels* l, const std::string& placed) {
+    replaying_ = true;
+    replayPlaced_ = &placed;
+    Loadlevel(l);
+    replayPlaced_ = nullptr;
 }
 
 // --- board checks -----------------------------------------------------------------
@@ -233,6 +252,8 @@ void GameLevelManager::CheckWinCondition(bool isstarting) {
 }
 
 void GameLevelManager::ShowOnlyBorderPlayer(bool ShowOnlyBorder) {
+    // Hidden pieces take no joins: a replay must hide them at the same drops.
+    if (!replaying_ && BoardRecords::Instance) BoardRecords::Instance->onBorderView(ShowOnlyBorder);
     for (gamePlayerMovement* p : _player) {
         const bool show = !ShowOnlyBorder || p->_isBorderPlayer || !p->_conttectedPlayer.empty() || p->_isSet;
         p->node().setActive(show);
@@ -262,7 +283,9 @@ void GameLevelManager::CheckForWichIsShowingInContainerPlayer() {
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         hint = keyed.front().second;
     }
+    if (BoardRecords::Instance) BoardRecords::Instance->onHint(*hint);
     hint->SetAutoPlayer(false);
+    if (BoardRecords::Instance) BoardRecords::Instance->afterDrop();
 }
 
 namespace {
@@ -332,7 +355,9 @@ void GameLevelManager::CheckDragPlayerOverlaping() {
 
 // --- tutorial -----------------------------------------------------------------------
 
-std::int32_t GameLevelManager::Tutorial() const { return engine().store().getInt(ProjectID::Tutorial, 0); }
+std::int32_t GameLevelManager::Tutorial() const {
+    return readStoredInt(engine().store(), StoredKind::Tutorial, ProjectID::Tutorial, 0);
+}
 
 void GameLevelManager::Tutorial(std::int32_t v) {
     engine().store().setInt(ProjectID::Tutorial, v);
@@ -342,6 +367,7 @@ void GameLevelManager::Tutorial(std::int32_t v) {
         engine().routines().stop(tutorialRoutine_);
         tutorialRoutine_ = 0;
     }
+    tutorialAside_ = false;
     if (_tutorialObject) _tutorialObject->setActive(false);
     setTrayScrolling(true);
 }
@@ -362,6 +388,22 @@ eng::Routine GameLevelManager::StartTutorial() {
 
 void GameLevelManager::StopTutorial() {
     if (Tutorial() == 1) Tutorial(2);
+}
+
+void GameLevelManager::TutorialDragStarted() {
+    // Only an overlay shown in this run steps aside; a stage 1 left from an
+    // earlier run shows nothing (see Loadlevel).
+    if (Tutorial() != 1 || !_tutorialObject || !_tutorialObject->activeSelf()) return;
+    _tutorialObject->setActive(false);
+    tutorialAside_ = true;
+}
+
+void GameLevelManager::TutorialDragEnded() {
+    if (!tutorialAside_) return;
+    tutorialAside_ = false;
+    if (Tutorial() != 1) return;
+    if (_tutorialObject) _tutorialObject->setActive(true);
+    setTrayScrolling(false);
 }
 
 }  // namespace j36

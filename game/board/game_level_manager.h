@@ -8,6 +8,7 @@
 // kJoinDistance world units. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -58,6 +59,12 @@ public:
     void SetSortingOrder();
     /// Clears the level's progress, reopens it (lock state 1) and loads it again.
     void RetryLevel();
+    /// Loads the level for a replay: only the pieces marked '1' in `placed`
+    /// go onto their targets, nothing kept is restored, and until endReplay()
+    /// nothing is stored and no win sequence starts.
+    void LoadForReplay(Levels* l, const std::string& placed);
+    void endReplay() { replaying_ = false; }
+    bool replaying() const { return replaying_; }
 
     // --- board checks ------------------------------------------------------------
     /// Ends the border-only view once every border piece is placed; when every
@@ -88,6 +95,13 @@ public:
     eng::Routine StartTutorial();
     /// Dismisses the tutorial if it is running (stage 1 -> 2).
     void StopTutorial();
+    /// A drag began: while the tutorial runs its overlay steps aside, so the
+    /// hand does not cover the piece being moved. The stage stays 1: only a
+    /// piece that really snaps ends the tutorial (one wrong try does not).
+    void TutorialDragStarted();
+    /// The drag was released without ending the tutorial: the overlay comes
+    /// back and the tray is held still again, as the hand shows it.
+    void TutorialDragEnded();
 
     /// The pictures of the level on the board (null before the first load).
     const std::shared_ptr<eng::Picture>& piecesAtlas() const { return atlas_; }
@@ -105,7 +119,10 @@ private:
     std::shared_ptr<eng::Picture> atlas_;
     LevelData* loadedRecord_ = nullptr;
     std::uint64_t tutorialRoutine_ = 0;
+    bool tutorialAside_ = false;  ///< the overlay is hidden for a drag under way
     int loads_ = 0;
+    bool replaying_ = false;
+    const std::string* replayPlaced_ = nullptr;
 };
 
 }  // namespace j36

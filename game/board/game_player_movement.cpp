@@ -11,6 +11,7 @@
 #include "engine/scene/node.h"
 #include "engine/ui/scroll_view.h"
 #include "game/board/board_calls.h"
+#include "game/board/board_records.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/data/levels.h"
@@ -25,6 +26,22 @@ eng::Vec3 pointerWorld(eng::Engine& e) { return eng::Engine::screenToWorld(e.inp
 void setTrayScrolling(bool on) {
     GameManagerS* gm = GameManagerS::Instance;
     if (gm && gm->_scrollRect && gm->_scrollRect->horizontal() != on) gm->_scrollRect->setHorizontal(on);
+}
+
+/// An inner piece dropped on its own spot before a neighbour is placed does
+/// not snap; a little bounce and a note tell the player it is the right spot
+/// and why it stays loose. Only the scale moves: the piece keeps its place
+/// and its joins.
+void settleOnOwnTarget(eng::Engine& e, eng::Node& piece) {
+    // The bounce carries the growth's identifier: a quick drop may land while
+    // the piece still grows, and whatever stops the growth (the piece put back
+    // into the tray at half size) must stop the bounce too.
+    eng::Tweens& tw = e.tweens();
+    tw.killId(kGrowTweenId);
+    tw.scale(piece, {1.1f, 1.1f, 1}, 0.06f).setEase(eng::Ease::OutQuad).setId(kGrowTweenId).onComplete([&tw, &piece] {
+        tw.scale(piece, {1, 1, 1}, 0.1f).setEase(eng::Ease::OutBack).setId(kGrowTweenId);
+    });
+    if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ShowNote(kSettleNote, kSettleNoteY);
 }
 
 }  // namespace
@@ -122,7 +139,7 @@ void gamePlayerMovement::StartDraging(bool istrue) {
     _dragStart = true;
     _pickFromScroll = istrue;
     playDragStartSound();
-    if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
+    if (GameLevelManager::Instance) GameLevelManager::Instance->TutorialDragStarted();
 }
 
 void gamePlayerMovement::returnToTrayDuringDrag() {
@@ -133,6 +150,8 @@ void gamePlayerMovement::returnToTrayDuringDrag() {
     isInRectUp = true;
     node().setParent(gm->_scrollBarContainer, true);
     SetChildAsVisible();
+    // A piece that lay loose on the board is back in the tray: the kept board must say so.
+    if (!_pickFromScroll && BoardRecords::Instance) BoardRecords::Instance->onBackToTray(*this);
     if (GameLevelManager::Instance) GameLevelManager::Instance->SetSortingOrder();
     node().setLocalScale(0.5f);
     if (_collider) _collider->setSize(trayColliderSize(node().size()));
@@ -155,6 +174,13 @@ void gamePlayerMovement::SetChildAsVisible() {
 
 void gamePlayerMovement::MouseUp() {
     GameLevelManager* board = GameLevelManager::Instance;
+    // Whichever way the release ends, a tutorial still running shows its hand again.
+    struct TutorialBack {
+        GameLevelManager* b;
+        ~TutorialBack() {
+            if (b) b->TutorialDragEnded();
+        }
+    } tutorialBack{board};
     if (isInRectUp) {
         setTrayScrolling(true);
         isInRectUp = false;
@@ -163,14 +189,9 @@ void gamePlayerMovement::MouseUp() {
     const eng::Vec2 s = me.size();
     if (_isSet || !_dragStart) return;
     _dragStart = false;
-    _isSet = true;  // provisional: the win check of a snap counts this piece
-    bool a = false;
-    for (gamePlayerMovement* n : _aroundPlayer)
-        if (n->_isSet) a = true;
     setTrayScrolling(true);
 
     if (CheckAndResetOutOfBounds()) {
-        _isSet = false;
         engine().tweens().move(me, {_startPos.x, _startPos.y, 0}, 0.1f);
         if (_collider) _collider->setSize(s);
         if (_pickFromScroll) {
@@ -186,31 +207,49 @@ void gamePlayerMovement::MouseUp() {
             });
         }
     } else {
-        if (_collider) _collider->setSize(s);
-        if (board) board->CheckDragPlayerOverlaping();
-        PlayerSet group;
-        CollectAllConnectedPlayers(this, group);
-        SetConnectedPlayer(group.items());
-        if (board) board->CheckDragPlayerOverlaping();
-        const bool onTarget = _targettrans && _targettrans->containsWorldPoint(me.worldPosition());
-        if (onTarget && (a || _isBorderPlayer)) {
-            SetPlayer(false);
-            playMoveSound();
-            PlayerSet placed;
-            CollectAllConnectedPlayers(this, placed);
-            for (gamePlayerMovement* m : placed) {
-                if (m == this) continue;
-                if (!m->_isSet && m->_shine) m->_shine->play();
-                m->_isSet = true;
-                m->SetPlayer(false);
-            }
-            if (_shine) _shine->play();
-            if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->PlayPutParticle(me.worldPosition());
-        } else {
-            _isSet = false;
-        }
+        // Logged before it lands: the landing may win the level, and the
+        // winning solve must hold its last drop.
+        BoardRecords* records = BoardRecords::Instance;
+        if (records) records->onDrop(*this);
+        Land();
+        if (records) records->afterDrop();
     }
     if (board) board->SetSortingOrder();
+}
+
+void gamePlayerMovement::Land() {
+    GameLevelManager* board = GameLevelManager::Instance;
+    eng::Node& me = node();
+    _isSet = true;  // provisional: the win check of a snap counts this piece
+    bool a = false;
+    for (gamePlayerMovement* n : _aroundPlayer)
+        if (n->_isSet) a = true;
+    if (_collider) _collider->setSize(me.size());
+    if (board) board->CheckDragPlayerOverlaping();
+    PlayerSet group;
+    CollectAllConnectedPlayers(this, group);
+    SetConnectedPlayer(group.items());
+    if (board) board->CheckDragPlayerOverlaping();
+    const bool onTarget = _targettrans && _targettrans->containsWorldPoint(me.worldPosition());
+    const bool replay = board && board->replaying();
+    if (onTarget && (a || _isBorderPlayer)) {
+        if (board && !replay) board->StopTutorial();  // the first real snap ends the tutorial
+        SetPlayer(false);
+        playMoveSound();
+        PlayerSet placed;
+        CollectAllConnectedPlayers(this, placed);
+        for (gamePlayerMovement* m : placed) {
+            if (m == this) continue;
+            if (!m->_isSet && m->_shine) m->_shine->play();
+            m->_isSet = true;
+            m->SetPlayer(false);
+        }
+        if (_shine) _shine->play();
+        if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->PlayPutParticle(me.worldPosition());
+    } else {
+        _isSet = false;
+        if (onTarget && !replay) settleOnOwnTarget(engine(), me);
+    }
 }
 
 void gamePlayerMovement::SetPlayer(bool isstarting) {
@@ -219,8 +258,9 @@ void gamePlayerMovement::SetPlayer(bool isstarting) {
     me.setAsFirstSibling();
     if (_targettrans) me.setWorldPosition(_targettrans->worldPosition());
     if (board) {
-        board->CheckWinCondition(isstarting);
-        if (board->_currentLevel) board->_currentLevel->SaveBlockData(IndexOfPlayer);
+        // A replay rebuilds a board the store already holds as won: it only looks.
+        board->CheckWinCondition(isstarting || board->replaying());
+        if (board->_currentLevel && !board->replaying()) board->_currentLevel->SaveBlockData(IndexOfPlayer);
         board->SetSortingOrder();
     }
 }

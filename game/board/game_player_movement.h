@@ -36,8 +36,13 @@ namespace j36 {
 
 /// Collision layer of the piece colliders (and of nothing else).
 inline constexpr std::uint32_t kPieceLayer = 1u << 3;
-/// Tween identifier of a piece's growth out of the tray.
+/// Tween identifier of a piece's growth out of the tray (and of its bounce on a right spot).
 inline constexpr int kGrowTweenId = 101;
+/// The note of an inner piece dropped on its own spot that may not snap yet,
+/// and where it rises from (canvas units from the screen's centre, y up: just
+/// above the tray, clear of the board's middle).
+inline constexpr const char* kSettleNote = "Right spot! It snaps next to a placed piece";
+inline constexpr float kSettleNoteY = -430;
 /// World distance the tray content may move under a press before the press is dropped.
 inline constexpr float kScrollCancelDistance = 0.3f;
 
@@ -78,6 +83,10 @@ public:
     void MouseUp();
     /// Places the piece without a drag (level load with true, the hint with false).
     void SetAutoPlayer(bool isstaring);
+    /// What a release inside the board does once the group is known to lie
+    /// inside it: joins, alignment, and the snap when the piece may snap. A
+    /// replayed drop runs the same steps.
+    void Land();
 
     /// Draw order: the sorting order of the piece's own canvas.
     int drawOrder() const;

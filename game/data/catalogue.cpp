@@ -254,7 +254,8 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
         return candidates[a].level._levelName.size() < candidates[b].level._levelName.size();
     });
     std::map<std::string, std::string> keyOwner = {{ProjectID::Tutorial, "the tutorial stage"},
-                                                   {ProjectID::Coin, "the coin balance"}};
+                                                   {ProjectID::Coin, "the coin balance"},
+                                                   {ProjectID::PendingCoin, "the owed win reward"}};
     std::vector<bool> keep(candidates.size(), false);
     for (std::size_t ci : order) {
         const Candidate& c = candidates[ci];

@@ -34,6 +34,7 @@ struct LevelData {
     std::vector<eng::Sprite> _allLevelSprite;
 
     std::string picturePath;           ///< absolute path of the level's picture
+    std::string packDir;               ///< the player's own pack the level comes from; empty for built-in levels
     std::shared_ptr<eng::Picture> thumbnail;  ///< small picture for cards (may be null until ready)
 };
 

@@ -11,15 +11,10 @@
 #include "engine/ui/text.h"
 #include "game/board/board_calls.h"
 #include "game/data/project_id.h"
+#include "game/data/stored_values.h"
 #include "game/ui/puzzles_ui_manager.h"
 
 namespace j36 {
-
-std::string normalisedProgress(const std::string& s) {
-    std::string out = s.substr(0, std::size_t(kProgressLength));
-    out.resize(std::size_t(kProgressLength), '0');
-    return out;
-}
 
 std::string Levels::progressKey() const {
     return ProjectID::LevelData + (_currentData ? _currentData->_levelName : std::string());
@@ -46,7 +41,9 @@ void Levels::SetLockUnlockBaseOnData() {
     else SetLevelLockUnlock(SetLevelLockUnlock());
 }
 
-std::int32_t Levels::SetLevelLockUnlock() const { return engine().store().getInt(lockKey(), 0); }
+std::int32_t Levels::SetLevelLockUnlock() const {
+    return readStoredInt(engine().store(), StoredKind::LockState, lockKey(), 0, LevelData());
+}
 
 void Levels::showLock(bool on) {
     lockShown_ = on;
@@ -71,12 +68,10 @@ void Levels::SetLevelLockUnlock(std::int32_t v) {
     }
 }
 
-std::string Levels::LevelData() const {
-    return normalisedProgress(engine().store().getString(progressKey(), ProjectID::DefaultLevelData));
-}
+std::string Levels::LevelData() const { return readStoredProgress(engine().store(), progressKey()); }
 
 void Levels::LevelData(const std::string& given) {
-    const std::string s = normalisedProgress(given);
+    const std::string s = mendProgress(given);
     engine().store().setString(progressKey(), s);
     _currenLevelData.assign(s.begin(), s.end());
     int n = 0;

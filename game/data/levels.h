@@ -8,11 +8,12 @@
 // lock state  ProjectID::Projectid + _levelName. Every getter reads the store
 // afresh; the only in-memory copy is _currenLevelData.
 //
-// A stored progress string that is not 36 characters long (the game never
-// writes one, but a store can hold anything) is read as 36: missing characters
-// count as "not placed", extra ones are ignored, and the next write stores a
-// normal 36-character string. So SaveBlockData and FindSetIndex can always
-// index by grid index.
+// Both stored values are read through the check of stored_values.h: a lock
+// state other than 0, 1 and 2 becomes 2 (progress complete) or 1, and a
+// progress string is always 36 characters of `0` and `1` (stray characters
+// are "not placed", missing ones too, extra ones are dropped), logged once and
+// written back mended. So SaveBlockData and FindSetIndex can always index by
+// grid index.
 //
 // The card's child references are set by whoever builds the card (the card
 // template); every one of them may be null. Main thread only.
@@ -33,10 +34,6 @@ namespace j36 {
 
 /// Characters of a progress string: one per piece of the 6 x 6 grid.
 inline constexpr int kProgressLength = 36;
-
-/// A progress string of exactly kProgressLength characters: padded with '0', cut
-/// after kProgressLength.
-std::string normalisedProgress(const std::string& s);
 
 class Levels : public eng::Component {
 public:
@@ -61,7 +58,7 @@ public:
     void SetLockUnlockBaseOnData();
 
     // --- stored values -------------------------------------------------------------
-    /// The stored lock state: 0 locked, 1 open, 2 (or anything else) completed.
+    /// The stored lock state: 0 locked, 1 open, 2 completed (mended when out of range).
     std::int32_t SetLevelLockUnlock() const;
     /// Stores the lock state and redraws the card (1 re-applies the progress string).
     void SetLevelLockUnlock(std::int32_t v);

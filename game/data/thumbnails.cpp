@@ -74,6 +74,8 @@ bool writeJpeg(const eng::Picture& pic, const std::string& path) {
 
 }  // namespace
 
+bool writeThumbnail(const eng::Picture& picture, const std::string& path) { return writeJpeg(picture, path); }
+
 std::string shippedThumbnailPath(const LevelData& level, const std::string& levelsDir) {
     std::error_code ec;
     const fs::path root = fs::weakly_canonical(levelsDir, ec);

@@ -30,6 +30,10 @@ inline constexpr int kThumbnailSide = 256;
 /// level's picture does not lie under levelsDir.
 std::string shippedThumbnailPath(const LevelData& level, const std::string& levelsDir);
 
+/// Writes a card picture as JPEG (through a temporary name, so a run cut short
+/// leaves none half written). False, with one error line, on failure.
+bool writeThumbnail(const eng::Picture& picture, const std::string& path);
+
 /// The level's card picture (see above). cacheDir may be empty: nothing is
 /// cached then. Null, with one error line, only when no thumbnail exists and
 /// the picture itself cannot be decoded.

@@ -27,6 +27,8 @@
 #include "engine/ui/text.h"
 #include "game/board/board_layout.h"
 #include "game/board/cutter.h"
+#include "game/board/board_records.h"
+#include "game/ui/records_view.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_set_katakas.h"
@@ -122,6 +124,7 @@ void buildBoardScene(SceneContext& ctx) {
     Node& controllers = ctx.boardCanvas->createChild("BoardControllers");
     GameLevelManager& glm = controllers.add<GameLevelManager>();
     GameManagerS& gm = controllers.add<GameManagerS>();
+    controllers.add<BoardRecords>();
     gm._layer = kPieceLayer;
     if (ctx.levels)
         for (LevelData& rec : *ctx.levels) glm._allLevelData.push_back(&rec);
@@ -273,11 +276,13 @@ void buildBoardScene(SceneContext& ctx) {
     Node& hand = tutorial.createChild("Hand");
     theme::place(hand, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10});
     {
-        // The glyph's fingertip sits on the hand's position.
+        // The glyph's fingertip (a little right of its box's middle, some way
+        // below its top) sits on the hand's position, so the stroke ends with
+        // the finger on the middle of the target cell and the palm below it.
         eng::Text& shadowGlyph = theme::icon(hand, "HandShadow", "touch_app", 150, Color::rgb8(0, 0, 0, 70));
-        theme::place(shadowGlyph.node(), {0.5f, 0.5f}, {0.5f, 1}, {30, 6}, {180, 180});
+        theme::place(shadowGlyph.node(), {0.5f, 0.5f}, {0.5f, 1}, {10, 46}, {180, 180});
         eng::Text& g = theme::icon(hand, "Glyph", "touch_app", 150, theme::color::kSurface);
-        theme::place(g.node(), {0.5f, 0.5f}, {0.5f, 1}, {24, 12}, {180, 180});
+        theme::place(g.node(), {0.5f, 0.5f}, {0.5f, 1}, {4, 52}, {180, 180});
     }
     glm._tutorialObject = &tutorial;
     glm._hand = &hand;
@@ -351,6 +356,9 @@ void buildBoardScene(SceneContext& ctx) {
     theme::onClick(*back.button,
                    [] { if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->GamePlayTopBarBackBtnClick(); });
     (void)e;
+
+    // The layer a replay of the player's solve shows over the board.
+    buildReplayOverlay(e);
 }
 
 }  // namespace j36

@@ -30,9 +30,13 @@
 #include "game/data/thumbnails.h"
 #include "game/ui/card_lists.h"
 #include "game/ui/card_view.h"
+#include "game/ui/continue_strip.h"
 #include "game/ui/game_load_category_datas.h"
+#include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/records_view.h"
 #include "game/ui/theme.h"
+#include "game/ui/ui_calls.h"
 #include "game/ui/ui_config.h"
 
 namespace j36 {
@@ -352,6 +356,59 @@ void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
     u._versionTXT = &vt;
 }
 
+/// The "Continue" strip at the top of the home panel, above its list (`listView`).
+ContinueStrip& buildContinueStrip(Node& home, Node& listView) {
+    using namespace theme;
+    const float w = 1080 - 2 * kGap, h = 196;
+    Node& strip = home.createChild("ContinueStrip");
+    placeTop(strip, {540, kListTop + 36 + h / 2}, {w, h});
+    shadow(strip, "Shadow", {w, h}, kCardRadius, 18).node().setAnchoredPosition({0, -8});
+    eng::Image& face = panel(strip, "Face", {w, h}, col::kSurface, kCardRadius);
+    face.node().stretch();
+
+    const float side = 152;
+    eng::Image& ph = panel(strip, "Placeholder", {side, side}, col::kPrimarySoft, 24);
+    theme::place(ph.node(), {0, 0.5f}, {0, 0.5f}, {22, 0}, {side, side});
+    ph.raycastTarget = false;
+    Node& picNode = strip.createChild("Picture");
+    theme::place(picNode, {0, 0.5f}, {0, 0.5f}, {22, 0}, {side, side});
+    eng::Image& pic = picNode.add<eng::Image>();
+    pic.setColor(Color::white().withAlpha(0));
+    pic.raycastTarget = false;
+
+    const float textX = 22 + side + 30, textW = w - textX - 150;
+    eng::Text& head = label(strip, "Heading", "Continue", kSmallSize - 2, col::kPrimary, true, eng::HAlign::Left);
+    theme::place(head.node(), {0, 1}, {0, 1}, {textX, -26}, {textW, 50});
+    eng::Text& name = label(strip, "Name", "", kBodySize, col::kInk, true, eng::HAlign::Left);
+    theme::place(name.node(), {0, 0.5f}, {0, 0.5f}, {textX, 0}, {textW, 64});
+    eng::Text& pct = label(strip, "Percent", "0%", kSmallSize - 4, col::kInkMuted, true, eng::HAlign::Left);
+    theme::place(pct.node(), {0, 0}, {0, 0}, {textX, 24}, {textW, 48});
+
+    eng::Image& play = panel(strip, "Play", {108, 108}, col::kPrimary, 54);
+    theme::place(play.node(), {1, 0.5f}, {0.5f, 0.5f}, {-86, 0}, {108, 108});
+    play.raycastTarget = false;
+    icon(play.node(), "Icon", "play_arrow", 64, col::kSurface).node().stretch();
+
+    ContinueStrip& cs = strip.add<ContinueStrip>();
+    cs.picture = &pic;
+    cs.name = &name;
+    cs.percent = &pct;
+    cs.list = &listView;
+    cs.listTop = kListTop;
+    cs.listBottom = kListBottom;
+    cs.height = h + 36 + 16;  // and a strip of background between it and the list
+    eng::Button& b = strip.add<eng::Button>();
+    b.setTargetImage(&face);
+    b.pressedTint = Color::rgb8(236, 234, 246);
+    b.pressedScale = 0.98f;
+    b.addListener([&cs] {
+        ui::buttonSound();
+        cs.ContinueBtnClick();
+    });
+    strip.setActive(false);
+    return cs;
+}
+
 void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
     using namespace theme;
     Node& menu = canvas.createChild("MenuPanel");
@@ -398,6 +455,11 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
              x.SettingBtnClick();
              x.menubtnclose();
          }},
+        {"AddPicturesItem", "Add your pictures", "add_photo_alternate",
+         [](Puzzles_UIManager& x) {
+             x.menubtnclose();
+             if (PictureImport::Instance) PictureImport::Instance->OpenImportPanel();
+         }},
         {"PrivacyItem", "Privacy policy", "privacy_tip", [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); }},
         {"CreditsItem", "Credits", "info",
          [](Puzzles_UIManager& x) {
@@ -438,8 +500,8 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
                                eng::HAlign::Left);
     theme::place(tipHead.node(), {0, 1}, {0, 0.5f}, {110, -60}, {480, 64});
     eng::Text& how = label(tip.node(), "Text",
-                           "Drag pieces from the tray onto the board. A piece snaps into place on its spot; "
-                           "neighbours that fit join and move together.",
+                           "Start with the border: a piece snaps once it is on the edge or next to a placed "
+                           "piece. Neighbours that fit join and move together.",
                            kSmallSize - 4, col::kInk, false, eng::HAlign::Left);
     how.wrap = true;
     how.setAlign(eng::HAlign::Left, eng::VAlign::Top);
@@ -508,6 +570,7 @@ void buildMenuScene(SceneContext& ctx) {
     Node& home = fullPanel(menus, "HomePanel");
     lists.home = &scrollList(home, kListTop, kListBottom, eng::LayoutGroup::Kind::Grid, &culler);
     lists.cullers.push_back(culler);
+    u._continueStrip = &buildContinueStrip(home, *lists.home->parent()->parent());
 
     Node& cats = fullPanel(menus, "CategoriesPanel");
     lists.categories = &scrollList(cats, kListTop, kListBottom, eng::LayoutGroup::Kind::Vertical, &culler);
@@ -669,10 +732,11 @@ void buildMenuScene(SceneContext& ctx) {
 
     // Win panel: the finished picture, the reward, double coins and next / home.
     Node& win = pops.createChild("WinPanel");
-    theme::place(win, {0.5f, 0.5f}, {0, -10}, {920, 1260});
+    // 1340 tall: room for the time row and the watch button under the reward.
+    theme::place(win, {0.5f, 0.5f}, {0, -10}, {920, 1340});
     {
-        shadow(win, "Shadow", {920, 1260}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
-        panel(win, "Face", {920, 1260}, col::kSurface, kPanelRadius).node().stretch();
+        shadow(win, "Shadow", {920, 1340}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
+        panel(win, "Face", {920, 1340}, col::kSurface, kPanelRadius).node().stretch();
         eng::Image& ribbon = panel(win, "Ribbon", {700, 130}, col::kPrimary, 65);
         theme::place(ribbon.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {700, 130});
         ribbon.raycastTarget = false;
@@ -686,8 +750,8 @@ void buildMenuScene(SceneContext& ctx) {
             s.add<eng::Image>(eng::Sprite::whole(eng::shapes::star(int(starD[i]), col::kGold))).raycastTarget = false;
         }
         Node& frame = win.createChild("Picture");
-        theme::place(frame, {0.5f, 1}, {0.5f, 0.5f}, {0, -430}, {420, 420});
-        shadow(frame, "Shadow", {420, 420}, 32, 20).node().setAnchoredPosition({0, -8});
+        theme::place(frame, {0.5f, 1}, {0.5f, 0.5f}, {0, -400}, {380, 380});
+        shadow(frame, "Shadow", {380, 380}, 32, 20).node().setAnchoredPosition({0, -8});
         Node& pic = frame.createChild("Image");
         pic.stretch();
         eng::Image& img = pic.add<eng::Image>();
@@ -695,7 +759,7 @@ void buildMenuScene(SceneContext& ctx) {
         u._winPictureIMG = &img;
 
         Node& reward = win.createChild("Reward");
-        theme::place(reward, {0.5f, 1}, {0.5f, 0.5f}, {0, -720}, {600, 110});
+        theme::place(reward, {0.5f, 1}, {0.5f, 0.5f}, {0, -665}, {600, 110});
         Node& coin = reward.createChild("Coin");
         theme::place(coin, {0.5f, 0.5f}, {0.5f, 0.5f}, {-80, 0}, {96, 96});
         coin.add<eng::Image>(coinSprite(96)).raycastTarget = false;
@@ -704,7 +768,7 @@ void buildMenuScene(SceneContext& ctx) {
         u._winCoinTXT = &amount;
 
         Node& total = win.createChild("Total");
-        theme::place(total, {0.5f, 1}, {0.5f, 0.5f}, {0, -810}, {600, 60});
+        theme::place(total, {0.5f, 1}, {0.5f, 0.5f}, {0, -745}, {600, 60});
         eng::Text& tl = label(total, "Label", "Total", kSmallSize, col::kInkMuted, false, eng::HAlign::Right);
         theme::place(tl.node(), {0.5f, 0.5f}, {1, 0.5f}, {-10, 0}, {200, 60});
         eng::Text& tv = label(total, "Count", "0", kSmallSize, col::kInk, true, eng::HAlign::Left);
@@ -713,15 +777,15 @@ void buildMenuScene(SceneContext& ctx) {
 
         ButtonParts dbl = pillButton(win, "DoubleCoinsButton", {720, 130}, "Double coins", col::kAccent, col::kSurface,
                                      "smart_display", kBodySize - 2);
-        theme::place(*dbl.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -940}, {720, 130});
+        theme::place(*dbl.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1040}, {720, 130});
         bind(*dbl.button, [](Puzzles_UIManager& y) { y.Cliam2xCoinBtnClick(); });
         u._adsOnly.push_back(dbl.node);
         ButtonParts next = pillButton(win, "NextButton", {720, 140}, "Next puzzle", col::kPrimary, col::kSurface,
                                       "play_arrow");
-        theme::place(*next.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1110}, {720, 140});
+        theme::place(*next.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1210}, {720, 140});
         bind(*next.button, [](Puzzles_UIManager& y) { y.NextBtnClick(); });
         ButtonParts homeB = pillButton(win, "HomeButton", {720, 140}, "Home", col::kPrimary, col::kSurface, "home");
-        theme::place(*homeB.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1110}, {720, 140});
+        theme::place(*homeB.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1210}, {720, 140});
         bind(*homeB.button, [](Puzzles_UIManager& y) { y.WinHomeBtnClick(); });
         u._winNextBtn = next.node;
         u._winHomeBtn = homeB.node;
@@ -730,11 +794,45 @@ void buildMenuScene(SceneContext& ctx) {
         fit.offer = dbl.node;
         fit.below = {next.node, homeB.node};
         fit.gap = 170;
+        buildWinRecords(win);
     }
     win.setActive(false);
 
+    // The retry question: asked before placed pieces are wiped. Its own scrim
+    // takes every press, so nothing under it moves while it is open.
+    Node& rq = pops.createChild("RetryQuestion");
+    rq.stretch();
+    background(rq, col::kScrim);
+    {
+        const Vec2 size{880, 600};
+        Node& card = rq.createChild("Card");
+        theme::place(card, {0.5f, 0.5f}, {0, 40}, size);
+        shadow(card, "Shadow", size, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
+        panel(card, "Face", size, col::kSurface, kPanelRadius).node().stretch();
+        eng::Image& badge = panel(card, "Badge", {120, 120}, col::kPrimarySoft, 60);
+        theme::place(badge.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -110}, {120, 120});
+        badge.raycastTarget = false;
+        icon(badge.node(), "Icon", "refresh", 72, col::kPrimary).node().stretch();
+        eng::Text& q = label(card, "Title", "Start this puzzle again?", kHeadingSize, col::kInk, true);
+        theme::place(q.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -240}, {800, 80});
+        eng::Text& sub = label(card, "Text", "Every placed piece goes back to the tray.", kSmallSize - 2,
+                               col::kInkMuted, false);
+        theme::place(sub.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, -310}, {800, 60});
+        ButtonParts no = pillButton(card, "NoButton", {340, 130}, "Keep playing", col::kBackgroundDeep, col::kInk, {},
+                                    kBodySize - 6);
+        theme::place(*no.node, {0.5f, 0}, {0.5f, 0.5f}, {-190, 120}, {340, 130});
+        bind(*no.button, [](Puzzles_UIManager& y) { y.RetryNoBtnClick(); });
+        ButtonParts yes = pillButton(card, "YesButton", {340, 130}, "Start again", col::kPrimary, col::kSurface, {},
+                                     kBodySize - 6);
+        theme::place(*yes.node, {0.5f, 0}, {0.5f, 0.5f}, {190, 120}, {340, 130});
+        bind(*yes.button, [](Puzzles_UIManager& y) { y.RetryYesBtnClick(); });
+    }
+    rq.setActive(false);
+    u._retryQuestionPanel = &rq;
+
     // Credits: who made the pictures, sounds, music and fonts, and their licences.
-    Node& cr = popupCard(pops, "CreditsPanel", {0, 40}, {960, 1560}, "Credits", -96, 700,
+    // The card starts below the top bars, clear of their coin balance.
+    Node& cr = popupCard(pops, "CreditsPanel", {0, -10}, {960, 1500}, "Credits", -96, 700,
                          [](Puzzles_UIManager& y) { y.CloseCreditsBtnClick(); });
     {
         ListCuller* creditsCuller = nullptr;
@@ -772,6 +870,19 @@ void buildMenuScene(SceneContext& ctx) {
     }
     u._coinStartPos = &start;
     u._coinEndPos = &end;
+
+    // --- rising notes, over every screen and pop-up; they never take a press ---------------------------
+    Node& notes = ctx.blockerCanvas->createChild("NoteLayer");
+    notes.stretch();
+    notes.add<eng::Canvas>(kCoinLayerOrder - 1, true);
+    for (int i = 0; i < cfg.config.notEnoughMessages; ++i) {
+        eng::Image& m = panel(notes, "Note" + std::to_string(i), {900, 110}, col::kInk.withAlpha(0.92f), 55);
+        theme::place(m.node(), {0.5f, 0.5f}, {0, -200}, {900, 110});
+        m.raycastTarget = false;
+        label(m.node(), "Label", "", kSmallSize, col::kSurface, true).node().stretch(48, 0, 48, 0);
+        m.node().setActive(false);
+        u._noteTXT.push_back(&m.node());
+    }
 
     // --- the splash, above everything but advertisements ------------------------------------------------
     Node& splash = ctx.blockerCanvas->createChild("SplashPanel");
@@ -884,7 +995,7 @@ void buildMenuScene(SceneContext& ctx) {
     loader.browser = &browser;
     loader.cullers = lists.cullers;
     loader.load = [levelsDir = ctx.options.assetDir + "/levels", cacheDir = ctx.options.dataDir](LevelData& rec) {
-        return loadThumbnail(rec, levelsDir, cacheDir);
+        return loadThumbnail(rec, rec.packDir.empty() ? levelsDir : rec.packDir, cacheDir);
     };
     // Where card pictures arrive after start (the browser fetches each when
     // its card first shows), a card waits for its file; a finished download

@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/data/levels.h"
+#include "game/ui/records_view.h"
 #include "game/ui/theme.h"
 
 namespace j36 {
@@ -131,6 +132,7 @@ Levels& buildLevelCard(eng::Node& parent) {
     btn.setTargetImage(&body);
     btn.pressedTint = eng::Color::rgb8(236, 234, 244);
     btn.addListener([&lv] { lv.ClickOnPlayBtn(); });
+    buildCardRecords(lv);
     return lv;
 }
 

@@ -1,5 +1,6 @@
 #include "game/ui/credits_view.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +19,25 @@ std::string trim(std::string s) {
     s.erase(0, s.find_first_not_of(ws));
     s.erase(s.find_last_not_of(ws) + 1);
     return s;
+}
+
+/// Drops the source's file notes from an author ("Jo Doe / Wikimedia Commons
+/// (File:Red_Panda_(3032).jpg)" is by "Jo Doe / Wikimedia Commons"): a file
+/// name says where a picture came from, not who made it. Brackets inside the
+/// note are matched, so a file name with its own brackets goes as a whole.
+std::string withoutFileNotes(std::string s) {
+    for (std::size_t at = s.find("(File:"); at != std::string::npos; at = s.find("(File:")) {
+        std::size_t end = at;
+        int depth = 0;
+        for (; end < s.size(); ++end) {
+            if (s[end] == '(') ++depth;
+            else if (s[end] == ')' && --depth == 0) break;
+        }
+        if (end >= s.size()) break;  // unclosed: leave the text as the source wrote it
+        const std::size_t from = at > 0 && s[at - 1] == ' ' ? at - 1 : at;
+        s.erase(from, end + 1 - from);
+    }
+    return trim(s);
 }
 
 }  // namespace
@@ -47,6 +67,7 @@ std::vector<CreditLine> parseCredits(const std::string& md) {
             if (lic != std::string::npos) {
                 std::string author = trim(t.substr(0, lic));
                 if (!author.empty() && author.back() == '.') author.pop_back();
+                author = withoutFileNotes(author);
                 std::string licence = t.substr(lic + 9);
                 const std::size_t cut = licence.find(" ([");
                 if (cut != std::string::npos) licence = licence.substr(0, cut);
@@ -83,14 +104,18 @@ int fillCredits(eng::Node& content, const std::string& path) {
             eng::Text& t = theme::label(row, "Heading", c.name, theme::kBodySize - 4, col::kPrimary, true, eng::HAlign::Left);
             theme::place(t.node(), {0, 0}, {0, 0}, {0, 8}, {w, 64});
         } else {
-            row.setSizeDelta({w, 138});
             eng::Text& n = theme::label(row, "Name", c.name, theme::kSmallSize, col::kInk, true, eng::HAlign::Left);
             theme::place(n.node(), {0, 1}, {0, 1}, {0, 0}, {w, 50});
             eng::Text& a = theme::label(row, "Author", c.author + "  \xC2\xB7  " + c.licence, theme::kTinySize - 2,
                                         col::kInkMuted, false, eng::HAlign::Left);
             a.wrap = true;
             a.setAlign(eng::HAlign::Left, eng::VAlign::Top);
-            theme::place(a.node(), {0, 1}, {0, 1}, {0, -52}, {w, 84});
+            // The row grows with its author line, so a line that wraps never
+            // runs into the next entry.
+            theme::place(a.node(), {0, 1}, {0, 1}, {0, -52}, {w, 40});
+            const float lines = std::max(40.f, a.preferredSize().y);
+            a.node().setSizeDelta({w, lines});
+            row.setSizeDelta({w, 52 + lines + 30});
         }
     }
     return i;

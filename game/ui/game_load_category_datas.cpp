@@ -61,6 +61,9 @@ void GameLoadCategoryDatas::SetHomePanelCategories() {
     for (std::size_t i = 0; i < recs.size(); ++i) {
         Levels& card = _prefabofCategory(*pool);
         card.SetLevelData(*recs[i], int(i));
+        // Long names end in an ellipsis inside the card; emoji are left out (no face draws them).
+        if (card._levelNameTXT)
+            theme::setFittingText(*card._levelNameTXT, recs[i]->_levelName, card._levelNameTXT->node().size().x);
         setCardCategory(card, recs[i]->_categoryName);
         _allLevel.push_back(&card);
     }
@@ -77,9 +80,14 @@ void GameLoadCategoryDatas::SetHomePanelCategories() {
     for (GameRawCategoryes* row : _allRawCategoryBtn) {
         for (Levels* card : _allLevel)
             if (card->_currentData->_categoryName == row->_categoryName) row->_currentInraw.push_back(card);
-        for (std::size_t p = 0; p < row->_currentInraw.size(); ++p) {
-            LevelData& rec = *row->_currentInraw[p]->_currentData;
-            if (p < std::size_t(kFreePerCategory)) rec._isFree = true;
+        std::size_t p = 0;  // position among the category's built-in levels
+        for (Levels* card : row->_currentInraw) {
+            LevelData& rec = *card->_currentData;
+            if (!rec.packDir.empty()) {  // the player's own pictures are always free
+                rec._isFree = true;
+                continue;
+            }
+            if (p++ < std::size_t(kFreePerCategory)) rec._isFree = true;
             else rec._levelPrice = kLevelPrice;
         }
         for (Levels* card : row->_currentInraw) {
@@ -104,6 +112,43 @@ void GameLoadCategoryDatas::SetHomePanelCategories() {
         card->node().setAsLastSibling();
         card->_homeIndex = card->node().siblingIndex();
     }
+}
+
+Levels* GameLoadCategoryDatas::AddLevelCard(LevelData& rec) {
+    if (!built_) return nullptr;
+    eng::Node* pool = _cardPool ? _cardPool : &node();
+    Levels& card = _prefabofCategory(*pool);
+    card.SetLevelData(rec, int(_allLevel.size()));
+    setCardCategory(card, rec._categoryName);
+    rec._isFree = true;
+    rec._levelPrice = 0;
+    card.SetLockUnlockBaseOnData();
+    setCardPrice(card, 0);
+    if (rec.thumbnail) setCardPicture(card, *rec.thumbnail);
+    _allLevel.push_back(&card);
+    card.node().setParent(_homeContainer, false);
+    card.node().setAsLastSibling();
+    card._homeIndex = card.node().siblingIndex();
+    if (GameRawCategoryes* row = rowFor(rec._categoryName)) {
+        row->_currentInraw.push_back(&card);
+        if (row->_showCategories.size() < std::size_t(kSamplesPerRow)) row->_showCategories.push_back(&card);
+        row->refreshCount();
+    }
+    if (onListsChanged) onListsChanged();
+    return &card;
+}
+
+void GameLoadCategoryDatas::RemoveLevelCard(Levels& card) {
+    auto drop = [&card](std::vector<Levels*>& list) { list.erase(std::remove(list.begin(), list.end(), &card), list.end()); };
+    drop(_allLevel);
+    for (GameRawCategoryes* row : _allRawCategoryBtn) {
+        drop(row->_currentInraw);
+        drop(row->_showCategories);
+        row->refreshCount();
+    }
+    card.node().setParent(_cardPool ? _cardPool : &node(), false);
+    card.node().setActive(false);
+    if (onListsChanged) onListsChanged();
 }
 
 void GameLoadCategoryDatas::AfterClickOnHome() {

@@ -77,6 +77,13 @@ public:
     Levels* FFCat() const;
     Levels* FFSpecific() const;
 
+    /// A card for a record added while the game runs (the player's own
+    /// picture): free, at the end of the home list and of its category's row.
+    /// The record must outlive the card. Null before set-up.
+    Levels* AddLevelCard(LevelData& rec);
+    /// Takes a card out of every list for good (it waits, hidden, in the pool).
+    void RemoveLevelCard(Levels& card);
+
     /// The row of a category (there is one per category after set-up).
     GameRawCategoryes* rowFor(CategoryName c) const;
     /// The card of a level name, or null.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,16 @@ struct Sprite;
 namespace j36 {
 
 class Levels;
+class ContinueStrip;
 
 /// Identifier of the not-enough-coins messages' animations.
 inline constexpr int kNotEnoughCoinTweenId = 105;
+/// Identifier of the animations of the other rising notes (ShowNote).
+inline constexpr int kNoteTweenId = 106;
+/// What the rising note says when a video-paid button finds no video to show.
+inline constexpr const char* kNoVideoNote = "No video right now; try again in a moment";
+inline constexpr const char* kNoPolicyNote = "No privacy policy address yet; try again later";
+inline constexpr const char* kPolicyFailedNote = "The privacy policy could not be opened";
 
 class Puzzles_UIManager : public eng::Component {
 public:
@@ -102,6 +110,12 @@ public:
     std::string _creditsPath;              ///< assets/CREDITS.md
     /// Opens an address in the system browser (tests put a recorder here).
     std::function<bool(const std::string&)> openUrl;
+    /// The rising notes over every screen (each a pill with a "Label" text), used in turn.
+    std::vector<eng::Node*> _noteTXT;
+    /// The retry question and its dimming layer (null in a scene without menus).
+    eng::Node* _retryQuestionPanel = nullptr;
+    /// The continue strip above the home list (null in a scene without menus).
+    ContinueStrip* _continueStrip = nullptr;
 
     // --- lifecycle ---------------------------------------------------------------
     void awake() override;
@@ -137,8 +151,21 @@ public:
     // --- coins and unlocking ---------------------------------------------------------
     std::int32_t Coin() const;
     void setCoin(std::int32_t value);
-    eng::Routine GetCoinAnimation(int amount, bool isgetpuzzle);
+    /// The coins a won level still owes (ProjectID::PendingCoin, 0 when none).
+    /// A win owes its reward in the same frame as it is stored; the flight of
+    /// the win panel moves it into the balance coin by coin (each landing
+    /// writes both values in one frame); the next start credits what is left.
+    std::int32_t PendingCoin() const;
+    void setPendingCoin(std::int32_t value);
+    /// At start: credits whatever an earlier run still owed, in one frame.
+    void CreditOwedCoins();
+    /// `owed`: the amount is taken out of PendingCoin as it is credited (the win panel's flights).
+    eng::Routine GetCoinAnimation(int amount, bool isgetpuzzle, bool owed = false);
     void NotEnoughCoinAnimation();
+    /// A short note that rises and goes, the way "Not enough coins" does, over
+    /// whatever screen is shown; startY is where it starts, in canvas units
+    /// from the screen's centre (y up). Nothing without a note pool.
+    void ShowNote(const std::string& text, float startY = -200);
     void MoreCoinBtnClick(bool isopen);
     void CliamCoinBtnClick();
     eng::Routine AfterCliamCoinBtnClick();
@@ -154,8 +181,13 @@ public:
     void EyeBtnClick();
     void ShowBorderBtnClick();
     void ResetBorderBtn(bool isBorder);
+    /// Button sound; with at least one piece placed it first asks whether to
+    /// start again, on an empty board it starts again at once.
     void RetryBtnClick();
     void AfterRetryBtnClick();
+    /// The retry question's two answers.
+    void RetryYesBtnClick();
+    void RetryNoBtnClick();
     void ResetAllBtnOnLeveStart();
     void ResetBtnForCompletedLevel();
     void SetLevelName();
@@ -187,7 +219,12 @@ private:
     void show(eng::Node* n, bool on);
     void bindBackButton(void (Puzzles_UIManager::*handler)());
     void setWinButtonsInteractable(bool on);
+    /// The ad gate, or the no-video note when the gate would show nothing.
+    void AdGateOrNote(const std::function<void()>& followUp);
+    /// The get-puzzle panel as bought (lock gone, unlock button off) or as an offer.
+    void showGetPuzzleBought(bool bought);
     bool _winPanelActed = false;
+    std::optional<eng::Color> _unlockLipColor;  ///< the unlock button's own lip colour, kept while it shows "bought"
     std::shared_ptr<eng::Picture> _getPuzzlePicture;  ///< the rounded picture the get-puzzle panel shows
 };
 

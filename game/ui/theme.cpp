@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/shapes.h"
@@ -304,6 +305,97 @@ ButtonParts iconButton(eng::Node& parent, std::string name, float diameter, std:
 void onClick(eng::Button& b, std::function<void()> fn) {
     b.removeAllListeners();
     b.addListener(std::move(fn));
+}
+
+namespace {
+
+/// Decodes one UTF-8 character at s[i]; advances i. Returns -1 for a byte
+/// that does not start a well-formed character (i moves past that byte).
+long decodeUtf8(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + std::size_t(len) > s.size()) {
+        ++i;
+        return -1;
+    }
+    long cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (int k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + std::size_t(k)]);
+        if ((b >> 6) != 0x2) {
+            ++i;
+            return -1;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms and surrogates are not characters.
+    static const long kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+        ++i;
+        return -1;
+    }
+    i += std::size_t(len);
+    return cp;
+}
+
+/// Pictographs and the invisible marks that combine them into one emoji.
+bool isEmojiPart(long cp) {
+    return (cp >= 0x1F000 && cp <= 0x1FAFF)   // pictographs, emoticons, transport, flags' letters, symbols
+           || (cp >= 0x2600 && cp <= 0x27BF)  // miscellaneous symbols and dingbats
+           || (cp >= 0x2B00 && cp <= 0x2BFF)  // arrows and stars drawn as emoji
+           || (cp >= 0xFE00 && cp <= 0xFE0F)  // variation selectors
+           || (cp >= 0xE0020 && cp <= 0xE007F)  // tag characters (subdivision flags)
+           || cp == 0x200D                    // zero-width joiner
+           || cp == 0x20E3;                   // combining keycap
+}
+
+}  // namespace
+
+std::string drawableText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool space = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        const long cp = decodeUtf8(s, i);
+        if (cp < 0 || isEmojiPart(cp)) continue;
+        if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r') {
+            space = !out.empty();
+            continue;
+        }
+        if (cp < 0x20 || cp == 0x7F) continue;  // control characters draw nothing useful
+        if (space) out.push_back(' ');
+        space = false;
+        out.append(s.substr(at, i - at));
+    }
+    return out;
+}
+
+bool setFittingText(eng::Text& t, std::string_view s, float maxWidth) {
+    const std::string full = drawableText(s);
+    t.setText(full);
+    if (full.empty() || t.preferredSize().x <= maxWidth) return false;
+    // Character boundaries, so a cut never splits one.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < full.size();) {
+        decodeUtf8(full, i);
+        ends.push_back(i);
+    }
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    auto withEllipsis = [&](std::size_t chars) {
+        std::string cut = chars == 0 ? std::string() : full.substr(0, ends[chars - 1]);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        return cut + kEllipsis;
+    };
+    // The longest prefix that still fits with its ellipsis (widths grow with the prefix).
+    std::size_t lo = 0, hi = ends.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        t.setText(withEllipsis(mid));
+        if (t.preferredSize().x <= maxWidth) lo = mid;
+        else hi = mid - 1;
+    }
+    t.setText(withEllipsis(lo));
+    return true;
 }
 
 }  // namespace j36::theme

@@ -127,4 +127,16 @@ ButtonParts iconButton(eng::Node& parent, std::string name, float diameter, std:
 /// Replaces every click action of b with fn.
 void onClick(eng::Button& b, std::function<void()> fn);
 
+// --- names on screen ---------------------------------------------------------------------
+/// A name (a level's, from a catalogue anyone can edit) as the game's text
+/// faces can draw it: emoji and the marks that build them (joiners, variation
+/// selectors, skin tones, keycaps, flags) are left out, since those faces have
+/// no glyphs for them and would draw empty boxes; runs of spaces become one and
+/// the ends are trimmed. Bytes that are not UTF-8 are left out too.
+std::string drawableText(std::string_view s);
+/// Sets t to the drawable form of s, cut after a whole character and ended
+/// with an ellipsis ("\u2026") when it is wider than maxWidth on one line.
+/// Returns whether it was cut. Measures with the label's own face and size.
+bool setFittingText(eng::Text& t, std::string_view s, float maxWidth);
+
 }  // namespace j36::theme

@@ -1,26 +1,51 @@
 // Coins: the balance and its labels, the coin flight that credits earned
 // coins, the not-enough-coins message, the get-coin panel and buying a level
 // on the get-puzzle panel.
+#include <algorithm>
 #include <memory>
 
 #include "engine/anim/tween.h"
 #include "engine/app/engine.h"
+#include "engine/core/log.h"
 #include "engine/fx/effects.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/ads/google_ads.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
+#include "game/data/stored_values.h"
 #include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/theme.h"
 #include "game/ui/ui_ads.h"
 #include "game/ui/ui_calls.h"
 
 namespace j36 {
 
-std::int32_t Puzzles_UIManager::Coin() const { return engine().store().getInt(ProjectID::Coin, 0); }
+std::int32_t Puzzles_UIManager::Coin() const {
+    return readStoredInt(engine().store(), StoredKind::Coins, ProjectID::Coin, 0);
+}
+
+std::int32_t Puzzles_UIManager::PendingCoin() const {
+    return readStoredInt(engine().store(), StoredKind::PendingCoins, ProjectID::PendingCoin, 0);
+}
+
+void Puzzles_UIManager::setPendingCoin(std::int32_t value) {
+    engine().store().setInt(ProjectID::PendingCoin, std::max<std::int32_t>(value, 0));
+}
+
+void Puzzles_UIManager::CreditOwedCoins() {
+    const std::int32_t owed = PendingCoin();
+    if (owed <= 0) return;
+    // Both writes land in this frame's one commit: the coins are either still
+    // owed or credited, never both.
+    setCoin(addClamped(Coin(), owed));
+    setPendingCoin(0);
+    eng::log::info("Credited " + std::to_string(owed) + " coins a won level still owed");
+}
 
 void Puzzles_UIManager::setCoin(std::int32_t value) {
     engine().store().setInt(ProjectID::Coin, value);
@@ -29,7 +54,7 @@ void Puzzles_UIManager::setCoin(std::int32_t value) {
         if (t) t->setText(s);
 }
 
-eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle) {
+eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle, bool owed) {
     // What the landing coins have added so far. The flight's last step adds
     // the rest of `amount` to the balance as it is then, so whatever else
     // changed the balance during the flight (another flight, a purchase) is
@@ -62,17 +87,20 @@ eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle) {
     for (eng::Node* c : _allCoin) {
         if (_coinEndPos) c->setParent(_coinEndPos, true);
         tw.moveAnchored(*c, {0, 0}, 0.2f).setEase(eng::Ease::OutQuad);
-        tw.scale(*c, {0, 0, 0}, 0.1f).setDelay(0.15f).onComplete([credited, perCoin] {
+        tw.scale(*c, {0, 0, 0}, 0.1f).setDelay(0.15f).onComplete([credited, perCoin, owed] {
             Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
             if (!ui) return;
-            ui->setCoin(ui->Coin() + perCoin);
+            ui->setCoin(addClamped(ui->Coin(), perCoin));
+            if (owed) ui->setPendingCoin(ui->PendingCoin() - perCoin);
             *credited += perCoin;
         });
         co_await eng::seconds(0.075);
     }
     co_await eng::seconds(0.35);
 
-    setCoin(Coin() + (amount - *credited));
+    const std::int32_t rest = amount - *credited;
+    setCoin(addClamped(Coin(), rest));
+    if (owed) setPendingCoin(PendingCoin() - rest);
     *credited = amount;
     co_await eng::seconds(0.25);
     show(_intrectablePanel, false);
@@ -94,6 +122,40 @@ void Puzzles_UIManager::NotEnoughCoinAnimation() {
     _notEnoughCoinTXT.push_back(m);
 }
 
+void Puzzles_UIManager::ShowNote(const std::string& text, float startY) {
+    if (_noteTXT.empty()) return;
+    // The oldest note goes first, as with the not-enough-coins messages.
+    eng::Node* m = _noteTXT.front();
+    _noteTXT.erase(_noteTXT.begin());
+    _noteTXT.push_back(m);
+    if (eng::Node* l = m->find("Label"))
+        if (auto* t = l->get<eng::Text>()) {
+            t->setText(text);
+            // The pill hugs its text, within the screen.
+            const float w = std::min(1000.f, t->preferredSize().x + 96.f);
+            m->setSizeDelta({w, m->sizeDelta().y});
+        }
+    eng::Tweens& tw = engine().tweens();
+    tw.killTarget(*m);
+    m->setLocalScale({0, 0, 0});
+    m->setAnchoredPosition({0, startY});
+    m->setActive(true);
+    tw.scale(*m, {1, 1, 0}, 0.15f).setEase(eng::Ease::OutBack).setId(kNoteTweenId);
+    // A sentence needs longer to read than "Not enough coins": the same rise, slower.
+    tw.moveAnchored(*m, {0, startY + 300}, 1.6f).setDelay(0.1f).setId(kNoteTweenId).onComplete([m] {
+        m->setActive(false);
+    });
+}
+
+void Puzzles_UIManager::AdGateOrNote(const std::function<void()>& followUp) {
+    GoogleAds* ads = GoogleAds::instance;
+    if (!ads || (!ads->rewardedCanShow() && !ads->interstitialCanShow())) {
+        ShowNote(kNoVideoNote);
+        return;
+    }
+    AdGate(followUp);
+}
+
 void Puzzles_UIManager::MoreCoinBtnClick(bool isopen) {
     ui::buttonSound();
     if (!uiads::adsEnabled()) return;
@@ -104,7 +166,7 @@ void Puzzles_UIManager::MoreCoinBtnClick(bool isopen) {
 
 void Puzzles_UIManager::CliamCoinBtnClick() {
     ui::buttonSound();
-    AdGate([] {
+    AdGateOrNote([] {
         if (Puzzles_UIManager* ui = Puzzles_UIManager::Instance) ui->engine().routines().start(ui->AfterCliamCoinBtnClick());
     });
 }
@@ -118,7 +180,7 @@ eng::Routine Puzzles_UIManager::AfterCliamCoinBtnClick() {
 
 void Puzzles_UIManager::ClaimCoinInGetPuzzleBtnClick() {
     ui::buttonSound();
-    AdGate([] {
+    AdGateOrNote([] {
         if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterClaimCoinInGetPuzzleBtnClick();
     });
 }
@@ -137,7 +199,28 @@ void Puzzles_UIManager::UnlockLevelBtnClick() {
     }
     _currentGetPuzzle->SetLevelLockUnlock(1);
     setCoin(Coin() - price);
+    showGetPuzzleBought(true);
     engine().routines().start(Unlockanimation());
+}
+
+void Puzzles_UIManager::showGetPuzzleBought(bool bought) {
+    // The offer shows at once what was bought: no lock, no second purchase.
+    if (!_getPuzzlePanel) return;
+    if (eng::Node* lock = _getPuzzlePanel->find("Picture/Lock")) lock->setActive(!bought);
+    eng::Node* b = _getPuzzlePanel->find("UnlockButton");
+    if (!b) return;
+    if (auto* btn = b->get<eng::Button>()) btn->setInteractable(!bought);
+    // A switched-off button alone reads as "cannot"; say "done" in the game's green.
+    if (auto* lip = b->get<eng::Image>()) {
+        if (!_unlockLipColor) _unlockLipColor = lip->color();
+        lip->setColor(bought ? eng::Color::rgb8(26, 150, 92) : *_unlockLipColor);
+    }
+    if (eng::Node* face = b->find("Face"))
+        if (auto* img = face->get<eng::Image>()) img->setColor(bought ? theme::color::kSuccess : theme::color::kPrimary);
+    if (eng::Node* l = b->find("Face/Label"))
+        if (auto* t = l->get<eng::Text>()) t->setText(bought ? "Unlocked" : "Unlock");
+    if (eng::Node* g = b->find("Face/Icon"))
+        if (auto* t = g->get<eng::Text>()) t->setText(theme::glyph(bought ? "check" : "lock_open"));
 }
 
 eng::Routine Puzzles_UIManager::Unlockanimation() {

@@ -16,6 +16,7 @@
 #include "game/ads/google_ads.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
+#include "game/ui/continue_strip.h"
 #include "game/ui/credits_view.h"
 #include "game/ui/dominant_color.h"
 #include "game/ui/game_load_category_datas.h"
@@ -39,6 +40,7 @@ void Puzzles_UIManager::show(eng::Node* n, bool on) {
 }
 
 void Puzzles_UIManager::start() {
+    CreditOwedCoins();
     setCoin(Coin());
     if (_versionTXT) _versionTXT->setText(eng::Engine::version());
     const std::string offer = "Get +" + std::to_string(_freeCoinAmount);
@@ -68,7 +70,8 @@ eng::Routine Puzzles_UIManager::LoaderTime() {
         if (layout && wasOn) layout->setEnabled(true);
     }
 
-    if (uiads::bannerAllowed() && GoogleAds::instance) GoogleAds::instance->ShowTopBanner();
+    // From here on the banner follows the remote settings, also when they arrive later.
+    if (GoogleAds::instance) GoogleAds::instance->BannerFollowsSettings();
 
     if (!_startLevelName.empty()) {
         Levels* card = GameLoadCategoryDatas::Instance ? GameLoadCategoryDatas::Instance->cardNamed(_startLevelName)
@@ -114,6 +117,7 @@ void Puzzles_UIManager::BackToHomePanel() {
     OpenClosePanel({_topBar1, _homePanel});
     _lastOpenPanel = _homePanel;
     if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->AfterClickOnHome();
+    if (_continueStrip) _continueStrip->refresh();
 }
 
 void Puzzles_UIManager::BackToCategoryPanel() {
@@ -151,17 +155,18 @@ void Puzzles_UIManager::PrivacyAndPolicyBtnClick() {
     // custom scheme, controls or escape sequences) could open something the
     // player never asked for.
     const std::string url = uiads::policyAddress();
-    if (url.empty()) return;
+    if (url.empty()) {
+        ShowNote(kNoPolicyNote);
+        return;
+    }
     std::string why;
     if (!eng::isOpenableUrl(url, &why)) {
         eng::log::info("Privacy policy address not opened, " + why + ": " + url);
+        ShowNote(kPolicyFailedNote);
         return;
     }
-    if (openUrl) {
-        openUrl(url);
-    } else {
-        eng::openUrl(url);  // logs when the system cannot open it
-    }
+    const bool opened = openUrl ? openUrl(url) : eng::openUrl(url);  // eng::openUrl logs its failure
+    if (!opened) ShowNote(kPolicyFailedNote);
 }
 
 void Puzzles_UIManager::bindBackButton(void (Puzzles_UIManager::*handler)()) {
@@ -219,6 +224,7 @@ void Puzzles_UIManager::AfterGamePlayTopBarBackBtnClick() {
 
 void Puzzles_UIManager::LockLevelClick(Levels* _data) {
     _currentGetPuzzle = _data;
+    showGetPuzzleBought(false);
     show(_blackBgPanel, true);
     show(_getPuzzlePanel, true);
     if (_getPuzzleLevelIMG && _data && _data->_currentData) {
@@ -247,6 +253,9 @@ void Puzzles_UIManager::CreditsBtnClick() {
     ui::buttonSound();
     if (_creditsContent) fillCredits(*_creditsContent, _creditsPath);
     if (_creditsContent) _creditsContent->setAnchoredPosition({0, 0});
+    // The dimmed layer's balance belongs to the buying pop-ups; over the
+    // credits it would sit bright on the page's corner.
+    if (_BlackBGCoinPos && _BlackBGCoinPos->parent()) _BlackBGCoinPos->parent()->setActive(false);
     show(_blackBgPanel, true);
     show(_creditsPanel, true);
 }
@@ -255,9 +264,12 @@ void Puzzles_UIManager::CloseCreditsBtnClick() {
     ui::buttonSound();
     show(_blackBgPanel, false);
     show(_creditsPanel, false);
+    if (_BlackBGCoinPos && _BlackBGCoinPos->parent()) _BlackBGCoinPos->parent()->setActive(true);
 }
 
 void Puzzles_UIManager::BackKey() {
+    // A full-screen advertisement on top owns the key; nothing beneath it acts.
+    if (GoogleAds::instance && GoogleAds::instance->BackKey()) return;
     auto on = [](const eng::Node* n) { return n && n->activeInHierarchy(); };
     // Nothing while something must not be interrupted, or before the lists exist.
     if (on(_splashPanel) || on(_intrectablePanel) || (_loadLevelIMG && on(&_loadLevelIMG->node()))) return;
@@ -266,6 +278,7 @@ void Puzzles_UIManager::BackKey() {
     if (on(_getPuzzlePanel)) return CloseGetPuzzleBtnClick();
     if (on(_getCoinPanel)) return MoreCoinBtnClick(false);
     if (on(_creditsPanel)) return CloseCreditsBtnClick();
+    if (on(_retryQuestionPanel)) return RetryNoBtnClick();
     if (on(_gamePlayPanel) || on(_specificCategoriesPanel)) {
         // Exactly what the top-bar back button does, and only when it could be pressed.
         eng::Button* back = _gamePlayBTN.empty() ? nullptr : _gamePlayBTN.back();

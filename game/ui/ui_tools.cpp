@@ -12,6 +12,7 @@
 #include "game/board/board_calls.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
+#include "game/ui/continue_strip.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/theme.h"
 
@@ -37,7 +38,7 @@ void setInteractable(eng::Button* b, bool on) {
 void Puzzles_UIManager::HintBtnClick() {
     playButtonSound();
     if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
-    AdGate([] {
+    AdGateOrNote([] {
         if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterHintBtnClick();
     });
 }
@@ -73,7 +74,26 @@ void Puzzles_UIManager::ResetBorderBtn(bool isBorder) {
 
 void Puzzles_UIManager::RetryBtnClick() {
     playButtonSound();
+    // Placed pieces are the player's work: ask before wiping them. An empty
+    // board has nothing to lose, so it starts again at once.
+    GameLevelManager* board = GameLevelManager::Instance;
+    const bool anyPlaced = board && board->_currentLevel && !board->_currentLevel->FindSetIndex().empty();
+    if (anyPlaced && _retryQuestionPanel) {
+        _retryQuestionPanel->setActive(true);
+        return;
+    }
     AfterRetryBtnClick();
+}
+
+void Puzzles_UIManager::RetryYesBtnClick() {
+    playButtonSound();
+    show(_retryQuestionPanel, false);
+    AfterRetryBtnClick();
+}
+
+void Puzzles_UIManager::RetryNoBtnClick() {
+    playButtonSound();
+    show(_retryQuestionPanel, false);
 }
 
 void Puzzles_UIManager::AfterRetryBtnClick() {
@@ -92,6 +112,8 @@ void Puzzles_UIManager::AfterRetryBtnClick() {
 }
 
 void Puzzles_UIManager::ResetAllBtnOnLeveStart() {
+    // Every level load passes here (a card, the next level after a win, a retry).
+    if (GameLevelManager::Instance) rememberLastPlayed(engine(), GameLevelManager::Instance->_currentLevel);
     SetLevelName();
     _isgameWin = false;
     for (eng::Button* b : _gamePlayBTN) setInteractable(b, true);
@@ -105,7 +127,8 @@ void Puzzles_UIManager::ResetBtnForCompletedLevel() {
 void Puzzles_UIManager::SetLevelName() {
     GameLevelManager* board = GameLevelManager::Instance;
     if (_topBar2LevelTXT && board && board->_currentLevel && board->_currentLevel->_currentData)
-        _topBar2LevelTXT->setText(board->_currentLevel->_currentData->_levelName);
+        theme::setFittingText(*_topBar2LevelTXT, board->_currentLevel->_currentData->_levelName,
+                              _topBar2LevelTXT->node().size().x);
 }
 
 void Puzzles_UIManager::PlayPutParticle(eng::Vec3 pos) {

@@ -9,8 +9,10 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/ads/google_ads.h"
+#include "game/board/board_records.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
+#include "game/data/stored_values.h"
 #include "game/ui/game_load_category_datas.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/theme.h"
@@ -22,6 +24,12 @@ namespace j36 {
 void Puzzles_UIManager::GameWin() {
     if (_isgameWin) return;
     _isgameWin = true;
+    // The reward is owed from the winning placement on, stored in the same
+    // frame as the completed level: a game that ends before the panel's
+    // flight has landed still pays it at the next start.
+    setPendingCoin(addClamped(PendingCoin(), _winAmount));
+    // The time, the best time and the solve are settled at the winning drop.
+    if (BoardRecords::Instance) BoardRecords::Instance->onWin();
     engine().routines().start(GameWinEffect());
 }
 
@@ -139,11 +147,13 @@ void Puzzles_UIManager::AfterCliam2xCoinBtnClick() {
     if (_winPanelActed) return;
     _winPanelActed = true;
     setWinButtonsInteractable(false);
+    // The advertisement has paid: the second half is owed too.
+    setPendingCoin(addClamped(PendingCoin(), _winAmount));
     engine().routines().start(WinPaneNextEffect(2 * _winAmount, false));
 }
 
 eng::Routine Puzzles_UIManager::WinPaneNextEffect(int amount, bool ishome) {
-    engine().routines().start(GetCoinAnimation(amount, false));
+    engine().routines().start(GetCoinAnimation(amount, false, /*owed=*/true));
     co_await eng::seconds(2.5);
 
     eng::Tweens& tw = engine().tweens();

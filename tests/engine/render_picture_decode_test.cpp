@@ -2,6 +2,7 @@
 // files that do not decode completely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -106,9 +107,11 @@ Bytes exifSegment(int orientation, bool littleEndian) {
 }
 
 Bytes withSegmentAfterStart(const Bytes& jpeg, const Bytes& seg) {
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), seg.begin(), seg.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    // Sized up front: g++ 12 at -O3 misreads growing a two-byte vector as an overflow.
+    Bytes out(jpeg.size() + seg.size());
+    auto at = std::copy(jpeg.begin(), jpeg.begin() + 2, out.begin());
+    at = std::copy(seg.begin(), seg.end(), at);
+    std::copy(jpeg.begin() + 2, jpeg.end(), at);
     return out;
 }
 

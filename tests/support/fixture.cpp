@@ -18,6 +18,7 @@
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
 
+#include "engine/platform/desktop/sqlite_store.h"
 #include "game/ui/game_load_category_datas.h"
 
 namespace j36test {
@@ -66,7 +67,13 @@ void Fixture::restart() {
 
 void Fixture::build() {
     engine_ = std::make_unique<eng::Engine>();
-    engine_->setStore(std::make_unique<SharedStore>(store_));
+    if (options_.sqlitePath.empty()) {
+        engine_->setStore(std::make_unique<SharedStore>(store_));
+    } else {
+        engine_->setStore(eng::SqliteStore::open(options_.sqlitePath));
+        if (!built_ && options_.tutorialDone) engine_->store().setInt(j36::ProjectID::Tutorial, 2);
+    }
+    built_ = true;
     auto audio = std::make_unique<eng::RecordingAudio>();
     auto haptics = std::make_unique<eng::RecordingHaptics>();
     audio_ = audio.get();
@@ -77,6 +84,7 @@ void Fixture::build() {
     go.assetDir = options_.assetDir.empty() ? std::string(J36_SOURCE_DIR "/assets") : options_.assetDir;
     go.seed = options_.seed;
     go.consent = options_.consent;
+    go.dataDir = options_.dataDir;
     if (options_.scriptedAds) {
         // New SDKs per build: a restart is a new process.
         ads_ = std::make_shared<eng::ads::ScriptedAdSdk>();

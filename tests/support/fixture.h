@@ -61,6 +61,12 @@ struct FixtureOptions {
     /// consentSdk()): nothing loads until the test says so, and the consent
     /// status is "not required".
     bool scriptedAds = false;
+    /// The player's data folder (own picture packs); empty = none, as in most tests.
+    std::string dataDir;
+    /// When set, the engine's store is the real SQLite store at this file
+    /// (opened at every build, closed with the engine), not `store`; read it
+    /// through engine().store().
+    std::string sqlitePath;
     /// The game's asset folder; empty = the repository's assets.
     std::string assetDir;
 };
@@ -168,6 +174,7 @@ private:
     std::shared_ptr<eng::ads::ScriptedConsent> consent_;
     std::vector<j36::Levels*> cards_;  ///< record order
     int swipes_ = 0;
+    bool built_ = false;
 };
 
 }  // namespace j36test

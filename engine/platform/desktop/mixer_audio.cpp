@@ -121,6 +121,18 @@ void MixerAudio::setMusicMuted(bool muted) {
     Mix_VolumeMusic(muted ? 0 : musicVolume_);
 }
 
+void MixerAudio::setPaused(bool paused) {
+    if (paused == this->paused()) return;
+    Audio::setPaused(paused);
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
+}
+
 bool MixerAudio::musicPlaying() const { return started_ && Mix_PlayingMusic() != 0; }
 
 int MixerAudio::channelsPlaying() const { return Mix_Playing(-1); }

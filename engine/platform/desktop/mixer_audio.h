@@ -39,6 +39,7 @@ public:
     void setMusicMuted(bool muted) override;
     bool musicMuted() const override { return muted_; }
     bool musicPlaying() const override;
+    void setPaused(bool paused) override;
 
     /// Number of effect channels sounding now (diagnostics and tests).
     int channelsPlaying() const;

@@ -247,6 +247,10 @@ void Renderer::updateMapping(Engine& e) {
 
 void Renderer::toggleFullscreen() {
     if (!window_) return;
+    if (fullscreenSwitch) {
+        fullscreenSwitch();
+        return;
+    }
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         log::error(std::string("Cannot switch full screen: ") + SDL_GetError());

@@ -21,6 +21,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -65,7 +66,10 @@ public:
     std::shared_ptr<Picture> readPixels() override;
     bool screenshot(const std::string& path) override;
 
+    /// F11. The program may take the switch over (see fullscreenSwitch).
     void toggleFullscreen() override;
+    /// When set, toggleFullscreen calls it instead of asking SDL for desktop full screen.
+    std::function<void()> fullscreenSwitch;
     /// Recomputes the letterbox after a resize and passes the mapping to input.
     void updateMapping(Engine& e) override;
     /// Output size in pixels (the window's drawable size, or the headless target).

@@ -41,16 +41,46 @@ void handleEvent(Input& in, const SDL_Event& e) {
             if (e.key.repeat) break;
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.backKey();
             if (e.key.keysym.sym == SDLK_F11) in.fullscreenKey();
+            if (e.key.keysym.sym == SDLK_BACKSPACE) in.pressBackspace();
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in.pressEnter();
+            if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+                if (char* clip = SDL_GetClipboardText()) {
+                    in.typeText(clip);
+                    SDL_free(clip);
+                }
+            }
+            break;
+        case SDL_TEXTINPUT:
+            in.typeText(e.text.text);
             break;
         case SDL_QUIT:
             in.quitEvent();
             break;
+        case SDL_DROPBEGIN:
+            in.dropBegin();
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                in.dropFile(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            break;
+        case SDL_DROPCOMPLETE:
+            in.dropComplete();
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
             in.suspendEvent();
             break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            in.setInFront(true);
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) in.suspendEvent();
-            in.redrawEvent();
+            if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                in.setInFront(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                in.setInFront(true);
+            in.redrawEvent();  // exposure, resize: redraw
             break;
         default:
             break;

@@ -2,6 +2,7 @@
 // server, read into the record, and what the game then does with it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 
 #include "ads_world.h"
@@ -224,24 +225,78 @@ TEST(RemoteSettings, BannerOffStartsTheControllerButNeverShowsTheBanner) {
 }
 
 TEST(RemoteSettings, TheSplashAsksForTheBannerOnTheValuesItHasAtOneSecond) {
-    {
-        World2 s(kAllOn);  // arrives in the first frames
-        ASSERT_TRUE(s.w->waitFetch());
-        s.w->step(1.5);
-        EXPECT_EQ(s.w->sdk->banners.size(), 1u) << "the document allowed it before the splash ended";
-        EXPECT_EQ(s.w->countInfo("Loading banner Ad !!"), 1);
-    }
-    {
-        World2 s(kAllOn, 1500);  // the server answers 1.5 s (wall time) late
-        World& w = *s.w;
-        w.step(1.5);  // engine time runs far ahead of the reply
-        EXPECT_FALSE(adstest::api().fetchFinished());
-        ASSERT_TRUE(w.waitFetch());
-        w.step(1);
-        EXPECT_TRUE(adstest::api().adsData.banner);
-        EXPECT_TRUE(w.sdk->banners.empty()) << "the splash decided on the editor values, and nothing asks again";
-        EXPECT_EQ(w.sdk->initializeCalls, 1) << "the rest of advertising still starts";
-    }
+    World2 s(kAllOn);  // arrives in the first frames
+    ASSERT_TRUE(s.w->waitFetch());
+    s.w->step(1.5);
+    EXPECT_EQ(s.w->sdk->banners.size(), 1u) << "the document allowed it before the splash ended";
+    EXPECT_EQ(s.w->countInfo("Loading banner Ad !!"), 1);
 }
+
+// A document that arrives after the splash still decides: the banner follows
+// the settings whenever they come, both ways.
+struct LateCase {
+    const char* name;
+    bool editorBanner;  ///< the values the splash decides on allow the banner
+    std::string late;   ///< the document, answered 1.5 s (wall time) late
+    bool bannerAfter;   ///< a banner is live (created, not destroyed) once it has arrived
+    bool failFirst = false;  ///< the splash's banner fails to load (a reload waits) instead of showing
+    friend void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LateSettings : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateSettings, TheBannerFollowsThem) {
+    const LateCase& c = GetParam();
+    World2 s(c.late, 1500);
+    World& w = *s.w;
+    if (c.editorBanner) adstest::api().adsData = AdsData{true, true, false, "", false, false};
+    w.step(1.5);  // past the splash, engine time far ahead of the reply
+    ASSERT_FALSE(adstest::api().fetchFinished());
+    ASSERT_EQ(w.sdk->banners.size(), c.editorBanner ? 1u : 0u) << "the splash decided on the values it had";
+    if (c.editorBanner && c.failFirst) {
+        w.sdk->banners[0]->fail(eng::ads::AdError{eng::ads::AdError::NoFill, "No fill."});
+        w.frame();
+        ASSERT_TRUE(adstest::ads().bannerRetryPending());
+    } else if (c.editorBanner) {
+        w.sdk->banners[0]->fill();
+        w.frame();
+        ASSERT_TRUE(w.sdk->banners[0]->onScreen());
+    }
+    ASSERT_TRUE(w.waitFetch());
+    w.step(1);
+    EXPECT_EQ(w.sdk->liveBanners(), c.bannerAfter ? 1 : 0);
+    if (c.bannerAfter) {
+        ASSERT_FALSE(w.sdk->banners.empty());
+        if (!w.sdk->banners.back()->served) {
+            w.sdk->banners.back()->fill();
+            w.frame();
+        }
+        EXPECT_TRUE(w.sdk->banners.back()->onScreen());
+    } else {
+        for (const auto& b : w.sdk->banners) EXPECT_FALSE(b->onScreen());
+        EXPECT_FALSE(adstest::ads().bannerRetryPending());
+    }
+    // Nothing brings it back or takes it away later on its own.
+    const std::size_t made = w.sdk->banners.size();
+    w.step(5);
+    EXPECT_EQ(w.sdk->banners.size(), made);
+    EXPECT_EQ(w.sdk->liveBanners(), c.bannerAfter ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RemoteSettings, LateSettings,
+    ::testing::Values(LateCase{"late document turns the banner on", false, kAllOn, true},
+                      LateCase{"late document turns advertising off", true,
+                               R"({"ads":false,"banner":true,"inter":true,"video":true})", false},
+                      LateCase{"late document turns only the banner off", true,
+                               R"({"ads":true,"banner":false,"inter":true,"video":true})", false},
+                      LateCase{"late document turns advertising off while a reload waits", true,
+                               R"({"ads":false})", false, true},
+                      LateCase{"late document keeps the banner on", true, kAllOn, true}),
+    [](const ::testing::TestParamInfo<LateCase>& i) {
+        std::string n;
+        for (const char* p = i.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return n;
+    });
 
 }  // namespace

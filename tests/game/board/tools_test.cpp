@@ -98,6 +98,9 @@ TEST(ToolButtons, RetryOnACompletedLevelReopensItWithEveryPieceInTheTray) {
     const int clicks = played(fx, "button");
     fx.tap(tool(fx, kRetry).node());
     EXPECT_EQ(played(fx, "button"), clicks + 1);
+    ASSERT_TRUE(fx.ui()._retryQuestionPanel->activeSelf()) << "placed pieces: the player is asked first";
+    fx.tap(*fx.ui()._retryQuestionPanel->find("Card/YesButton"));
+    EXPECT_EQ(played(fx, "button"), clicks + 2);
     EXPECT_TRUE(fx.ui()._loadLevelIMG->node().activeSelf()) << "the cover fades in first";
     EXPECT_EQ(fx.placedCount(), 36);
     fx.step(0.4);

@@ -74,12 +74,38 @@ TEST(Tutorial, TheFirstLoadShowsTheHandMovingPieceZeroToItsTarget) {
     EXPECT_EQ(stage(fx), 1);
 }
 
-TEST(Tutorial, StartingADragEndsIt) {
+TEST(Tutorial, AFailedTryKeepsItAndTheFirstRealSnapEndsIt) {
     Fixture fx(firstRun());
     fx.startLevel(0);
     fx.step(1.0);
-    fx.dragPieceTo(0, fx.targetScreen(20));  // the piece the hand shows, dropped anywhere
-    EXPECT_TRUE(fx.onBoard(0));
+    // The piece the hand shows, dropped on another piece's spot: no snap.
+    fx.press(fx.pieceScreen(0));
+    for (int i = 1; i <= 8; ++i) fx.move(fx.pieceScreen(0) + eng::Vec2{0, -60.f * float(i)});
+    EXPECT_FALSE(fx.board()._tutorialObject->activeSelf()) << "the hand steps aside while a piece is dragged";
+    EXPECT_EQ(stage(fx), 1);
+    fx.move(fx.targetScreen(20));
+    fx.release(fx.targetScreen(20));
+    ASSERT_TRUE(fx.onBoard(0));
+    ASSERT_FALSE(fx.placed(0));
+    EXPECT_EQ(stage(fx), 1) << "one wrong try does not end it";
+    EXPECT_TRUE(fx.board()._tutorialObject->activeSelf());
+    EXPECT_FALSE(fx.pointer()._scrollRect->horizontal()) << "the tray is held still again";
+    fx.step(2.5);
+    EXPECT_TRUE(fx.engine().tweens().isRunning(j36::kHandTweenId)) << "the hand goes on showing the move";
+    // A piece put back into the tray during its drag keeps it too.
+    const int other = fx.pointer()._scrollBarContainer->child(1)->get<j36::gamePlayerMovement>()->IndexOfPlayer;
+    const eng::Vec2 from = fx.pieceScreen(other);
+    fx.press(from);
+    for (int i = 1; i <= 6; ++i) fx.move(from + eng::Vec2{0, -80.f * float(i)});
+    for (int i = 5; i >= 0; --i) fx.move(from + eng::Vec2{0, -80.f * float(i)});
+    fx.release(from);
+    ASSERT_TRUE(fx.inTray(other));
+    EXPECT_EQ(stage(fx), 1);
+    EXPECT_TRUE(fx.board()._tutorialObject->activeSelf());
+    EXPECT_FALSE(fx.pointer()._scrollRect->horizontal());
+    // Now onto its own spot: it snaps, and that ends the tutorial.
+    fx.drag(fx.pieceScreen(0), fx.targetScreen(0));
+    ASSERT_TRUE(fx.placed(0));
     expectStopped(fx);
 }
 
@@ -97,7 +123,7 @@ TEST(Tutorial, EachToolButtonEndsIt) {
     }
 }
 
-TEST(Tutorial, AfterARestartDuringItNoOverlayShowsUntilTheNextDragEndsIt) {
+TEST(Tutorial, AfterARestartDuringItNoOverlayShowsUntilTheNextSnapEndsIt) {
     Fixture fx(firstRun());
     fx.startLevel(0);
     fx.step(1.0);
@@ -111,6 +137,11 @@ TEST(Tutorial, AfterARestartDuringItNoOverlayShowsUntilTheNextDragEndsIt) {
     EXPECT_EQ(stage(fx), 1);
     fx.dragPieceTo(fx.pointer()._scrollBarContainer->child(0)->get<j36::gamePlayerMovement>()->IndexOfPlayer,
                    fx.targetScreen(21));
+    EXPECT_EQ(stage(fx), 1) << "a drop that does not snap leaves it";
+    EXPECT_FALSE(fx.board()._tutorialObject->activeSelf()) << "and shows no overlay in this run";
+    ASSERT_TRUE(fx.scrollTrayTo(0));
+    fx.dragPieceToTarget(0);
+    ASSERT_TRUE(fx.placed(0));
     EXPECT_EQ(stage(fx), 2);
 }
 

@@ -96,6 +96,7 @@ TEST(Catalogue, BadEntriesAreLeftOutWithOneLineEachAndTheRestLoadInOrder) {
         {"too small for 36 pieces", entry("Arts", "Stamp", "pics/small.png"), "300x200: 36 pieces need at least 240"},
         {"header claims a huge picture", entry("Arts", "Banner", "pics/oversized.png"), "9000x300: at most 8192"},
         {"name with letters beyond ASCII", entry("Foods", "Caf\xc3\xa9", "pics/tall.png"), nullptr},
+        {"name taking the owed-reward key", entry("Arts", "PendingCoin", "pics/wide.jpg"), "KWEL00734PendingCoin"},
     };
     LevelsFolder folder;
     json doc = json::array();

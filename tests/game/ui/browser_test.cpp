@@ -151,7 +151,8 @@ TEST(CategoryBrowser, NextLevelPickersTakeTheFirstOpenCardAfterTheCurrentOne) {
         {"locked and completed are passed over", {1, 0, 2, 2, 1, 1}, 0, 4},
         {"earlier open cards do not count", {1, 1, 2, 1, 0, 0}, 3, -1},
         {"the last card has no next", {1, 1, 1, 1, 1, 1}, 5, -1},
-        {"an odd stored state is not open", {1, 7, 1, 0, 0, 0}, 0, 2},
+        // The game never writes 7: read back, it is mended to open (its progress is not complete).
+        {"an odd stored state is read as open", {1, 7, 1, 0, 0, 0}, 0, 1},
     };
     eng::Store& s = fx.engine().store();
     for (const Case& c : cases) {

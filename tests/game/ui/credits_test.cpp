@@ -42,7 +42,7 @@ Some words.
     EXPECT_TRUE(lines[0].heading);
     EXPECT_EQ(lines[0].name, "Pictures: Animals");
     EXPECT_EQ(lines[1].name, "Red Panda");
-    EXPECT_EQ(lines[1].author, "Mathias Appel / Wikimedia Commons (File:X.jpg)");
+    EXPECT_EQ(lines[1].author, "Mathias Appel / Wikimedia Commons") << "a file name is no author";
     EXPECT_EQ(lines[1].licence, "CC0-1.0");
     EXPECT_EQ(lines[2].licence, "public domain (LicenseRef-Public-Domain)");
     EXPECT_EQ(lines[3].name, "Fonts");

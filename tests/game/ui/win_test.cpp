@@ -168,6 +168,7 @@ TEST(WinSequence, RetryOnACompletedLevelReopensIt) {
     EXPECT_FALSE(u._isgameWin);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(u._gamePlayBTN[std::size_t(i)]->interactable());
     fx.tap(u._gamePlayBTN[3]->node());  // retry
+    fx.tap(*fx.ui()._retryQuestionPanel->find("Card/YesButton"));
     fx.step(0.5);
     EXPECT_EQ(fx.store().getInt(card.lockKey(), -1), 1);
     EXPECT_EQ(fx.store().getString(j36::ProjectID::LevelData + card._currentData->_levelName, ""),

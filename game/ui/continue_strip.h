@@ -1,0 +1,59 @@
+#pragma once
+// The "Continue" strip above the home list: the last level played that is
+// not finished (its picture, name and percentage), opened by a tap. The home
+// list below keeps its own order and cards; while the strip shows, the list
+// starts below it.
+//
+// The last level played is stored by name under kLastPlayedKey, written at
+// every level load. The key lies outside the game's own key prefix, so no
+// level name can ever make a level's keys collide with it. A stored name
+// that matches no card, or a level that is locked or completed, shows no
+// strip. Main thread only.
+#include <string>
+
+#include "engine/scene/component.h"
+
+namespace eng {
+class Engine;
+class Node;
+class Image;
+class Text;
+}  // namespace eng
+
+namespace j36 {
+
+class Levels;
+
+/// Stored string: the name of the level loaded last.
+inline const std::string kLastPlayedKey = "play.lastLevel";
+
+/// Remembers `card` as the last level played (nothing for null).
+void rememberLastPlayed(eng::Engine& e, const Levels* card);
+
+class ContinueStrip : public eng::Component {
+public:
+    // --- scene references (set by the menu builder) -----------------------------------
+    eng::Image* picture = nullptr;
+    eng::Text* name = nullptr;
+    eng::Text* percent = nullptr;
+    eng::Node* list = nullptr;  ///< the home list's view, moved down under the strip
+    float listTop = 0;          ///< the list's top inset without the strip
+    float listBottom = 0;       ///< the list's bottom inset
+    float height = 0;           ///< what the strip takes from the list
+
+    /// Shows the strip for the stored last level (or hides it) and lays out the list.
+    void refresh();
+    /// The card the strip opens, or null while it is hidden.
+    Levels* card() const { return card_; }
+    /// Button sound, then the level opens as a tap on its card would.
+    void ContinueBtnClick();
+
+    void update() override;
+    bool wantsUpdate() const override;
+
+private:
+    Levels* card_ = nullptr;
+    bool hasPicture_ = false;
+};
+
+}  // namespace j36

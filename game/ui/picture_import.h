@@ -1,0 +1,113 @@
+#pragma once
+// The player's own pictures in the game: pictures dropped on the window (or
+// offered through the side menu's "Add your pictures") are checked, one
+// question asks which category they go to, and the accepted ones become free
+// levels of the pack in the data folder (game/data/packs.h), with their cards
+// at once in the home list and their category. A card of an own picture has a
+// remove button; a question confirms before the picture, its card and its
+// progress go.
+//
+// Records added while the game runs live here, in a deque, so the cards'
+// pointers to them stay valid. Main thread only.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/scene/component.h"
+#include "game/data/level_data.h"
+#include "game/data/packs.h"
+
+namespace eng {
+class Node;
+class Text;
+}  // namespace eng
+
+namespace j36 {
+
+class Levels;
+struct SceneContext;
+
+class PictureImport : public eng::Component {
+public:
+    static PictureImport* Instance;
+
+    std::string dataDir;                  ///< where packs/ lives; empty = adding is refused
+    eng::Node* _importPanel = nullptr;    ///< the question / result pop-up
+    eng::Text* _importTitle = nullptr;
+    eng::Text* _importMessage = nullptr;
+    eng::Node* _categoryButtons = nullptr;  ///< the ten category choices
+    eng::Node* _cancelButton = nullptr;     ///< shown with the question
+    eng::Node* _okButton = nullptr;         ///< shown with instructions and results
+    eng::Text* _okText = nullptr;
+    eng::Node* _pathField = nullptr;        ///< with the instructions: a typed file or folder path
+    eng::Text* _pathText = nullptr;
+    eng::Node* _addPathButton = nullptr;
+    eng::Node* _removePanel = nullptr;
+    eng::Text* _removeMessage = nullptr;
+
+    void awake() override;
+    void start() override;
+    ~PictureImport() override;
+    bool wantsUpdate() const override { return true; }
+    void update() override;
+
+    /// Checks the offered files and folders (one a frame, with the progress
+    /// shown) and then asks for their category, or says why none can be added.
+    void OfferPictures(const std::vector<std::string>& paths);
+    /// The answer to the question: adds the accepted pictures (in the next
+    /// frame, "Adding" on screen meanwhile) and opens that category's page.
+    void CategoryBtnClick(CategoryName c);
+    void CancelImportBtnClick();
+    /// Closes instructions and results.
+    void OkImportBtnClick();
+    /// The side menu's entry: how to add pictures, and a field for a path
+    /// typed or pasted (Enter or the Add button offers it).
+    void OpenImportPanel();
+    void AddPathBtnClick();
+    /// The path as typed so far.
+    const std::string& typedPath() const { return path_; }
+
+    /// A card's remove button: asks first.
+    void RemoveCardBtnClick(Levels& card);
+    void ConfirmRemoveBtnClick();
+    void KeepCardBtnClick();
+
+    /// The pictures waiting for the category answer (accepted ones).
+    const std::vector<OfferedPicture>& pending() const { return pending_; }
+    /// Levels added in this run.
+    const std::deque<LevelData>& added() const { return added_; }
+
+private:
+    enum class Mode { Closed, Path, Busy, Question, Result };
+    void show(const std::string& title, const std::string& message, Mode mode);
+    void takeTyping();
+    void checkNext();
+    void addPending();
+    /// Escape closes the remove question or the import panel before anything else.
+    bool closeTop();
+    /// Gives every card of an own picture its remove button (once per card).
+    void decorateCards();
+
+    Mode mode_ = Mode::Closed;
+    std::string path_;
+    std::vector<std::string> queue_;  ///< offered files, checked one a frame
+    std::size_t checked_ = 0;
+    std::vector<std::string> refused_, warned_;
+    bool adding_ = false;
+    int addWait_ = 0;
+    CategoryName addTo_ = CategoryName::Animals;
+    std::vector<OfferedPicture> pending_;
+    std::deque<LevelData> added_;
+    Levels* removing_ = nullptr;
+    std::vector<const Levels*> decorated_;
+};
+
+/// What a typed or pasted path means: surrounding quotes and a file:// prefix
+/// (with its %XX escapes) are taken off, and a leading ~ is the home folder.
+std::string typedPathToFile(const std::string& typed);
+
+/// Builds the import and remove pop-ups on the pop-up canvas and hooks the
+/// engine's file drops.
+void buildPictureImport(SceneContext& ctx);
+
+}  // namespace j36

@@ -1,0 +1,63 @@
+// Where the program looks for its assets: the installed layout next to the
+// executable wins, anything else falls back to the build's asset folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/icon.h"
+#include "app/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("j36-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+void touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "[]";
+}
+
+}  // namespace
+
+TEST(AssetDir, InstalledLayoutBesideTheExecutableWins) {
+    TempDir t;
+    touch(t.path / "prefix/share/jigsaw36/levels/catalogue.json");
+    fs::create_directories(t.path / "prefix/bin");
+    const std::string found = j36app::findAssetDir((t.path / "prefix/bin").string(), "/build/assets");
+    EXPECT_EQ(fs::path(found), fs::canonical(t.path / "prefix/share/jigsaw36"));
+}
+
+TEST(AssetDir, FallsBackToTheBuildFolder) {
+    TempDir t;
+    fs::create_directories(t.path / "bin");
+    // A share folder without a catalogue is somebody else's (or a broken install).
+    fs::create_directories(t.path / "share/jigsaw36/levels");
+    struct Case {
+        std::string exeDir;
+    } cases[] = {{""}, {(t.path / "bin").string()}, {(t.path / "nowhere/bin").string()}};
+    for (const Case& c : cases) EXPECT_EQ(j36app::findAssetDir(c.exeDir, "/build/assets"), "/build/assets") << c.exeDir;
+}
+
+TEST(AppIcon, PieceOnVioletWithTransparentCorners) {
+    for (int side : {16, 48, 256}) {
+        auto icon = j36app::drawAppIcon(side);
+        ASSERT_EQ(icon->width(), side);
+        EXPECT_EQ(eng::Picture::alpha(icon->at(0, 0)), 0) << side;  // rounded corner
+        const std::uint32_t centre = icon->at(side / 2 + side / 16, side / 2 - side / 16);  // inside the piece body
+        EXPECT_EQ(eng::Picture::red(centre), 255) << side;
+        const std::uint32_t edge = icon->at(side * 58 / 64, side * 8 / 64);  // top-right background
+        EXPECT_EQ(eng::Picture::alpha(edge), 255) << side;
+        EXPECT_EQ(eng::Picture::blue(edge), 231) << side;
+    }
+}

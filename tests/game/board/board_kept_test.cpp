@@ -1,0 +1,253 @@
+// The board as the player left it: loose pieces, their groups and the time
+// spent come back when the level is reopened and after a restart, through the
+// real SQLite store; a kept board that does not fit is dropped whole; retry
+// and a win clear it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "engine/input/input.h"
+#include "engine/scene/node.h"
+#include "engine/store/store.h"
+#include "engine/ui/button.h"
+#include "game/board/board_records.h"
+#include "game/board/game_level_manager.h"
+#include "game/board/game_manager_s.h"
+#include "game/board/game_player_movement.h"
+#include "game/data/levels.h"
+#include "game/data/project_id.h"
+#include "game/ui/puzzles_ui_manager.h"
+#include "support/fixture.h"
+
+using j36test::Fixture;
+using j36test::FixtureOptions;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A data folder of its own, removed afterwards.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("j36-kept-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string db() const { return (path / "store.db").string(); }
+};
+
+FixtureOptions sqliteOptions(const TempDir& dir) {
+    FixtureOptions o;
+    o.sqlitePath = dir.db();
+    return o;
+}
+
+bool joined(Fixture& fx, int a, int b) {
+    auto& la = fx.piece(a)._conttectedPlayer;
+    auto& lb = fx.piece(b)._conttectedPlayer;
+    return std::find(la.begin(), la.end(), &fx.piece(b)) != la.end() &&
+           std::find(lb.begin(), lb.end(), &fx.piece(a)) != lb.end();
+}
+
+/// What the player sees of the board: where every piece on it lies, which are
+/// placed, which are joined.
+struct Seen {
+    std::map<int, eng::Vec3> at;  // pieces on the board
+    std::vector<int> placed, tray;
+    std::vector<std::pair<int, int>> joins;
+    std::vector<int> looseByDrawOrder;  // which loose piece draws over which
+};
+
+Seen look(Fixture& fx) {
+    Seen s;
+    for (int k = 0; k < 36; ++k) {
+        if (fx.inTray(k)) s.tray.push_back(k);
+        else s.at[k] = fx.piece(k).node().worldPosition();
+        if (fx.placed(k)) s.placed.push_back(k);
+        for (int m = k + 1; m < 36; ++m)
+            if (joined(fx, k, m)) s.joins.push_back({k, m});
+        if (fx.onBoard(k) && !fx.placed(k)) s.looseByDrawOrder.push_back(k);
+    }
+    std::stable_sort(s.looseByDrawOrder.begin(), s.looseByDrawOrder.end(),
+                     [&](int a, int b) { return fx.piece(a).drawOrder() < fx.piece(b).drawOrder(); });
+    return s;
+}
+
+void expectSame(const Seen& a, const Seen& b) {
+    EXPECT_EQ(a.placed, b.placed);
+    EXPECT_EQ(a.tray, b.tray);
+    EXPECT_EQ(a.joins, b.joins);
+    EXPECT_EQ(a.looseByDrawOrder, b.looseByDrawOrder);
+    ASSERT_EQ(a.at.size(), b.at.size());
+    for (const auto& [k, w] : a.at) {
+        ASSERT_TRUE(b.at.count(k)) << "piece " << k;
+        EXPECT_NEAR(eng::distance(w, b.at.at(k)), 0.f, 1e-4f) << "piece " << k;
+    }
+}
+
+/// A board left part-way: piece 0 placed, 14 and 15 joined loose, 3 loose on
+/// its own, after `playSeconds` of play.
+void leaveABoard(Fixture& fx, double playSeconds) {
+    fx.startLevel(0);
+    fx.step(playSeconds);
+    ASSERT_TRUE(fx.scrollTrayTo(0));
+    fx.dragPieceToTarget(0);
+    ASSERT_TRUE(fx.placed(0));
+    const eng::Vec2 at = fx.targetScreen(22);
+    ASSERT_TRUE(fx.scrollTrayTo(14));
+    fx.dragPieceTo(14, at);
+    ASSERT_TRUE(fx.scrollTrayTo(15));
+    fx.dragPieceTo(15, at + (fx.targetScreen(15) - fx.targetScreen(14)) + eng::Vec2{6, -4});
+    ASSERT_TRUE(fx.scrollTrayTo(3));
+    fx.dragPieceTo(3, fx.targetScreen(27) + eng::Vec2{20, 30});
+    ASSERT_TRUE(joined(fx, 14, 15));
+    // Moved last, the pair draws over 3.
+    fx.dragPieceTo(15, fx.pieceScreen(15) + eng::Vec2{0, 40});
+    ASSERT_TRUE(fx.onBoard(3) && !fx.placed(3));
+}
+
+void backToMenus(Fixture& fx) {
+    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    fx.step(0.2);
+}
+
+}  // namespace
+
+TEST(KeptBoard, LooseGroupsComeBackOnReopenAndAfterARestart) {
+    enum class Way { Reopen, Restart };
+    for (Way way : {Way::Reopen, Way::Restart}) {
+        SCOPED_TRACE(way == Way::Reopen ? "reopened" : "restarted");
+        TempDir dir;
+        Fixture fx(sqliteOptions(dir));
+        leaveABoard(fx, 2.0);
+        fx.frame();
+        const Seen before = look(fx);
+        const int drops = j36::BoardRecords::Instance->drops();
+        EXPECT_EQ(drops, 5);
+        backToMenus(fx);
+        if (way == Way::Restart) fx.restart();
+        else fx.startLevel(5);  // another level in between
+        fx.startLevel(0);
+        fx.frame();
+        expectSame(before, look(fx));
+        EXPECT_EQ(j36::BoardRecords::Instance->drops(), drops);
+        EXPECT_GE(j36::BoardRecords::Instance->seconds(), 2.0);
+
+        // The group is a group again: dragging 14 carries 15 along, and the
+        // loose pieces draw above the placed one.
+        EXPECT_GT(fx.piece(14).drawOrder(), fx.piece(0).drawOrder());
+        const eng::Vec3 w15 = fx.piece(15).node().worldPosition();
+        fx.dragPieceTo(14, fx.targetScreen(26));
+        const eng::Vec3 moved = fx.piece(14).node().worldPosition() - before.at.at(14);
+        EXPECT_NEAR(eng::distance(fx.piece(15).node().worldPosition(), w15 + moved), 0.f, 1e-3f);
+    }
+}
+
+TEST(KeptBoard, RetryAndAWinClearIt) {
+    TempDir dir;
+    Fixture fx(sqliteOptions(dir));
+    leaveABoard(fx, 0.5);
+    j36::Levels& card = fx.card(0);
+    // The store goes with the engine at a restart: always ask the engine for it.
+    auto store = [&fx]() -> eng::Store& { return fx.engine().store(); };
+    EXPECT_NE(store().getString(j36::BoardRecords::boardKey(card), ""), "");
+    fx.board().RetryLevel();
+    fx.frame();
+    EXPECT_EQ(store().getString(j36::BoardRecords::boardKey(card), "?"), "");
+    EXPECT_EQ(int(look(fx).tray.size()), 36);
+    EXPECT_EQ(j36::BoardRecords::Instance->drops(), 0);
+    backToMenus(fx);
+    fx.restart();
+    fx.startLevel(0);
+    EXPECT_EQ(int(look(fx).tray.size()), 36) << "nothing came back after the retry";
+
+    // Every piece but 35 placed, 34 left loose beside its place: the last drops win.
+    backToMenus(fx);
+    std::string progress(36, '1');
+    progress[34] = progress[35] = '0';
+    fx.engine().store().setString(fx.card(1).progressKey(), progress);
+    fx.card(1).SetLevelLockUnlock(1);
+    fx.startLevel(1);
+    ASSERT_TRUE(fx.scrollTrayTo(34));
+    fx.dragPieceTo(34, fx.targetScreen(28));
+    EXPECT_NE(store().getString(j36::BoardRecords::boardKey(fx.card(1)), ""), "");
+    ASSERT_TRUE(fx.scrollTrayTo(35));
+    fx.dragPieceToTarget(35);
+    fx.dragPieceToTarget(34);
+    ASSERT_TRUE(fx.ui()._isgameWin);
+    fx.frame();
+    EXPECT_EQ(store().getString(j36::BoardRecords::boardKey(fx.card(1)), "?"), "");
+}
+
+TEST(KeptBoard, AKeptBoardThatDoesNotFitLeavesEveryLoosePieceInTheTray) {
+    const std::string start(36, '0');
+    std::string placed0 = start;
+    placed0[0] = '1';
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"not a board at all", "hello"},
+        {"cut short", "B1|12|3|" + start + "|14,1"},
+        {"a loose piece the progress calls placed", "B1|12|3|" + start + "|0,10,10;14,40,40||"},
+        {"a loose piece far outside the board", "B1|12|3|" + start + "|14,3900,10||"},
+        {"a join to a piece in the tray", "B1|12|3|" + start + "|14,40,40|14-15|"},
+        {"a log begun with a piece the progress does not hold", "B1|12|3|" + std::string(36, '1') + "|14,40,40||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        j36::Levels& card = fx.card(0);
+        fx.store().setString(card.progressKey(), placed0);
+        card.SetLevelLockUnlock(1);
+        fx.store().setString(j36::BoardRecords::boardKey(card), c.text);
+        fx.startLevel(0);
+        const Seen s = look(fx);
+        EXPECT_EQ(s.placed, std::vector<int>{0});
+        EXPECT_EQ(int(s.tray.size()), 35);
+        EXPECT_TRUE(s.joins.empty());
+        EXPECT_LT(j36::BoardRecords::Instance->seconds(), 0.5) << "the kept 12 s went with the board";
+        // The game goes on: the next drop keeps a good board again.
+        ASSERT_TRUE(fx.scrollTrayTo(14));
+        fx.dragPieceTo(14, fx.targetScreen(22));
+        EXPECT_TRUE(j36::decodeBoardState(fx.store().getString(j36::BoardRecords::boardKey(card), "")).has_value());
+    }
+}
+
+TEST(KeptBoard, TimeCountsOnlyWhileTheBoardIsShownAndInFront) {
+    TempDir dir;
+    Fixture fx(sqliteOptions(dir));
+    fx.startLevel(0);
+    j36::BoardRecords& r = *j36::BoardRecords::Instance;
+    fx.step(12);
+    EXPECT_NEAR(r.seconds(), 12, 0.1);
+    fx.engine().input().setInFront(false);  // another window in front
+    fx.step(30);
+    EXPECT_NEAR(r.seconds(), 12, 0.1);
+    fx.engine().input().setInFront(true);
+    fx.step(3);
+    EXPECT_NEAR(r.seconds(), 15, 0.1);
+    backToMenus(fx);
+    fx.step(20);  // on the home list
+    fx.startLevel(0);
+    EXPECT_NEAR(r.seconds(), 15.1, 0.2);  // the back tap's frames were still on the board
+    fx.step(1);
+    // The window closed: the time up to the last frame is kept.
+    fx.engine().requestQuit();
+    fx.frame();
+    fx.restart();
+    fx.startLevel(0);
+    EXPECT_NEAR(j36::BoardRecords::Instance->seconds(), 16.1, 0.2);
+    // Killed without a goodbye: the time written every few seconds survives.
+    fx.step(7);
+    fx.restart();
+    fx.startLevel(0);
+    EXPECT_GE(j36::BoardRecords::Instance->seconds(), 16.1 + j36::kTimeSaveInterval - 0.2);
+    EXPECT_LE(j36::BoardRecords::Instance->seconds(), 16.1 + 7 + 0.3);
+}

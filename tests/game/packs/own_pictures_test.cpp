@@ -1,0 +1,481 @@
+// The player's own pictures: dropped on the window, checked, asked a
+// category, added as free levels of the pack in the data folder, loaded
+// again at the next start, and removed again from their card.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/desktop/sdl_input.h"
+#include "engine/render/picture.h"
+#include "engine/platform/desktop/renderer.h"
+#include "engine/scene/node.h"
+#include "engine/ui/text.h"
+#include "game/board/game_level_manager.h"
+#include "game/data/levels.h"
+#include "game/data/packs.h"
+#include "game/data/project_id.h"
+#include "game/data/thumbnails.h"
+#include "game/ui/game_load_category_datas.h"
+#include "game/ui/picture_import.h"
+#include "game/ui/puzzles_ui_manager.h"
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+using j36test::Fixture;
+using j36test::FixtureOptions;
+
+namespace {
+
+const fs::path kPictures = fs::path(J36_FIXTURE_DIR) / "import";
+
+struct DataDir {
+    fs::path path;
+    DataDir() {
+        const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = fs::temp_directory_path() / (std::string("j36-packs-") + t->test_suite_name() + "-" + t->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~DataDir() { fs::remove_all(path); }
+    fs::path pack() const { return path / "packs" / j36::kOwnPack; }
+};
+
+FixtureOptions withData(const DataDir& d) {
+    FixtureOptions o;
+    o.dataDir = d.path.string();
+    return o;
+}
+
+nlohmann::json readJson(const fs::path& p) {
+    std::ifstream in(p);
+    return nlohmann::json::parse(in);
+}
+
+std::string text(Fixture& fx, std::string_view path) { return fx.node(path).get<eng::Text>()->text(); }
+
+bool shown(Fixture& fx, std::string_view path) {
+    eng::Node* n = fx.find(path);
+    return n && n->activeInHierarchy();
+}
+
+/// The own-picture cards of a category, in list order.
+std::vector<j36::Levels*> ownCards(j36::CategoryName c) {
+    std::vector<j36::Levels*> out;
+    if (auto* row = j36::GameLoadCategoryDatas::Instance->rowFor(c))
+        for (j36::Levels* card : row->_currentInraw)
+            if (!card->_currentData->packDir.empty()) out.push_back(card);
+    return out;
+}
+
+/// Drops the three fixture pictures and answers the question with Flowers.
+void dropThreeIntoFlowers(Fixture& fx) {
+    fx.engine().input().dropFiles({(kPictures / "rotated-landscape.jpg").string(),
+                                   (kPictures / "transparent-ball.png").string(),
+                                   (kPictures / "tiny-stamp.png").string()});
+    fx.step(0.25);  // one picture is checked a frame
+    ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryFlowers"));
+    fx.step(0.5);
+}
+
+/// Swipes a list up until its end is in view.
+void scrollToEnd(Fixture& fx) {
+    for (int i = 0; i < 3; ++i) {
+        fx.drag({540, 1500}, {540, 500}, 12);
+        fx.step(1.0);
+    }
+}
+
+}  // namespace
+
+TEST(OwnPictures, DropThreeGivesTwoPlayableLevelsAndOneClearRefusal) {
+    DataDir data;
+    const auto assetCatalogue = fs::path(J36_SOURCE_DIR) / "assets/levels/catalogue.json";
+    const auto assetStamp = fs::last_write_time(assetCatalogue);
+    Fixture fx(withData(data));
+    const std::size_t before = fx.board()._allLevelData.size();
+
+    fx.engine().input().dropFiles({(kPictures / "rotated-landscape.jpg").string(),
+                                   (kPictures / "transparent-ball.png").string(),
+                                   (kPictures / "tiny-stamp.png").string()});
+    fx.step(0.25);  // one picture is checked a frame
+    // The question, once, for the two that passed; the refusal says which and why.
+    ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add 2 pictures");
+    const std::string msg = text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Message");
+    EXPECT_NE(msg.find("Not added: tiny-stamp.png: too small (200x150)"), std::string::npos) << msg;
+    EXPECT_EQ(msg.find("rotated-landscape"), std::string::npos) << msg;
+    EXPECT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Categories"));
+
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryFlowers"));
+    fx.step(0.5);
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    // The player lands on the category's page, which holds the new cards.
+    EXPECT_TRUE(fx.ui()._specificCategoriesPanel->activeInHierarchy());
+    std::vector<j36::Levels*> own = ownCards(j36::CategoryName::Flowers);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(fx.board()._allLevelData.size(), before + 2);
+    for (j36::Levels* card : own) {
+        EXPECT_TRUE(card->node().isChildOf(fx.ui()._specificCategoriesPanel)) << card->_currentData->_levelName;
+        EXPECT_TRUE(card->_currentData->_isFree);
+        EXPECT_EQ(card->SetLevelLockUnlock(), 1) << "own pictures are open, whatever their position";
+    }
+    EXPECT_EQ(own[0]->_currentData->_levelName, "rotated landscape");
+    EXPECT_EQ(own[1]->_currentData->_levelName, "transparent ball");
+
+    // In the data folder's pack, never in the game's assets.
+    const nlohmann::json cat = readJson(data.pack() / "catalogue.json");
+    ASSERT_EQ(cat.size(), 2u);
+    for (const auto& e : cat) {
+        EXPECT_EQ(e["category"], "Flowers");
+        EXPECT_TRUE(fs::is_regular_file(data.pack() / e["picture"].get<std::string>()));
+        EXPECT_TRUE(fs::is_regular_file(data.pack() / "thumbs" / (e["picture"].get<std::string>() + ".jpg")));
+    }
+    EXPECT_EQ(fs::last_write_time(assetCatalogue), assetStamp);
+
+    // Playable: a tap on the new card opens it (the other one is opened
+    // directly); the board loads the cropped square picture; a piece snaps home.
+    scrollToEnd(fx);
+    fx.tap(own[0]->node());
+    fx.step(1.0);
+    ASSERT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
+    ASSERT_EQ(fx.board()._currentLevel, own[0]);
+    for (j36::Levels* card : own) {
+        if (fx.board()._currentLevel != card) fx.startLevel(*card);
+        const eng::Sprite& fin = fx.board()._currentLevel->_currentData->_finalImage;
+        ASSERT_TRUE(fin.valid());
+        EXPECT_EQ(fin.pixels.w, fin.pixels.h);
+        fx.settleTray();
+        ASSERT_TRUE(fx.scrollTrayTo(0));
+        fx.dragPieceToTarget(0);
+        EXPECT_TRUE(fx.placed(0)) << card->_currentData->_levelName;
+        EXPECT_EQ(fx.store().getString(j36::ProjectID::LevelData + card->_currentData->_levelName, "")[0], '1');
+    }
+    // The EXIF tag of the landscape says "turn a quarter clockwise": its red
+    // left half is the top of the puzzle, its blue right half the bottom.
+    auto turned = eng::loadPicture((data.pack() / cat[0]["picture"].get<std::string>()).string());
+    ASSERT_TRUE(turned);
+    ASSERT_EQ(turned->width(), 400);
+    ASSERT_EQ(turned->height(), 400);
+    for (auto [x, y, redder] : {std::tuple{200, 40, true}, {200, 360, false}, {40, 100, true}, {360, 300, false}}) {
+        const std::uint32_t p = turned->at(x, y);
+        EXPECT_EQ(eng::Picture::red(p) > eng::Picture::blue(p), redder) << x << "," << y;
+    }
+    // The transparent surroundings of the ball were flattened onto white.
+    auto ball = eng::loadPicture((data.pack() / cat[1]["picture"].get<std::string>()).string());
+    ASSERT_TRUE(ball);
+    const std::uint32_t corner = ball->at(2, 2);
+    EXPECT_EQ(eng::Picture::alpha(corner), 255);
+    EXPECT_GT(eng::Picture::red(corner), 245);
+    EXPECT_GT(eng::Picture::blue(corner), 245);
+}
+
+TEST(OwnPictures, PacksLoadAtStartFreeAndKeepTheirProgress) {
+    DataDir data;
+    auto store = std::make_shared<eng::MemoryStore>();
+    FixtureOptions o = withData(data);
+    o.store = store;
+    Fixture fx(o);
+    dropThreeIntoFlowers(fx);
+    ASSERT_EQ(ownCards(j36::CategoryName::Flowers).size(), 2u);
+    j36::Levels& first = *ownCards(j36::CategoryName::Flowers)[0];
+    std::string progress = j36::ProjectID::DefaultLevelData;
+    progress[0] = '1';
+    first.LevelData(progress);
+
+    fx.restart();
+    std::vector<j36::Levels*> own = ownCards(j36::CategoryName::Flowers);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0]->_currentData->_levelName, "rotated landscape");
+    EXPECT_EQ(own[0]->LevelData(), progress);
+    for (j36::Levels* c : own) {
+        EXPECT_EQ(c->SetLevelLockUnlock(), 1);
+        EXPECT_EQ(c->_currentData->_levelPrice, 0);
+        // Cards load their pictures only near the screen; the pack's own shipped
+        // thumbnail is what they load, never a picture made again from the photo.
+        EXPECT_TRUE(fs::exists(j36::shippedThumbnailPath(*c->_currentData, c->_currentData->packDir)))
+            << "the pack's own thumbnail";
+    }
+    // The built-in price rule is untouched: a category's sixth built-in level still costs coins.
+    auto* row = j36::GameLoadCategoryDatas::Instance->rowFor(j36::CategoryName::Flowers);
+    int builtIn = 0;
+    for (j36::Levels* c : row->_currentInraw)
+        if (c->_currentData->packDir.empty() && ++builtIn == 6) {
+            EXPECT_EQ(c->_currentData->_levelPrice, 1000);
+        }
+}
+
+TEST(OwnPictures, RemovingACardAsksFirstThenTakesItOutOfThePack) {
+    DataDir data;
+    Fixture fx(withData(data));
+    dropThreeIntoFlowers(fx);
+    std::vector<j36::Levels*> own = ownCards(j36::CategoryName::Flowers);
+    ASSERT_EQ(own.size(), 2u);
+    j36::Levels& ball = *own[1];
+    const std::string picture = ball._currentData->picturePath;
+    ASSERT_TRUE(fs::exists(picture));
+
+    struct Step {
+        const char* answer;
+        std::size_t left;
+    } steps[] = {{"KeepButton", 2}, {"RemoveButton", 1}};
+    scrollToEnd(fx);
+    for (const Step& s : steps) {
+        eng::Node* remove = ball.node().find("RemoveButton");
+        ASSERT_NE(remove, nullptr);
+        ASSERT_TRUE(remove->activeInHierarchy());
+        fx.tap(*remove);
+        ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/RemovePanel")) << s.answer;
+        EXPECT_NE(text(fx, "PopupCanvas/PictureImport/RemovePanel/Card/Message").find("\"transparent ball\""), std::string::npos);
+        fx.tap(fx.node(std::string("PopupCanvas/PictureImport/RemovePanel/Card/") + s.answer));
+        fx.frame();
+        EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/RemovePanel"));
+        EXPECT_EQ(ownCards(j36::CategoryName::Flowers).size(), s.left) << s.answer;
+        EXPECT_EQ(readJson(data.pack() / "catalogue.json").size(), s.left) << s.answer;
+    }
+    EXPECT_FALSE(fs::exists(picture));
+    EXPECT_FALSE(ball.node().activeInHierarchy());
+    fx.restart();
+    ASSERT_EQ(ownCards(j36::CategoryName::Flowers).size(), 1u);
+    EXPECT_EQ(ownCards(j36::CategoryName::Flowers)[0]->_currentData->_levelName, "rotated landscape");
+}
+
+TEST(OwnPictures, NothingUsableIsSaidPlainlyAndAddsNothing) {
+    DataDir data;
+    // A flat picture passes with a warning; a text file and a missing one do not.
+    eng::Picture flat(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) flat.set(x, y, eng::Picture::pack(90, 140, 200, 255));
+    ASSERT_TRUE(eng::savePicture(flat, (data.path / "flat.png").string()));
+    std::ofstream(data.path / "notes.png") << "not a picture";
+
+    struct Case {
+        std::vector<std::string> files;
+        std::string title;
+        std::vector<std::string> says;
+    } cases[] = {
+        {{(data.path / "notes.png").string(), (data.path / "gone.jpg").string()},
+         "Pictures not added",
+         {"Not added: notes.png: is not a PNG or JPEG", "Not added: gone.jpg: not found"}},
+        {{(data.path / "flat.png").string()}, "Add 1 picture", {"Note: flat.png: very plain"}},
+        {{data.path.string()}, "Add 1 picture", {"Not added: notes.png", "Note: flat.png: very plain"}},
+    };
+    Fixture fx(withData(data));
+    for (const Case& c : cases) {
+        fx.engine().input().dropFiles(c.files);
+        fx.step(0.25);  // one picture is checked a frame
+        ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel")) << c.title;
+        EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), c.title);
+        const std::string msg = text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Message");
+        for (const std::string& s : c.says) EXPECT_NE(msg.find(s), std::string::npos) << msg;
+        const bool question = c.title != "Pictures not added";
+        EXPECT_EQ(shown(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Categories"), question);
+        fx.tap(fx.node(question ? "PopupCanvas/PictureImport/ImportPanel/Card/CancelButton" : "PopupCanvas/PictureImport/ImportPanel/Card/OkButton"));
+        fx.frame();
+        EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    }
+    EXPECT_FALSE(fs::exists(data.pack() / "catalogue.json"));
+    EXPECT_EQ(ownCards(j36::CategoryName::Animals).size(), 0u);
+}
+
+TEST(OwnPictures, BrokenPacksAreReportedAndLeftOut) {
+    DataDir data;
+    const fs::path packs = data.path / "packs";
+    const fs::path good = kPictures / "transparent-ball.png";
+    auto pack = [&](const std::string& name, const std::string& catalogue) {
+        fs::create_directories(packs / name / "pics");
+        fs::copy_file(good, packs / name / "pics/ball.png");
+        fs::copy_file(kPictures / "tiny-stamp.png", packs / name / "pics/tiny.png");
+        if (!catalogue.empty()) std::ofstream(packs / name / "catalogue.json") << catalogue;
+    };
+    pack("a-fine", R"([{"category":"Birds","name":"Ball","picture":"pics/ball.png"}])");
+    pack("b-no-catalogue", "");
+    pack("c-clashes", R"([{"category":"Birds","name":"Ball","picture":"pics/ball.png"},
+                          {"category":"Birds","name":"Small","picture":"pics/tiny.png"},
+                          {"category":"Birds","name":"Out","picture":"../a-fine/pics/ball.png"}])");
+    pack("d-broken", "{not json");
+
+    j36::LevelData builtIn;
+    builtIn._levelName = "Red Panda";
+    const j36::PackLoad r = j36::loadPacks(data.path.string(), {builtIn});
+    ASSERT_EQ(r.levels.size(), 1u);
+    EXPECT_EQ(r.levels[0]._levelName, "Ball");
+    EXPECT_TRUE(r.levels[0]._isFree);
+    EXPECT_EQ(r.levels[0].packDir, fs::canonical(packs / "a-fine").string());
+    const std::vector<std::string> expected = {
+        "Level pack b-no-catalogue left out: it has no catalogue.json",
+        "left out: picture is 200x150",
+        "left out: picture path must not contain \"..\"",
+        "Level pack c-clashes level \"Ball\" left out: another level already has that name",
+        "is not valid JSON",
+    };
+    ASSERT_EQ(r.errors.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NE(r.errors[i].find(expected[i]), std::string::npos) << r.errors[i];
+
+    // A pack level may not take a built-in level's name (their progress would be shared).
+    fs::remove_all(packs);
+    pack("e", R"([{"category":"Birds","name":"Red Panda","picture":"pics/ball.png"}])");
+    EXPECT_TRUE(j36::loadPacks(data.path.string(), {builtIn}).levels.empty());
+}
+
+// What the player sees: the question over the home list, then the category
+// page with the new cards and their remove buttons (written to build/ to look at).
+TEST(OwnPictures, QuestionAndNewCardsAreDrawn) {
+    DataDir data;
+    eng::Renderer renderer(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
+    ASSERT_TRUE(renderer.valid());
+    Fixture fx(withData(data));
+    fx.engine().setRenderer(&renderer);
+    fx.tap(fx.node("MenuButton"));
+    fx.step(0.5);
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-menu.png"));
+    fx.tap(fx.node("AddPicturesItem"));
+    fx.step(0.5);
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-path.png"));
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/OkButton"));
+    fx.step(0.3);
+    fx.engine().input().dropFiles({(kPictures / "rotated-landscape.jpg").string(),
+                                   (kPictures / "transparent-ball.png").string(),
+                                   (kPictures / "tiny-stamp.png").string()});
+    fx.step(0.3);
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-question.png"));
+    if (std::getenv("J36_WRITE_SCREENS")) {
+        EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/own-pictures-question.png"));
+    }
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryFlowers"));
+    fx.step(0.5);
+    scrollToEnd(fx);
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-cards.png"));
+    if (std::getenv("J36_WRITE_SCREENS")) {
+        EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/own-pictures.png"));
+    }
+    fx.tap(*ownCards(j36::CategoryName::Flowers)[1]->node().find("RemoveButton"));
+    fx.step(0.3);
+    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-remove.png"));
+    fx.engine().setRenderer(nullptr);
+}
+
+// The side menu's way in: a typed (or pasted) path of a folder, then Enter.
+TEST(OwnPictures, SideMenuTakesATypedFolderPath) {
+    DataDir data;
+    Fixture fx(withData(data));
+    auto openFromMenu = [&fx] {
+        fx.tap(fx.node("MenuButton"));
+        fx.step(0.5);
+        fx.tap(fx.node("AddPicturesItem"));
+        fx.step(0.5);
+    };
+    // Escape closes the panel first, before it would go back a screen.
+    openFromMenu();
+    ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    SDL_Event esc{};
+    esc.type = SDL_KEYDOWN;
+    esc.key.keysym.sym = SDLK_ESCAPE;
+    eng::sdl::handleEvent(fx.engine().input(), esc);
+    fx.frame();
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    EXPECT_TRUE(fx.ui()._homePanel->activeInHierarchy());
+
+    openFromMenu();
+    ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField"));
+    EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add your pictures");
+    // A paste with a typo, mended with Backspace ("é" is two bytes, one character).
+    fx.engine().input().typeText("\"file://" + kPictures.string() + "é");
+    fx.frame();
+    fx.engine().input().pressBackspace();
+    fx.engine().input().typeText("\"");
+    fx.frame();
+    const std::string typed = "\"file://" + kPictures.string() + "\"";
+    EXPECT_EQ(fx.find("PictureImport")->get<j36::PictureImport>()->typedPath(), typed);
+    // The field shows the end of a long path, where the caret is.
+    const std::string field = text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField/Path");
+    EXPECT_EQ(field.rfind("\u2026", 0), 0u) << field;
+    EXPECT_TRUE(field.ends_with("/import\"|")) << field;
+    fx.engine().input().pressEnter();
+    fx.step(0.25);
+    EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add 2 pictures");
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField"));
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryTech"));
+    fx.step(0.5);
+    EXPECT_EQ(ownCards(j36::CategoryName::Tech).size(), 2u);
+}
+
+TEST(OwnPictures, TypedPathsMeanFiles) {
+    const char* was = std::getenv("HOME");
+    const std::string home = was ? was : "";
+    setenv("HOME", "/home/player", 1);
+    struct Case {
+        std::string typed, file;
+    } cases[] = {
+        {"/pics/a.jpg", "/pics/a.jpg"},
+        {"  '/pics/my dog.jpg'  ", "/pics/my dog.jpg"},
+        {"\"/pics/a.png\"", "/pics/a.png"},
+        {"file:///pics/my%20dog.jpg", "/pics/my dog.jpg"},
+        {"file://localhost/pics/a.jpg", "/pics/a.jpg"},
+        {"file:///pics/100%", "/pics/100%"},
+        {"~/Pictures", "/home/player/Pictures"},
+        {"~other/x", "~other/x"},
+        {"   ", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(j36::typedPathToFile(c.typed), c.file) << c.typed;
+    if (was) setenv("HOME", home.c_str(), 1);
+    else unsetenv("HOME");
+}
+
+// A drop in the middle of a puzzle adds the pictures but leaves the player on the board.
+TEST(OwnPictures, DropDuringPlayKeepsThePuzzle) {
+    DataDir data;
+    Fixture fx(withData(data));
+    fx.startLevel(0);
+    fx.settleTray();
+    ASSERT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
+    dropThreeIntoFlowers(fx);
+    EXPECT_EQ(ownCards(j36::CategoryName::Flowers).size(), 2u);
+    EXPECT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
+    EXPECT_FALSE(fx.ui()._specificCategoriesPanel->activeInHierarchy());
+    ASSERT_TRUE(fx.scrollTrayTo(0));
+    fx.dragPieceToTarget(0);
+    EXPECT_TRUE(fx.placed(0)) << "the board still takes pieces";
+}
+
+// A big folder is checked one picture a frame with its progress on screen,
+// can be called off, and its refusals are summed up rather than all listed.
+TEST(OwnPictures, BigFolderShowsProgressAndCanBeCalledOff) {
+    DataDir data;
+    const fs::path folder = data.path / "holiday";
+    fs::create_directories(folder);
+    for (int i = 0; i < 8; ++i) std::ofstream(folder / ("broken-" + std::to_string(i) + ".jpg")) << "not a picture";
+    fs::copy_file(kPictures / "transparent-ball.png", folder / "zz-ball.png");
+    Fixture fx(withData(data));
+    const std::string panel = "PopupCanvas/PictureImport/ImportPanel/Card/";
+
+    fx.engine().input().dropFiles({folder.string()});
+    fx.frame();
+    EXPECT_EQ(text(fx, panel + "Title"), "Checking your pictures");
+    EXPECT_EQ(text(fx, panel + "Message"), "Checking 2 of 9...");
+    EXPECT_TRUE(shown(fx, panel + "CancelButton"));
+    EXPECT_FALSE(shown(fx, panel + "Categories"));
+    fx.step(0.25);
+    EXPECT_EQ(text(fx, panel + "Title"), "Add 1 picture");
+    const std::string msg = text(fx, panel + "Message");
+    std::size_t listed = 0;
+    for (std::size_t at = msg.find("Not added: "); at != std::string::npos; at = msg.find("Not added: ", at + 1)) ++listed;
+    EXPECT_EQ(listed, 5u) << msg;
+    EXPECT_NE(msg.find("... and 3 more"), std::string::npos) << msg;
+
+    // Called off half way: nothing is added, and the checking stops.
+    fx.engine().input().dropFiles({folder.string()});
+    fx.frame();
+    fx.frame();
+    fx.tap(fx.node(panel + "CancelButton"));
+    fx.step(0.25);
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    EXPECT_FALSE(fs::exists(data.pack() / "catalogue.json"));
+    EXPECT_TRUE(ownCards(j36::CategoryName::Animals).empty());
+}

@@ -1,0 +1,240 @@
+// The home screen's "Continue" strip, and level names that do not fit or
+// hold characters the game's faces cannot draw.
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "game/ui/continue_strip.h"
+#include "game/ui/theme.h"
+#include "ui_helpers.h"
+
+namespace {
+
+using j36::Levels;
+using j36test::Fixture;
+using uitest::browser;
+using uitest::child;
+using uitest::shown;
+
+j36::ContinueStrip& strip(Fixture& fx) { return *fx.ui()._continueStrip; }
+
+std::vector<Levels*> homeOrder() {
+    std::vector<Levels*> out;
+    for (Levels* c : browser()._allLevel) out.push_back(c);
+    return out;
+}
+
+Levels& openCard(int skip = 0) {
+    for (Levels* c : browser()._allLevel)
+        if (!c->lockShown() && skip-- == 0) return *c;
+    throw std::runtime_error("no open card");
+}
+
+void backHome(Fixture& fx) {
+    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    fx.frame();
+}
+
+TEST(ContinueStrip, ShowsTheLastLevelPlayedUntilItIsFinishedAndOpensIt) {
+    Fixture fx(uitest::opts());
+    EXPECT_FALSE(shown(&strip(fx).node())) << "a new player has nothing to continue";
+    const std::vector<Levels*> order = homeOrder();
+
+    // Play a level a little, then another one: the later one is the one to continue.
+    Levels& a = openCard(0);
+    Levels& b = openCard(1);
+    uitest::tapCard(fx, a);
+    uitest::placePieces(fx, {0});
+    backHome(fx);
+    ASSERT_TRUE(shown(&strip(fx).node()));
+    EXPECT_EQ(strip(fx).card(), &a);
+    uitest::bringIntoView(fx, b);
+    uitest::tapCard(fx, b);
+    uitest::placePieces(fx, {0, 1, 2});
+    backHome(fx);
+    ASSERT_TRUE(shown(&strip(fx).node()));
+    EXPECT_EQ(strip(fx).card(), &b);
+    eng::Node& s = strip(fx).node();
+    EXPECT_EQ(uitest::text(child(s, "Name").get<eng::Text>()), b._currentData->_levelName);
+    EXPECT_EQ(uitest::text(child(s, "Percent").get<eng::Text>()), "8%") << "3 of 36, rounded as on the cards";
+    fx.step(0.2);
+    EXPECT_TRUE(child(s, "Picture").get<eng::Image>()->sprite().valid()) << "the level's picture";
+    EXPECT_EQ(homeOrder(), order) << "the list keeps its order and cards";
+    // The list starts below the strip: the strip's bottom is above the first card's top.
+    fx.frame();
+    EXPECT_GT(s.worldRect().y, order.front()->node().worldRect().yMax());
+
+    // A tap opens that level with its pieces in place.
+    fx.tap(s);
+    EXPECT_TRUE(shown(fx.ui()._gamePlayPanel));
+    EXPECT_EQ(fx.board()._currentLevel, &b);
+    EXPECT_EQ(fx.placedCount(), 3);
+    backHome(fx);
+
+    // Across a restart, from the store (the cards are new ones then).
+    const std::string bName = b._currentData->_levelName;
+    const std::size_t cards = order.size();
+    fx.restart();
+    ASSERT_TRUE(shown(&strip(fx).node()));
+    Levels* again = strip(fx).card();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->_currentData->_levelName, bName);
+
+    // Finished: no strip.
+    std::vector<int> rest;
+    for (int k = 3; k < 36; ++k) rest.push_back(k);
+    fx.tap(strip(fx).node());
+    uitest::placePieces(fx, rest);
+    fx.step(3.2);
+    auto& u = fx.ui();
+    ASSERT_TRUE(shown(u._winPanel));
+    Levels* finished = fx.board()._currentLevel;
+    if (shown(u._winNextBtn)) {
+        // The next level loads: that one is now the level to continue.
+        fx.tap(*u._winNextBtn);
+        fx.step(3.0);
+        Levels* next = fx.board()._currentLevel;
+        ASSERT_NE(next, finished);
+        backHome(fx);
+        ASSERT_TRUE(shown(&strip(fx).node()));
+        EXPECT_EQ(strip(fx).card(), next);
+        // Nothing placed there yet.
+        EXPECT_EQ(uitest::text(child(strip(fx).node(), "Percent").get<eng::Text>()), "0%");
+    } else {
+        fx.tap(*u._winHomeBtn);
+        fx.step(3.0);
+        EXPECT_FALSE(shown(&strip(fx).node())) << "a finished level is nothing to continue";
+    }
+    ASSERT_TRUE(shown(u._homePanel));
+    EXPECT_NE(strip(fx).card(), finished);
+    EXPECT_EQ(homeOrder().size(), cards);
+}
+
+TEST(ContinueStrip, AFinishedLevelShowsNoStrip) {
+    Fixture fx(uitest::opts());
+    Levels& a = openCard(0);
+    uitest::storeProgress(fx.store(), a._currentData->_levelName, {35});
+    a.SetLevelLockUnlock(1);
+    uitest::tapCard(fx, a);
+    backHome(fx);
+    ASSERT_EQ(strip(fx).card(), &a);
+    // Finished by the last piece, then home from the win panel or the back button.
+    uitest::tapCard(fx, a);
+    uitest::placePieces(fx, {35});
+    ASSERT_EQ(a.SetLevelLockUnlock(), 2);
+    fx.step(3.2);
+    ASSERT_TRUE(shown(fx.ui()._winPanel));
+    fx.ui().BackToHomePanel();  // as the win panel's home button ends
+    fx.frame();
+    EXPECT_FALSE(shown(&strip(fx).node()));
+    EXPECT_EQ(strip(fx).card(), nullptr);
+}
+
+TEST(ContinueStrip, AStoredNameThatIsNoPlayableLevelShowsNoStrip) {
+    struct Case {
+        const char* what;
+        std::string stored;
+        int lockState;  ///< stored for the level named, -1 = leave it
+        bool shows;
+    } cases[] = {
+        {"no such level", "No Such Level", -1, false},
+        {"empty", "", -1, false},
+        {"a locked level", "", 0, false},
+        {"a completed level", "", 2, false},
+        {"an open level", "", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto store = std::make_shared<eng::MemoryStore>();
+        store->setInt("consent.status", 3);
+        j36test::FixtureOptions o = uitest::opts();
+        o.store = store;
+        Fixture fx(o);
+        // A priced level of record order: locked unless stored otherwise.
+        Levels* priced = nullptr;
+        for (Levels* card : browser()._allLevel)
+            if (!card->_currentData->_isFree) priced = card;
+        ASSERT_NE(priced, nullptr);
+        std::string name = c.stored.empty() && c.lockState >= 0 ? priced->_currentData->_levelName : c.stored;
+        store->setString(j36::kLastPlayedKey, name);
+        if (c.lockState >= 0) store->setInt(priced->lockKey(), c.lockState);
+        fx.restart();
+        EXPECT_EQ(shown(&strip(fx).node()), c.shows);
+        EXPECT_EQ(strip(fx).card() != nullptr, c.shows);
+    }
+}
+
+TEST(ContinueStrip, ItsKeyCanBeNoLevelsKey) {
+    // Every key a level writes starts with the game's prefix; the strip's does not.
+    EXPECT_NE(j36::kLastPlayedKey.rfind(j36::ProjectID::Projectid, 0), 0u);
+}
+
+TEST(LevelNames, DrawableTextLeavesOutEmojiAndKeepsLetters) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Red Panda", "Red Panda"},
+        {"Caf\xC3\xA9 cr\xC3\xA8me", "Caf\xC3\xA9 cr\xC3\xA8me"},
+        {"Sunny \xF0\x9F\x8C\x9E Day", "Sunny Day"},
+        {"\xF0\x9F\x90\xB1 Cat", "Cat"},
+        {"Family \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "Family"},
+        {"Heart \xE2\x9D\xA4\xEF\xB8\x8F!", "Heart !"},
+        {"Thumbs \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD up", "Thumbs up"},
+        {"Flag \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "Flag"},
+        {"Bad \xFF\xFE bytes", "Bad bytes"},
+        {"Cut \xE2\x80", "Cut"},
+        {"  spaced   out  ", "spaced out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(j36::theme::drawableText(c.in), c.out);
+    }
+}
+
+TEST(LevelNames, LongOrEmojiNamesFitTheTopBarAndTheCards) {
+    struct Case {
+        const char* what;
+        std::string name;
+        const char* shown;  ///< the exact text, or null: cut with an ellipsis
+    } cases[] = {
+        {"short", "Kitten", "Kitten"},
+        {"very long", "The Extraordinarily Long Name Of A Very Patient Kitten On A Sunny Windowsill", nullptr},
+        {"long without spaces", std::string(80, 'W'), nullptr},
+        {"with emoji", "Kitten \xF0\x9F\x90\xB1", "Kitten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx(uitest::opts(1, /*skipSplash=*/false));
+        fx.frame();
+        // The catalogue is read; the cards are made at the end of the splash.
+        j36::LevelData& rec = *fx.board()._allLevelData.at(3);
+        rec._levelName = c.name;
+        fx.step(1.2);
+        Levels& card = *fx.cardNamed(c.name);
+        auto& u = fx.ui();
+        for (eng::Text* t : {card._levelNameTXT, static_cast<eng::Text*>(nullptr)}) {
+            if (!t) {
+                fx.startLevel(card);
+                t = u._topBar2LevelTXT;
+            }
+            SCOPED_TRACE(t == u._topBar2LevelTXT ? "top bar" : "card");
+            if (c.shown) {
+                EXPECT_EQ(t->text(), c.shown);
+            } else {
+                const std::string& s = t->text();
+                ASSERT_GE(s.size(), 3u);
+                EXPECT_EQ(s.substr(s.size() - 3), "\xE2\x80\xA6");
+                EXPECT_EQ(c.name.rfind(s.substr(0, s.size() - 3), 0), 0u) << "the name's own start";
+                EXPECT_GT(s.size(), 10u) << "as much as fits";
+            }
+            EXPECT_LE(t->preferredSize().x, t->node().size().x) << "inside its label";
+        }
+        // The top bar's title ends before the coin balance begins.
+        eng::Node& pill = child(*u._topBar2, "CoinPill");
+        const eng::Text& title = *u._topBar2LevelTXT;
+        EXPECT_LT(title.node().worldRect().xMax(), pill.worldRect().x);
+    }
+}
+
+}  // namespace
