@@ -94,6 +94,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* ev, void*) {
         emscripten_pause_main_loop();
         g_engine->frame(0);
     } else {
+        g_engine->input().setInFront(true);
         g_engine->input().redrawEvent();
         emscripten_resume_main_loop();
     }
