@@ -25,3 +25,9 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 # the painter's row loops vectorise with it.
 add_compile_options(-msimd128)
 add_link_options(-msimd128)
+
+# Emscripten's JavaScript optimiser needs Debian's acorn, which a node that
+# did not come from Debian does not look for: every link finds it, however
+# the build is started (scripts/web, a preset build, an IDE).
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}")
+set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_CXX_LINKER_LAUNCHER})
