@@ -1,5 +1,7 @@
 #include "harness/monkey.h"
 
+#include "harness/ads_on_http.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -75,27 +77,7 @@ using j36test::Fixture;
 
 constexpr float kCanvasW = 1080, kCanvasH = 1920;
 
-/// Answers every settings fetch with one document that turns every kind of advertising on.
-class AllAdsOnHttp : public eng::Http {
-public:
-    void get(const std::string&, Callback cb) override { queue_.push_back(std::move(cb)); }
-    void poll() override {
-        auto q = std::move(queue_);
-        queue_.clear();
-        for (auto& cb : q) {
-            eng::HttpResult r;
-            r.ok = true;
-            r.status = 200;
-            r.body = R"({"ads": true, "banner": true, "inter": true, "video": true, "level_complete": true,
-                         "policy": "https://example.org/privacy"})";
-            cb(r);
-        }
-    }
-    int pending() const override { return int(queue_.size()); }
-
-private:
-    std::vector<Callback> queue_;
-};
+using AllAdsOnHttp = j36harness::AllAdsOnHttp;
 
 class Monkey {
 public:
