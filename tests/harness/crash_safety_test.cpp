@@ -176,6 +176,7 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
 
 struct ChainResult {
     int kills = 0, frames = 0, commits = 0, wins = 0, retries = 0;
+    int cutCommits = 0;  // kills that fell between a commit's first write report and its C
     std::vector<std::string> faults;
     std::vector<std::string> rewardsLost;  // see AWonRewardSurvivesAKill
 };
@@ -237,6 +238,7 @@ void chain(int index, ChainResult& out) {
             if (it != now.end() && it->second == v) ++landed;
             else ++missed;
         }
+        if (!life.prospective.empty()) ++out.cutCommits;
         if (landed > 0 && missed > 0)
             fault("a commit cut by the kill landed in part: " + std::to_string(landed) + " of " +
                   std::to_string(landed + missed) + " writes");
@@ -306,14 +308,16 @@ TEST(CrashSafety, EveryCommitSurvivesAKillAndTheStoreStaysWhole) {
         all.commits += c.commits;
         all.wins += c.wins;
         all.retries += c.retries;
+        all.cutCommits += c.cutCommits;
         for (const std::string& f : c.faults) ADD_FAILURE() << f;
     }
-    std::printf("crash safety: %d kills, %d frames, %d reported commits, %d wins, %d retries\n", all.kills, all.frames,
-                all.commits, all.wins, all.retries);
+    std::printf("crash safety: %d kills (%d inside a commit), %d frames, %d reported commits, %d wins, %d retries\n",
+                all.kills, all.cutCommits, all.frames, all.commits, all.wins, all.retries);
     EXPECT_EQ(all.kills, kChains * kLivesPerChain);
     // The bot must get somewhere between kills, or nothing was tested.
     EXPECT_GT(all.commits, 10 * all.kills);
     EXPECT_GT(all.wins, 0);
+    EXPECT_GT(all.cutCommits, 0) << "no kill fell inside a commit";
 }
 
 // Known fault: a won level's coins reach the store only as the flying coins
