@@ -81,7 +81,8 @@ using AllAdsOnHttp = j36harness::AllAdsOnHttp;
 
 class Monkey {
 public:
-    explicit Monkey(std::uint64_t seed) : seed_(seed), rng_(seed ^ 0x6d6f6e6b6579ULL) {
+    Monkey(std::uint64_t seed, bool backBelongsToAds)
+        : seed_(seed), rng_(seed ^ 0x6d6f6e6b6579ULL), backBelongsToAds_(backBelongsToAds) {
         store_ = std::make_shared<eng::MemoryStore>();
         // Some coins, so buying is reachable early.
         store_->setInt(j36::ProjectID::Coin, 2500);
@@ -116,11 +117,16 @@ public:
                 if (!failed()) frame(false);
                 break;
             case 'b': {
+                const bool adUp = fullScreenAdUp();
+                const std::string before = screensShown();
                 SDL_Event k{};
                 k.type = SDL_KEYDOWN;
                 k.key.keysym.sym = SDLK_ESCAPE;
                 in.handleEvent(k);
                 frame(false);
+                // While a full-screen advertisement is up the back key is the ad's: the screens beneath stay.
+                if (backBelongsToAds_ && adUp && screensShown() != before)
+                    fail("the back key went through a full-screen ad: " + before + " -> " + screensShown());
                 break;
             }
             case 'w':
@@ -311,6 +317,25 @@ private:
         return false;
     }
 
+    bool fullScreenAdUp() const {
+        if (!j36::AdServices::instance) return false;
+        auto* sim = dynamic_cast<eng::ads::SimulatedAdNetwork*>(j36::AdServices::instance->adSdk.get());
+        return sim && sim->fullScreenView();
+    }
+
+    /// The screens and pop-ups shown now, by name.
+    std::string screensShown() const {
+        const j36::Puzzles_UIManager& u = fx_->ui();
+        std::string out;
+        const std::pair<const char*, eng::Node*> panels[] = {
+            {"home", u._homePanel},           {"categories", u._categoriesPanel}, {"category", u._specificCategoriesPanel},
+            {"play", u._gamePlayPanel},       {"win", u._winPanel},               {"get coin", u._getCoinPanel},
+            {"get puzzle", u._getPuzzlePanel}, {"settings", u._settingPanel},      {"credits", u._creditsPanel}};
+        for (auto& [name, n] : panels)
+            if (n && n->activeInHierarchy()) out += std::string(out.empty() ? "" : "+") + name;
+        return out;
+    }
+
     void noteScreens() {
         const j36::Puzzles_UIManager& u = fx_->ui();
         const std::pair<const char*, eng::Node*> panels[] = {
@@ -450,6 +475,7 @@ public:
 private:
     std::uint64_t seed_;
     std::mt19937_64 rng_;
+    bool backBelongsToAds_ = false;
     std::shared_ptr<eng::MemoryStore> store_;
     std::unique_ptr<Fixture> fx_;
     int sessions_ = 0;
@@ -471,7 +497,7 @@ MonkeyResult runMonkey(const MonkeyOptions& options) {
         rec.open(options.recordPath, std::ios::trunc);
         rec << "seed " << options.seed << "\n";
     }
-    Monkey m(options.seed);
+    Monkey m(options.seed, options.backBelongsToAds);
     std::vector<MonkeyEvent> queue;
     std::size_t at = 0;
     while (m.result().events < options.events && !m.failed()) {
@@ -494,12 +520,12 @@ MonkeyResult runMonkey(const MonkeyOptions& options) {
     return r;
 }
 
-MonkeyResult replayMonkey(const std::string& text) {
+MonkeyResult replayMonkey(const std::string& text, bool backBelongsToAds) {
     std::istringstream in(text);
     std::string line;
     std::uint64_t seed = 1;
     if (std::getline(in, line)) std::sscanf(line.c_str(), "seed %lu", reinterpret_cast<unsigned long*>(&seed));
-    Monkey m(seed);
+    Monkey m(seed, backBelongsToAds);
     while (std::getline(in, line) && !m.failed()) {
         MonkeyEvent e;
         if (!parseEvent(line, e)) continue;

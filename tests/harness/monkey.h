@@ -53,11 +53,14 @@ struct MonkeyOptions {
     std::string recordPath;
     /// Progress lines on stdout every this many events (0: none).
     long progressEvery = 0;
+    /// Also checks that the back key never acts on the screens beneath a full-screen ad.
+    /// Off until that mend lands (today two presses leave the level under a video).
+    bool backBelongsToAds = false;
 };
 
 /// Generates and plays a run from options.seed.
 MonkeyResult runMonkey(const MonkeyOptions& options);
 /// Plays a recorded run (the text of an event file).
-MonkeyResult replayMonkey(const std::string& eventFileText);
+MonkeyResult replayMonkey(const std::string& eventFileText, bool backBelongsToAds = false);
 
 }  // namespace j36harness

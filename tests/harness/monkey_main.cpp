@@ -1,4 +1,5 @@
 // The long monkey run:  j36_monkey [--events N] [--seed S] [--record FILE] [--replay FILE]
+//                        [--back-belongs-to-ads]  (also: the back key never acts beneath a full-screen ad)
 // Prints its seed first; a failure prints the invariant that broke and leaves the
 // recorded events in FILE (default monkey-<seed>.events), which replays the run.
 #include <chrono>
@@ -45,8 +46,10 @@ int main(int argc, char** argv) {
             o.recordPath = value();
         } else if (a == "--replay") {
             replay = value();
+        } else if (a == "--back-belongs-to-ads") {
+            o.backBelongsToAds = true;
         } else {
-            std::fprintf(stderr, "usage: j36_monkey [--events N] [--seed S] [--record FILE] [--replay FILE]\n");
+            std::fprintf(stderr, "usage: j36_monkey [--events N] [--seed S] [--record FILE] [--replay FILE] [--back-belongs-to-ads]\n");
             return 2;
         }
     }
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
         std::stringstream ss;
         ss << in.rdbuf();
         std::printf("monkey: replaying %s\n", replay.c_str());
-        r = j36harness::replayMonkey(ss.str());
+        r = j36harness::replayMonkey(ss.str(), o.backBelongsToAds);
     } else {
         if (o.recordPath.empty()) o.recordPath = "monkey-" + std::to_string(o.seed) + ".events";
         std::printf("monkey: seed %llu, %ld events, recording to %s\n", static_cast<unsigned long long>(o.seed),

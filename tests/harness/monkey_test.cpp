@@ -89,3 +89,15 @@ TEST(Monkey, RecordedRegressionsStayMended) {
     }
     std::printf("%d recorded runs replayed\n", n);
 }
+
+// Known fault: while a rewarded video shows, the back key acts on the screens
+// beneath it. Enable this (and make backBelongsToAds the default) when the
+// back key belongs to the ad.
+TEST(Monkey, DISABLED_TheBackKeyNeverGoesThroughAFullScreenAd) {
+    j36harness::MonkeyOptions o;
+    o.seed = 3;
+    o.events = 20000;
+    o.backBelongsToAds = true;
+    const j36harness::MonkeyResult r = j36harness::runMonkey(o);
+    EXPECT_EQ(r.failure, "") << "at event " << r.failedAt;
+}
