@@ -100,4 +100,8 @@ TEST(Monkey, DISABLED_TheBackKeyNeverGoesThroughAFullScreenAd) {
     o.backBelongsToAds = true;
     const j36harness::MonkeyResult r = j36harness::runMonkey(o);
     EXPECT_EQ(r.failure, "") << "at event " << r.failedAt;
+    // The run that found it, as recorded.
+    const j36harness::MonkeyResult found =
+        j36harness::replayMonkey(slurp(J36_REPLAY_DIR "/back-key-under-a-video.events"), true);
+    EXPECT_EQ(found.failure, "") << "at event " << found.failedAt;
 }
