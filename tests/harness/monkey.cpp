@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -83,6 +84,7 @@ class Monkey {
 public:
     Monkey(std::uint64_t seed, bool backBelongsToAds)
         : seed_(seed), rng_(seed ^ 0x6d6f6e6b6579ULL), backBelongsToAds_(backBelongsToAds) {
+        if (const char* t = std::getenv("J36_MONKEY_TRACE")) traceFrom_ = std::atol(t);
         store_ = std::make_shared<eng::MemoryStore>();
         // Some coins, so buying is reachable early.
         store_->setInt(j36::ProjectID::Coin, 2500);
@@ -146,6 +148,13 @@ public:
                 break;
         }
         ++result_.events;
+        if (traceFrom_ >= 0 && result_.events > traceFrom_ && fx_)
+            std::printf("event %ld %-22s screens %-24s pop-up %-14s dimmer %d%s\n", result_.events - 1,
+                        formatEvent(e).c_str(), screensShown().c_str(), popUpShown().c_str(),
+                        fx_->ui()._blackBgPanel && fx_->ui()._blackBgPanel->activeInHierarchy() ? 1 : 0,
+                        e.kind == 'p' || e.kind == 'q'
+                            ? ("  pressed " + describe(fx_->engine().ui().pressTarget())).c_str()
+                            : "");
     }
 
     /// The next few events of a generated run, drawn from what is on screen now.
@@ -288,6 +297,13 @@ private:
 
     // --- invariants ------------------------------------------------------------------
 
+    static std::string describe(const eng::Node* n) {
+        if (!n) return "nothing";
+        std::string path;
+        for (; n; n = n->parent()) path = "/" + n->name() + path;
+        return path;
+    }
+
     void fail(const std::string& what) {
         if (result_.failure.empty()) {
             result_.failure = what;
@@ -302,19 +318,22 @@ private:
             locks_[rec->_levelName] = store_->getInt(j36::ProjectID::Projectid + rec->_levelName, 0);
     }
 
-    /// The pop-ups a player sees covering the board (a press there is theirs, not a piece's).
-    bool popUpShown() const {
+    /// The pop-up a player sees covering the board (a press there is theirs, not a piece's), or "".
+    std::string popUpShown() const {
         const j36::Puzzles_UIManager& u = fx_->ui();
-        for (eng::Node* n : {u._winPanel, u._blackBgPanel, u._getCoinPanel, u._getPuzzlePanel, u._creditsPanel,
-                             u._intrectablePanel, u._settingPanel})
-            if (n && n->activeInHierarchy()) return true;
+        const std::pair<const char*, eng::Node*> popUps[] = {
+            {"win panel", u._winPanel},         {"dimmer", u._blackBgPanel},     {"get coin", u._getCoinPanel},
+            {"get puzzle", u._getPuzzlePanel},  {"credits", u._creditsPanel},    {"input blocker", u._intrectablePanel},
+            {"settings", u._settingPanel}};
+        for (auto& [name, n] : popUps)
+            if (n && n->activeInHierarchy()) return name;
         if (j36::AdServices::instance) {
             if (auto* sim = dynamic_cast<eng::ads::SimulatedAdNetwork*>(j36::AdServices::instance->adSdk.get()))
-                if (sim->fullScreenView()) return true;
+                if (sim->fullScreenView()) return "full-screen ad";
             if (auto* c = dynamic_cast<eng::ads::SimulatedConsent*>(j36::AdServices::instance->consentSdk.get()))
-                if (c->formView()) return true;
+                if (c->formView()) return "consent form";
         }
-        return false;
+        return "";
     }
 
     bool fullScreenAdUp() const {
@@ -356,7 +375,7 @@ private:
     }
 
     void frame(bool pressFrame) {
-        const bool coveredAtPress = pressFrame && popUpShown();
+        const std::string coveredAtPress = pressFrame ? popUpShown() : std::string();
         const bool heldBefore = fx_->pointer()._movement != nullptr;
         fx_->frame();
         ++result_.frames;
@@ -364,7 +383,7 @@ private:
         check(coveredAtPress, heldBefore);
     }
 
-    void check(bool coveredAtPress, bool heldBefore) {
+    void check(const std::string& coveredAtPress, bool heldBefore) {
         j36::Puzzles_UIManager& u = fx_->ui();
         const eng::PointerState& ptr = fx_->engine().input().pointer();
 
@@ -415,8 +434,12 @@ private:
         ++result_.checks;
 
         // A press on a pop-up never picks a piece.
-        if (coveredAtPress && !heldBefore && fx_->pointer()._movement)
-            fail("a press on a pop-up picked piece " + std::to_string(fx_->pointer()._movement->node().siblingIndex()));
+        if (!coveredAtPress.empty() && !heldBefore && fx_->pointer()._movement)
+            fail("a press on the " + coveredAtPress + " picked a piece at (" +
+                 std::to_string(fx_->engine().input().pointer().position.x) + ", " +
+                 std::to_string(fx_->engine().input().pointer().position.y) + "); the press went to " +
+                 describe(fx_->engine().ui().pressTarget()) + " at sorting order " +
+                 std::to_string(fx_->engine().ui().pressSortingOrder()));
 
         // Every piece in exactly one of tray, board, placed.
         int placedNow = 0;
@@ -449,8 +472,9 @@ private:
         }
 
         // Once the pointer has been up a while and nothing moves: loose pieces inside the
-        // canvas, placed ones on their targets.
-        if (ptr.held) {
+        // canvas, placed ones on their targets. Only while the board is on screen: a level left
+        // in the middle of a snap is laid out afresh when it opens again.
+        if (ptr.held || !u._gamePlayPanel || !u._gamePlayPanel->activeInHierarchy()) {
             settledFrames_ = 0;
             return;
         }
@@ -476,6 +500,7 @@ private:
     std::uint64_t seed_;
     std::mt19937_64 rng_;
     bool backBelongsToAds_ = false;
+    long traceFrom_ = -1;  // J36_MONKEY_TRACE=N: one line per event from event N on
     std::shared_ptr<eng::MemoryStore> store_;
     std::unique_ptr<Fixture> fx_;
     int sessions_ = 0;

@@ -17,6 +17,9 @@
 //   w N     N frames without input
 //   x       close and reopen the game over the same stored values
 // The first line is "seed S": the game's own seed for the run.
+//
+// J36_MONKEY_TRACE=N prints, from event N on, each event with the screens and
+// pop-up shown after it: the way to see what led to a failure.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
