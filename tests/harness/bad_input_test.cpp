@@ -125,8 +125,8 @@ struct Case {
         breakIt;
     /// The clear line the game must log about it (a regular expression).
     const char* expectLine;
-    /// Where the player's progress must be found afterwards: "store" (the store file as it was), "aside" (the
-    /// bad file moved aside unchanged), "untouched" (the store file was never the game's to change).
+    /// Where the player's progress must be found afterwards: "store" (still in the store file), "aside" (the
+    /// bad file moved aside unchanged, for whoever wants to rescue it).
     const char* progress = "store";
     /// A fault known and being mended elsewhere: its line is not asked for yet (the game must still start
     /// and keep the progress). Clear this when the mend lands.
@@ -147,13 +147,13 @@ const Case kCases[] = {
      R"(Settings store .*settings\.db is unreadable)", "aside"},
     {"read-only store",
      [](const std::string& d, auto&, auto&, auto&) { chmod((d + "/settings.db").c_str(), 0444); },
-     R"(Settings store commit failed .*readonly database.*kept)", "untouched"},
+     R"(Settings store commit failed .*readonly database.*kept)"},
     {"locked store",
      [](const std::string&, auto&, auto&, auto&) {},  // the lock is taken by the test (see below)
-     R"(settings store .*settings\.db.*locked)", "untouched"},
+     R"(settings store .*settings\.db.*locked)"},
     {"unwritable data folder",
      [](const std::string& d, auto&, auto&, auto&) { chmod(d.c_str(), 0555); },
-     R"((Cannot open|cannot open|Cannot create|cannot be written).*(jigsaw36\.log|settings\.db))", "untouched"},
+     R"((Cannot open|cannot open|Cannot create|cannot be written).*(jigsaw36\.log|settings\.db))"},
     {"missing picture",
      [](const std::string&, const std::string& a, auto&, auto&) { fs::remove(a + "/levels/animals/01-red-panda.jpg"); },
      R"(catalogue entry 1 \("Red Panda".* left out: picture not found)"},
@@ -235,7 +235,6 @@ TEST(BadInput, EveryCaseLogsOneClearLineStartsAndKeepsTheProgress) {
         copyAssets(assets);
         storeProgress(data);
         chownTree(data);  // the data folder only: the assets are links to the repository's files
-        const std::string before = slurp(data + "/settings.db");
         j36test::HttpTestServer server(60);
         // In a window (SDL's offscreen driver, dummy audio): fonts and clips load as for a player.
         std::vector<std::string> args = {"--frames", "300", "--fixed-step", "0.0166667", "--seed", "5",
@@ -266,8 +265,6 @@ TEST(BadInput, EveryCaseLogsOneClearLineStartsAndKeepsTheProgress) {
         const std::string how = c.progress;
         if (how == "store") {
             EXPECT_EQ(progressIn(data + "/settings.db"), kProgress);
-        } else if (how == "untouched") {
-            EXPECT_EQ(progressIn(data + "/settings.db"), kProgress);
         } else {
             // The bad file is kept, byte for byte, for whoever wants to rescue it.
             bool found = false;
@@ -278,7 +275,6 @@ TEST(BadInput, EveryCaseLogsOneClearLineStartsAndKeepsTheProgress) {
                     found = found || slurp(e.path().string()) == brokenStore;
             EXPECT_TRUE(found) << "the bad store was not kept as it was";
         }
-        (void)before;
         fs::remove_all(root);
     }
 }

@@ -144,7 +144,6 @@ private:
     }
 
     void playOne() {
-        j36::GameLevelManager& b = fx_.board();
         if (fx_.ui()._isgameWin) {
             fx_.step(0.25);  // the win sequence plays; its panel comes
             return;
@@ -178,7 +177,6 @@ private:
             return;
         }
         fx_.dragPieceToTarget(best);
-        (void)b;
     }
 
     bool canSnap(int k) const {

@@ -221,7 +221,6 @@ private:
         prevCoins_ = store_->getInt(j36::ProjectID::Coin, 0);
         wasWin_ = false;
         rewardShown_ = false;
-        heldPiece_ = false;
         levelOnBoard_ = nullptr;
         snapshotLocks();
     }
@@ -509,7 +508,7 @@ private:
     std::map<std::string, std::int32_t> locks_;
     std::int32_t prevCoins_ = 0;
     long budget_ = 0, credited_ = 0;
-    bool wasWin_ = false, rewardShown_ = false, heldPiece_ = false;
+    bool wasWin_ = false, rewardShown_ = false;
     const j36::Levels* levelOnBoard_ = nullptr;
     int loadsSeen_ = -1, placedSeen_ = 0, settledFrames_ = 0;
 };
