@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -153,7 +155,7 @@ const Case kCases[] = {
      R"(settings store .*settings\.db.*locked)"},
     {"unwritable data folder",
      [](const std::string& d, auto&, auto&, auto&) { chmod(d.c_str(), 0555); },
-     R"((Cannot open|cannot open|Cannot create|cannot be written).*(jigsaw36\.log|settings\.db))"},
+     R"(Cannot open log file .*data/jigsaw36\.log)"},
     {"missing picture",
      [](const std::string&, const std::string& a, auto&, auto&) { fs::remove(a + "/levels/animals/01-red-panda.jpg"); },
      R"(catalogue entry 1 \("Red Panda".* left out: picture not found)"},
@@ -213,22 +215,31 @@ const Case kCases[] = {
          args.push_back("--remote-settings");
          args.push_back(remoteArg(s, "/puzzle_link.json"));
      },
-     R"((too (long|large|big)|longer than|exceeds|bytes))"},
+     R"(Failed to fetch data from API: body over \d+ bytes)"},
     {"settings server slow",
      [](const std::string&, auto&, j36test::HttpTestServer& s, std::vector<std::string>& args) {
          s.setSilent(true);
          args.push_back("--remote-settings");
          args.push_back(remoteArg(s, "/puzzle_link.json"));
+         // In real time, long enough for the fetch to give up (its limit is 10 s), and a game to play meanwhile.
+         for (std::size_t i = 0; i + 1 < args.size(); ++i)
+             if (args[i] == "--fixed-step") args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+         for (std::size_t i = 0; i + 1 < args.size(); ++i)
+             if (args[i] == "--frames") args[i + 1] = "780";
      },
-     R"(jigsaw36 closing after 300 frames)"},
+     R"(Failed to fetch data from API: .*(timeout|timed out))"},
 };
 
 }  // namespace
 
-TEST(BadInput, EveryCaseLogsOneClearLineStartsAndKeepsTheProgress) {
-    for (const Case& c : kCases) {
+// One test a case, so they run side by side.
+class BadInput : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(BadInput, LogsOneClearLineStartsAndKeepsTheProgress) {
+    {
+        const Case& c = kCases[GetParam()];
         SCOPED_TRACE(c.name);
-        const std::string root = ::testing::TempDir() + "j36-bad-" + std::to_string(getpid());
+        const std::string root = ::testing::TempDir() + "j36-bad-" + std::to_string(getpid()) + "-" + std::to_string(GetParam());
         fs::remove_all(root);
         const std::string data = root + "/data", assets = root + "/assets";
         fs::create_directories(data);
@@ -256,8 +267,17 @@ TEST(BadInput, EveryCaseLogsOneClearLineStartsAndKeepsTheProgress) {
         chmod(data.c_str(), 0755);
 
         EXPECT_EQ(r.exitCode, 0) << r.log.substr(0, 3000);
-        EXPECT_NE(r.log.find("jigsaw36 closing after 300 frames"), std::string::npos) << "the game did not run through";
-        const bool logged = std::regex_search(r.log, std::regex(c.expectLine, std::regex::icase));
+        EXPECT_TRUE(std::regex_search(r.log, std::regex(R"(jigsaw36 closing after (300|780) frames)")))
+            << "the game did not run through";
+        std::smatch m;
+        const bool logged = std::regex_search(r.log, m, std::regex(c.expectLine, std::regex::icase));
+        if (logged) {
+            // The whole line, for whoever reads the test's output.
+            const std::size_t at = std::size_t(m.position(0));
+            const std::size_t from = r.log.rfind('\n', at), to = r.log.find('\n', at);
+            const std::size_t b = from == std::string::npos ? 0 : from + 1;
+            std::printf("bad input \"%s\": %s\n", c.name, r.log.substr(b, to == std::string::npos ? to : to - b).c_str());
+        }
         if (c.knownFault && !logged)
             std::printf("bad input \"%s\": known fault: %s\n", c.name, c.knownFault);
         else
@@ -278,3 +298,11 @@ TEST(BadInput, EveryCaseLogsOneClearLineStartsAndKeepsTheProgress) {
         fs::remove_all(root);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::Range<std::size_t>(0, std::size(kCases)),
+                         [](const ::testing::TestParamInfo<std::size_t>& i) {
+                             std::string n = kCases[i.param].name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
