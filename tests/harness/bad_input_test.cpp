@@ -56,7 +56,7 @@ struct GameRun {
     std::string log;  // stderr
 };
 
-GameRun runGame(const std::vector<std::string>& args, const std::string& logPath) {
+GameRun runGame(const std::vector<std::string>& args, const std::string& logPath, const std::string& home) {
     pid_t pid = fork();
     if (pid == 0) {
         int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -65,6 +65,12 @@ GameRun runGame(const std::vector<std::string>& args, const std::string& logPath
             dup2(fd, 1);
         }
         if (asRoot() && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(120);
+        // A window without a desktop, sound without a device, and a home of its own.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(J36_GAME_BINARY));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -259,7 +265,7 @@ TEST_P(BadInput, LogsOneClearLineStartsAndKeepsTheProgress) {
             ASSERT_EQ(sqlite3_open(( data + "/settings.db").c_str(), &locker), SQLITE_OK);
             sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
         }
-        const GameRun r = runGame(args, root + "/stderr.log");
+        const GameRun r = runGame(args, root + "/stderr.log", data);
         if (locker) {
             sqlite3_exec(locker, "ROLLBACK;", nullptr, nullptr, nullptr);
             sqlite3_close(locker);
