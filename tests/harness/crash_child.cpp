@@ -9,6 +9,8 @@
 //   C                              the writes since the last C are committed
 //   F                              a frame ended
 //   R<TAB>key                      about to reset this progress key (the player retried)
+//   B, D                           about to buy a level; about to ask for double coins
+//   A<TAB>n                        what a win pays
 // A line is written whole with one write(), so the parent may trust every
 // complete line it reads; whatever the kill cut off never arrives.
 #include <unistd.h>
@@ -134,7 +136,10 @@ private:
     void leaveWin() {
         j36::Puzzles_UIManager& u = fx_.ui();
         const int r = pick(0, 2);
-        if (r == 0 && ads() && ads()->loadsRequested() > 0) u.Cliam2xCoinBtnClick();
+        if (r == 0 && ads() && ads()->loadsRequested() > 0) {
+            say("D");
+            u.Cliam2xCoinBtnClick();
+        }
         else if (r == 1 && shown(u._winNextBtn)) u.NextBtnClick();
         else if (shown(u._winHomeBtn)) u.WinHomeBtnClick();
         else u.NextBtnClick();
@@ -221,6 +226,7 @@ private:
                 if (u.Coin() < card._currentData->_levelPrice) continue;
                 u.LockLevelClick(&card);
                 fx_.frame();
+                say("B");
                 u.UnlockLevelBtnClick();
                 fx_.step(2.2);
                 if (card.lockShown()) continue;

@@ -45,7 +45,7 @@ struct Life {
     Values committed;                  // reported committed, latest value per key
     Values prospective;                // reported as about to commit, no C seen yet
     std::set<std::string> retried;     // progress keys the player reset in this life
-    int frames = 0, commits = 0;
+    int frames = 0, commits = 0, buys = 0, doubles = 0;
     long winAmount = 0;                // what a win pays, as the child's game says
     bool killed = false;
     int status = 0;
@@ -157,6 +157,10 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
                 const std::size_t a = line.find('\t', 2), b = line.find('\t', a + 1);
                 life.prospective[line.substr(a + 1, b - a - 1)] = line.substr(2, 1) + line.substr(b + 1);
                 if (++writesSeen >= atCommitWrite && mode >= 1 && mode <= 3) kill9();
+            } else if (line == "B") {
+                ++life.buys;
+            } else if (line == "D") {
+                ++life.doubles;
             } else if (line.rfind("A\t", 0) == 0) {
                 life.winAmount = std::stol(line.substr(2));
             } else if (line.rfind("R\t", 0) == 0) {
@@ -175,7 +179,7 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
 }
 
 struct ChainResult {
-    int kills = 0, frames = 0, commits = 0, wins = 0, retries = 0;
+    int kills = 0, frames = 0, commits = 0, wins = 0, retries = 0, buys = 0, doubles = 0;
     int cutCommits = 0;  // kills that fell between a commit's first write report and its C
     std::vector<std::string> faults;
     std::vector<std::string> rewardsLost;  // see AWonRewardSurvivesAKill
@@ -213,6 +217,8 @@ void chain(int index, ChainResult& out) {
         out.frames += life.frames;
         out.commits += life.commits;
         out.retries += int(life.retried.size());
+        out.buys += life.buys;
+        out.doubles += life.doubles;
         Values now;
         if (!readStore(dir + "/settings.db", now, err)) {
             out.faults.push_back(where + err);
@@ -309,15 +315,20 @@ TEST(CrashSafety, EveryCommitSurvivesAKillAndTheStoreStaysWhole) {
         all.wins += c.wins;
         all.retries += c.retries;
         all.cutCommits += c.cutCommits;
+        all.buys += c.buys;
+        all.doubles += c.doubles;
         for (const std::string& f : c.faults) ADD_FAILURE() << f;
     }
-    std::printf("crash safety: %d kills (%d inside a commit), %d frames, %d reported commits, %d wins, %d retries\n",
-                all.kills, all.cutCommits, all.frames, all.commits, all.wins, all.retries);
+    std::printf("crash safety: %d kills (%d inside a commit), %d frames, %d reported commits, %d wins, %d retries, "
+                "%d purchases, %d double-coin videos asked for\n",
+                all.kills, all.cutCommits, all.frames, all.commits, all.wins, all.retries, all.buys, all.doubles);
     EXPECT_EQ(all.kills, kChains * kLivesPerChain);
     // The bot must get somewhere between kills, or nothing was tested.
     EXPECT_GT(all.commits, 10 * all.kills);
     EXPECT_GT(all.wins, 0);
     EXPECT_GT(all.cutCommits, 0) << "no kill fell inside a commit";
+    EXPECT_GT(all.buys, 0) << "the bot never bought a level";
+    EXPECT_GT(all.doubles, 0) << "the bot never asked for double coins";
 }
 
 // Known fault: a won level's coins reach the store only as the flying coins
