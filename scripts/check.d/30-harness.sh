@@ -16,14 +16,17 @@ scripts/fuzz "$secs" "${targets[@]}"
 # crash or a sanitizer report still fails it.
 known=fuzz/known/picture_decode-png-chunk-length-hang.png
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+rm -f build/fuzz/findings/picture_decode-*
 if timeout 60 build/fuzz/fuzz_picture_decode -timeout=10 -close_fd_mask=2 "$known" >/dev/null 2>&1; then
   echo "fuzz picture_decode: the known hang ($known) is mended; drop this exemption"
   scripts/fuzz "$secs" picture_decode
 else
   if scripts/fuzz "$secs" picture_decode; then
     :
-  elif ls build/fuzz/findings/picture_decode-timeout-* >/dev/null 2>&1 && \
-       ! ls build/fuzz/findings/picture_decode-crash-* build/fuzz/findings/picture_decode-leak-* >/dev/null 2>&1; then
+  elif compgen -G "build/fuzz/findings/picture_decode-timeout-*" >/dev/null &&
+       ! compgen -G "build/fuzz/findings/picture_decode-crash-*" >/dev/null &&
+       ! compgen -G "build/fuzz/findings/picture_decode-leak-*" >/dev/null &&
+       ! compgen -G "build/fuzz/findings/picture_decode-oom-*" >/dev/null; then
     echo "fuzz picture_decode: known fault (the PNG chunk-length hang) still there; not failing the check"
     rm -f build/fuzz/findings/picture_decode-timeout-*
   else
