@@ -2,7 +2,11 @@
 // folder, played by a bot (placing pieces, retrying, buying levels, winning,
 // doubling the coins with a video) until it is killed.
 //
-//   j36_crash_child DATA_DIR SEED
+//   j36_crash_child DATA_DIR SEED [DIE_AT_WRITE]
+//
+// With DIE_AT_WRITE = n > 0 the child kills itself (SIGKILL) just before the
+// n-th write the store makes to its files: a death in the middle of a commit,
+// between two of its writes, that a kill from outside almost never hits.
 //
 // It tells its parent on stdout, unbuffered, what it does to the store:
 //   P<TAB>i|s<TAB>key<TAB>value   a write about to be committed
@@ -13,6 +17,8 @@
 //   A<TAB>n                        what a win pays
 // A line is written whole with one write(), so the parent may trust every
 // complete line it reads; whatever the kill cut off never arrives.
+#include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -241,13 +247,83 @@ private:
     std::mt19937_64 rng_;
 };
 
+// --- a file layer that dies at a chosen write --------------------------------------
+
+sqlite3_vfs* g_realVfs = nullptr;
+sqlite3_vfs g_dyingVfs;
+long g_writes = 0, g_dieAtWrite = 0;
+
+struct DyingFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<DyingFile*>(f)->real; }
+
+int dfClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
+int dfRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); }
+int dfWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    if (++g_writes == g_dieAtWrite) raise(SIGKILL);
+    return real(f)->pMethods->xWrite(real(f), b, n, o);
+}
+int dfTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
+int dfSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+int dfFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
+int dfLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
+int dfUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
+int dfCheckReserved(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
+int dfFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
+int dfSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int dfDevice(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+int dfShmMap(sqlite3_file* f, int pg, int sz, int ext, void volatile** p) {
+    return real(f)->pMethods->xShmMap(real(f), pg, sz, ext, p);
+}
+int dfShmLock(sqlite3_file* f, int off, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), off, n, flags); }
+void dfShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
+int dfShmUnmap(sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); }
+int dfFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); }
+int dfUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); }
+
+const sqlite3_io_methods g_dyingIo = {3,          dfClose,       dfRead,         dfWrite,     dfTruncate,
+                                      dfSync,     dfFileSize,    dfLock,         dfUnlock,    dfCheckReserved,
+                                      dfFileControl, dfSectorSize, dfDevice,     dfShmMap,    dfShmLock,
+                                      dfShmBarrier,  dfShmUnmap,   dfFetch,      dfUnfetch};
+
+int dvOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* d = reinterpret_cast<DyingFile*>(f);
+    d->real = reinterpret_cast<sqlite3_file*>(d + 1);
+    const int rc = g_realVfs->xOpen(g_realVfs, name, d->real, flags, outFlags);
+    // The real file's methods must be version 3 (WAL needs the shared-memory calls) to be wrapped.
+    d->base.pMethods = d->real->pMethods ? &g_dyingIo : nullptr;
+    return rc;
+}
+int dvDelete(sqlite3_vfs*, const char* name, int syncDir) { return g_realVfs->xDelete(g_realVfs, name, syncDir); }
+int dvAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return g_realVfs->xAccess(g_realVfs, name, flags, out); }
+int dvFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+    return g_realVfs->xFullPathname(g_realVfs, name, n, out);
+}
+
+void dieAtWrite(long n) {
+    g_dieAtWrite = n;
+    g_realVfs = sqlite3_vfs_find(nullptr);
+    g_dyingVfs = *g_realVfs;
+    g_dyingVfs.zName = "j36-dying";
+    g_dyingVfs.szOsFile = int(sizeof(DyingFile)) + g_realVfs->szOsFile;
+    g_dyingVfs.xOpen = dvOpen;
+    g_dyingVfs.xDelete = dvDelete;
+    g_dyingVfs.xAccess = dvAccess;
+    g_dyingVfs.xFullPathname = dvFullPathname;
+    g_dyingVfs.pNext = nullptr;
+    sqlite3_vfs_register(&g_dyingVfs, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: j36_crash_child DATA_DIR SEED\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: j36_crash_child DATA_DIR SEED [DIE_AT_WRITE]\n");
         return 2;
     }
+    if (argc == 4 && std::atol(argv[3]) > 0) dieAtWrite(std::atol(argv[3]));
     const std::string dir = argv[1];
     const std::uint64_t seed = std::strtoull(argv[2], nullptr, 10);
     auto store = std::make_shared<ReportingStore>(eng::SqliteStore::open(dir + "/settings.db"));

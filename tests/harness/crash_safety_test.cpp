@@ -101,9 +101,16 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    // The moment of death: while starting, between two writes of a commit (the child dies by
+    // itself there), or after some frame.
+    const int mode = std::uniform_int_distribution<int>(0, 9)(rng);
+    const int atWrite = std::uniform_int_distribution<int>(1, 400)(rng);
+    const int atFrame = std::uniform_int_distribution<int>(1, 3000)(rng);
+    const int startupMicros = std::uniform_int_distribution<int>(0, 150000)(rng);
     const std::string seedText = std::to_string(seed);
+    const std::string dieAt = std::to_string(mode >= 1 && mode <= 3 ? atWrite : 0);
     std::vector<char*> argv = {const_cast<char*>(J36_CRASH_CHILD), const_cast<char*>(dir.c_str()),
-                               const_cast<char*>(seedText.c_str()), nullptr};
+                               const_cast<char*>(seedText.c_str()), const_cast<char*>(dieAt.c_str()), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, J36_CRASH_CHILD, &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -113,14 +120,8 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
         err = "cannot start the child";
         return;
     }
-    // The moment of death: while starting, in the middle of a commit, or after some frame.
-    const int mode = std::uniform_int_distribution<int>(0, 9)(rng);
-    const int atCommitWrite = std::uniform_int_distribution<int>(1, 400)(rng);
-    const int atFrame = std::uniform_int_distribution<int>(1, 3000)(rng);
-    const int startupMicros = std::uniform_int_distribution<int>(0, 150000)(rng);
     const auto t0 = std::chrono::steady_clock::now();
     std::string buf;
-    int writesSeen = 0;
     bool eof = false;
     auto kill9 = [&] {
         if (!life.killed) kill(pid, SIGKILL);
@@ -148,7 +149,8 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
             start = nl + 1;
             // Lines that arrive after the kill decision were said before the death: they count too.
             if (line == "F") {
-                if (++life.frames >= atFrame && mode >= 4) kill9();
+                // (A child that was to die at a write and has not yet is stopped late, at any rate.)
+                if (++life.frames >= (mode >= 4 ? atFrame : 6000)) kill9();
             } else if (line == "C") {
                 for (auto& [k, v] : life.prospective) life.committed[k] = v;
                 life.prospective.clear();
@@ -156,7 +158,6 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
             } else if (line.rfind("P\t", 0) == 0) {
                 const std::size_t a = line.find('\t', 2), b = line.find('\t', a + 1);
                 life.prospective[line.substr(a + 1, b - a - 1)] = line.substr(2, 1) + line.substr(b + 1);
-                if (++writesSeen >= atCommitWrite && mode >= 1 && mode <= 3) kill9();
             } else if (line == "B") {
                 ++life.buys;
             } else if (line == "D") {
