@@ -174,6 +174,9 @@ void Puzzles_UIManager::CliamCoinBtnClick() {
 eng::Routine Puzzles_UIManager::AfterCliamCoinBtnClick() {
     engine().routines().start(GetCoinAnimation(_freeCoinAmount, false));
     co_await eng::seconds(2.5);
+    // The flight's blocker is gone before this: the player may have closed the panel
+    // already and opened another pop-up, which now owns the dimmer.
+    if (!_getCoinPanel || !_getCoinPanel->activeSelf()) co_return;
     show(_blackBgPanel, false);
     show(_getCoinPanel, false);
 }
