@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <filesystem>
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/sqlite_store.h"
+#include "engine/platform/desktop/sqlite_store.h"
 #include "game/data/project_id.h"
 #include "support/http_test_server.h"
 
@@ -56,7 +57,8 @@ struct GameRun {
     std::string log;  // stderr
 };
 
-GameRun runGame(const std::vector<std::string>& args, const std::string& logPath, const std::string& home) {
+GameRun runGame(const std::vector<std::string>& args, const std::string& logPath, const std::string& home,
+                int realSeconds = 0) {
     pid_t pid = fork();
     if (pid == 0) {
         int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -79,7 +81,16 @@ GameRun runGame(const std::vector<std::string>& args, const std::string& logPath
         _exit(121);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (realSeconds > 0) {
+        // Polled, so a game that ends early is not waited for.
+        for (int waited = 0; waited < realSeconds * 20 && waitpid(pid, &status, WNOHANG) == 0; ++waited) usleep(50000);
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
     GameRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.log = slurp(logPath);
@@ -136,9 +147,9 @@ struct Case {
     /// Where the player's progress must be found afterwards: "store" (still in the store file), "aside" (the
     /// bad file moved aside unchanged, for whoever wants to rescue it).
     const char* progress = "store";
-    /// A fault known and being mended elsewhere: its line is not asked for yet (the game must still start
-    /// and keep the progress). Clear this when the mend lands.
-    const char* knownFault = nullptr;
+    /// Runs the game for this long in real time and then asks it to quit (SIGTERM, a window
+    /// close to SDL), instead of for a number of frames; 0: the frames given.
+    int realSeconds = 0;
 };
 
 std::string remoteArg(j36test::HttpTestServer& s, const std::string& path) { return s.url(path); }
@@ -185,8 +196,7 @@ const Case kCases[] = {
          fs::remove(p);
          spit(p, bytes.substr(0, bytes.size() / 2));
      },
-     R"(Level Giraffe: picture)", "store",
-     "a truncated JPEG plays with its lower half grey and nothing logged (the picture decoding mend)"},
+     R"(Level Giraffe: picture)", "store"},
     {"huge picture",
      [](const std::string&, const std::string& a, auto&, auto&) {
          // A PNG whose header says 60000 x 60000: refused before anything is decoded.
@@ -227,13 +237,14 @@ const Case kCases[] = {
          s.setSilent(true);
          args.push_back("--remote-settings");
          args.push_back(remoteArg(s, "/puzzle_link.json"));
-         // In real time, long enough for the fetch to give up (its limit is 10 s), and a game to play meanwhile.
+         // In real time (see realSeconds), long enough for the fetch to give up (its limit is 10 s),
+         // and a game to play meanwhile.
          for (std::size_t i = 0; i + 1 < args.size(); ++i)
              if (args[i] == "--fixed-step") args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
          for (std::size_t i = 0; i + 1 < args.size(); ++i)
-             if (args[i] == "--frames") args[i + 1] = "780";
+             if (args[i] == "--frames") args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
      },
-     R"(Failed to fetch data from API: .*(timeout|timed out))"},
+     R"(Failed to fetch data from API: .*(timeout|timed out))", "store", 13},
 };
 
 }  // namespace
@@ -265,7 +276,7 @@ TEST_P(BadInput, LogsOneClearLineStartsAndKeepsTheProgress) {
             ASSERT_EQ(sqlite3_open(( data + "/settings.db").c_str(), &locker), SQLITE_OK);
             sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
         }
-        const GameRun r = runGame(args, root + "/stderr.log", data);
+        const GameRun r = runGame(args, root + "/stderr.log", data, c.realSeconds);
         if (locker) {
             sqlite3_exec(locker, "ROLLBACK;", nullptr, nullptr, nullptr);
             sqlite3_close(locker);
@@ -273,7 +284,7 @@ TEST_P(BadInput, LogsOneClearLineStartsAndKeepsTheProgress) {
         chmod(data.c_str(), 0755);
 
         EXPECT_EQ(r.exitCode, 0) << r.log.substr(0, 3000);
-        EXPECT_TRUE(std::regex_search(r.log, std::regex(R"(jigsaw36 closing after (300|780) frames)")))
+        EXPECT_TRUE(std::regex_search(r.log, std::regex(R"(jigsaw36 closing after [0-9]+ frames)")))
             << "the game did not run through";
         std::smatch m;
         const bool logged = std::regex_search(r.log, m, std::regex(c.expectLine, std::regex::icase));
@@ -284,10 +295,7 @@ TEST_P(BadInput, LogsOneClearLineStartsAndKeepsTheProgress) {
             const std::size_t b = from == std::string::npos ? 0 : from + 1;
             std::printf("bad input \"%s\": %s\n", c.name, r.log.substr(b, to == std::string::npos ? to : to - b).c_str());
         }
-        if (c.knownFault && !logged)
-            std::printf("bad input \"%s\": known fault: %s\n", c.name, c.knownFault);
-        else
-            EXPECT_TRUE(logged) << "no line like /" << c.expectLine << "/ in:\n" << r.log.substr(0, 3000);
+        EXPECT_TRUE(logged) << "no line like /" << c.expectLine << "/ in:\n" << r.log.substr(0, 3000);
         const std::string how = c.progress;
         if (how == "store") {
             EXPECT_EQ(progressIn(data + "/settings.db"), kProgress);

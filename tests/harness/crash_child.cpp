@@ -33,7 +33,7 @@
 #include "engine/ads/simulated_ads.h"
 #include "engine/scene/node.h"
 #include "engine/store/memory_store.h"
-#include "engine/store/sqlite_store.h"
+#include "engine/platform/desktop/sqlite_store.h"
 #include "engine/ui/scroll_view.h"
 #include "game/ads/ads_scene.h"
 #include "game/ads/api_manager.h"

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/store/sqlite_store.h"
+#include "engine/platform/desktop/sqlite_store.h"
 #include "game/data/project_id.h"
 #include "game/ui/game_load_category_datas.h"
 
@@ -282,7 +282,7 @@ void chain(int index, ChainResult& out) {
         }
         // A reward owed but not yet credited is stored beside the balance.
         for (auto& [k, v] : now)
-            if (k.rfind(j36::ProjectID::Projectid, 0) == 0 && k.find("Reward") != std::string::npos && v[0] == 'i')
+            if (k == j36::ProjectID::PendingCoin && v[0] == 'i')
                 owedNow += std::stol(v.substr(1));
         if (owedNow < owedBefore)
             out.rewardsLost.push_back(where + "coins " + std::to_string(owedNow) + " (with any pending reward), " +
@@ -332,10 +332,9 @@ TEST(CrashSafety, EveryCommitSurvivesAKillAndTheStoreStaysWhole) {
     EXPECT_GT(all.doubles, 0) << "the bot never asked for double coins";
 }
 
-// Known fault: a won level's coins reach the store only as the flying coins
-// land, so a kill while the win panel shows loses them for good. Enable this
-// when the win's reward is stored with the completion (a pending reward).
-TEST(CrashSafety, DISABLED_AWonRewardSurvivesAKill) {
+// A won level's coins are owed from the winning commit on (a pending reward
+// beside the balance): no kill, before or during the coin flight, loses them.
+TEST(CrashSafety, AWonRewardSurvivesAKill) {
     for (const ChainResult& c : chains())
         for (const std::string& f : c.rewardsLost) ADD_FAILURE() << f;
 }

@@ -2,8 +2,6 @@
 
 #include "harness/ads_on_http.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
@@ -121,10 +119,7 @@ public:
             case 'b': {
                 const bool adUp = fullScreenAdUp();
                 const std::string before = screensShown();
-                SDL_Event k{};
-                k.type = SDL_KEYDOWN;
-                k.key.keysym.sym = SDLK_ESCAPE;
-                in.handleEvent(k);
+                in.backKey();
                 frame(false);
                 // While a full-screen advertisement is up the back key is the ad's: the screens beneath stay.
                 if (backBelongsToAds_ && adUp && screensShown() != before)
@@ -459,8 +454,9 @@ private:
             placedSeen_ = placedNow;
         }
 
-        // Stored progress matches the placed pieces.
-        if (b._currentLevel) {
+        // Stored progress matches the placed pieces (a replay of a won level
+        // rebuilds the board piece by piece and only looks: the store stays won).
+        if (b._currentLevel && !b.replaying()) {
             const std::string progress = store_->getString(b._currentLevel->progressKey(), j36::ProjectID::DefaultLevelData);
             for (int k = 0; k < 36; ++k) {
                 const bool storedPlaced = k < int(progress.size()) && progress[std::size_t(k)] == '1';

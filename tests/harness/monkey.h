@@ -57,13 +57,12 @@ struct MonkeyOptions {
     /// Progress lines on stdout every this many events (0: none).
     long progressEvery = 0;
     /// Also checks that the back key never acts on the screens beneath a full-screen ad.
-    /// Off until that mend lands (today two presses leave the level under a video).
-    bool backBelongsToAds = false;
+    bool backBelongsToAds = true;
 };
 
 /// Generates and plays a run from options.seed.
 MonkeyResult runMonkey(const MonkeyOptions& options);
 /// Plays a recorded run (the text of an event file).
-MonkeyResult replayMonkey(const std::string& eventFileText, bool backBelongsToAds = false);
+MonkeyResult replayMonkey(const std::string& eventFileText, bool backBelongsToAds = true);
 
 }  // namespace j36harness

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         } else if (a == "--replay") {
             replay = value();
         } else if (a == "--back-belongs-to-ads") {
-            o.backBelongsToAds = true;
+            o.backBelongsToAds = true;  // the default; kept so older command lines still work
         } else {
             std::fprintf(stderr, "usage: j36_monkey [--events N] [--seed S] [--record FILE] [--replay FILE] [--back-belongs-to-ads]\n");
             return 2;

@@ -90,10 +90,9 @@ TEST(Monkey, RecordedRegressionsStayMended) {
     std::printf("%d recorded runs replayed\n", n);
 }
 
-// Known fault: while a rewarded video shows, the back key acts on the screens
-// beneath it. Enable this (and make backBelongsToAds the default) when the
-// back key belongs to the ad.
-TEST(Monkey, DISABLED_TheBackKeyNeverGoesThroughAFullScreenAd) {
+// While a full-screen advertisement shows, the back key is the ad's: the
+// screens beneath it never act on it (the recorded run once left the level).
+TEST(Monkey, TheBackKeyNeverGoesThroughAFullScreenAd) {
     j36harness::MonkeyOptions o;
     o.seed = 3;
     o.events = 20000;
