@@ -1,8 +1,11 @@
 #include "game/board/cutter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // How the cut works
@@ -55,6 +58,34 @@ constexpr float kBand = kBevelWidth + kFilletMax * 0.25f + 0.5f;
 static_assert(kReachMax + 1.5f <= float(kMaxTabPixels), "tab reach exceeds the sprite margin");
 static_assert(kShiftMax + kRadiusMax * kStretchMax + kFilletMax < kCell / 2 - kReachMax - 2.f,
               "a knob could touch a knob of a crossing line");
+
+// A level load waits on the cut, and its rows of pixels are independent: it
+// is spread over a few threads. Every output pixel is worked out the same way
+// whichever thread does it, so the result never depends on the thread count.
+constexpr int kMaxWorkers = 6;
+
+/// Runs job(i) for every i in [0, n), on up to kMaxWorkers threads (this one
+/// included); returns when all are done.
+template <class Job>
+void inParallel(int n, const Job& job) {
+    std::atomic<int> next{0};
+    auto drain = [&] {
+        for (int i = next.fetch_add(1); i < n; i = next.fetch_add(1)) job(i);
+    };
+    const int hw = int(std::thread::hardware_concurrency());
+    const int extra = std::min(std::clamp(hw, 1, kMaxWorkers), n) - 1;
+    std::vector<std::thread> helpers;
+    helpers.reserve(std::size_t(std::max(extra, 0)));
+    for (int t = 0; t < extra; ++t) {
+        try {
+            helpers.emplace_back(drain);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running (and this one) do the rest
+        }
+    }
+    drain();
+    for (std::thread& t : helpers) t.join();
+}
 
 struct SplitMix {
     std::uint64_t s;
@@ -246,7 +277,7 @@ inline std::uint32_t opaqueOnWhite(std::uint32_t p) {
 /// The two passes, with the tap count fixed at compile time for the common
 /// widths (N = 0: any width).
 template <int N>
-void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Picture& out) {
+void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Picture& out, int rowLo, int rowHi) {
     const int sw = from.width(), side = out.width();
     const int nx = N ? N : tx.width, ny = N ? N : ty.width;
     // Horizontal pass into a small ring of rows: each source row is filtered
@@ -273,7 +304,7 @@ void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Pic
         return m;
     };
     std::vector<const std::uint64_t*> rows(static_cast<std::size_t>(ny));
-    for (int o = 0; o < side; ++o) {
+    for (int o = rowLo; o < rowHi; ++o) {
         const std::uint32_t* w = &ty.weights[std::size_t(o) * std::size_t(ny)];
         for (int i = 0; i < ny; ++i) rows[std::size_t(i)] = filtered(ty.first[std::size_t(o)] + i);
         std::uint32_t* d = out.pixels() + std::size_t(o) * std::size_t(side);
@@ -294,10 +325,16 @@ std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
     const Taps tx = makeTaps(x0, float(crop), sw, side);
     const Taps ty = makeTaps(y0, float(crop), sh, side);
     auto out = std::make_shared<eng::Picture>(side, side);
-    // A square crop scales both axes alike, so the widths agree.
-    if (tx.width == 2 && ty.width == 2) resample<2>(src, tx, ty, *out);
-    else if (tx.width == 3 && ty.width == 3) resample<3>(src, tx, ty, *out);
-    else resample<0>(src, tx, ty, *out);
+    // Bands of output rows, each with its own row ring (a source row on a
+    // band boundary is filtered by both bands).
+    const int bands = side >= 256 ? 8 : 1;
+    inParallel(bands, [&](int b) {
+        const int lo = side * b / bands, hi = side * (b + 1) / bands;
+        // A square crop scales both axes alike, so the widths agree.
+        if (tx.width == 2 && ty.width == 2) resample<2>(src, tx, ty, *out, lo, hi);
+        else if (tx.width == 3 && ty.width == 3) resample<3>(src, tx, ty, *out, lo, hi);
+        else resample<0>(src, tx, ty, *out, lo, hi);
+    });
     return out;
 }
 
@@ -577,12 +614,25 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     }
     set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH);
 
+    int atlasX[kPieceCount];
+    for (int row = 0; row < kGridSize; ++row) {
+        int x = kGutter;
+        for (int col = 0; col < kGridSize; ++col) {
+            atlasX[row * kGridSize + col] = x;
+            x += frames[row * kGridSize + col].w + kGutter;
+        }
+    }
+    // Pieces own disjoint parts of the atlas (gutters between them).
+    inParallel(kPieceCount, [&](int k) {
+        renderPiece(cut, *board, k / kGridSize, k % kGridSize, frames[k], *set.atlas, atlasX[k],
+                    shelfY[k / kGridSize]);
+    });
+
     for (int row = 0; row < kGridSize; ++row) {
         int x = kGutter;
         for (int col = 0; col < kGridSize; ++col) {
             const int k = row * kGridSize + col;
             const PieceFrame& f = frames[k];
-            renderPiece(cut, *board, row, col, f, *set.atlas, x, shelfY[row]);
             eng::Sprite& sp = set.pieces[std::size_t(k)];
             sp.picture = set.atlas;
             sp.pixels = {float(x), float(shelfY[row]), float(f.w), float(f.h)};
