@@ -6,12 +6,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "app/icon.h"
 #include "app/options.h"
@@ -32,6 +38,39 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The earliest moment this program's own code sees, in case the system
+// cannot tell when the process began.
+const std::chrono::steady_clock::time_point g_staticStart = std::chrono::steady_clock::now();
+
+/// Seconds since the process began (its loading included where the system
+/// tells its start time), else since this program's static start.
+double secondsSinceProcessStart() {
+    const double fallback = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_staticStart).count();
+#ifdef __linux__
+    // Field 22 of /proc/self/stat: the start, in clock ticks after boot.
+    if (std::FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char buf[1024];
+        const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        buf[n] = 0;
+        const char* p = std::strrchr(buf, ')');  // the name may hold spaces
+        unsigned long long startTicks = 0;
+        int field = 2;
+        for (; p && *p && field < 22; ++p)
+            if (*p == ' ') ++field;
+        timespec boot{};
+        const long hz = sysconf(_SC_CLK_TCK);
+        if (p && field == 22 && std::sscanf(p, "%llu", &startTicks) == 1 && hz > 0 &&
+            clock_gettime(CLOCK_BOOTTIME, &boot) == 0) {
+            const double since = double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9 - double(startTicks) / double(hz);
+            // Ticks are coarse: never less than what this program saw itself, never absurd.
+            if (since >= fallback && since < fallback + 5.0) return since;
+        }
+    }
+#endif
+    return fallback;
+}
 
 std::uint64_t freshSeed() {
     std::random_device rd;
@@ -124,6 +163,9 @@ int run(const j36app::Options& opt) {
 
 
     using clock = std::chrono::steady_clock;
+    // In real time, engine time counts from the program's start, so the
+    // splash ends a second after the player launched the game.
+    if (!opt.headless && opt.fixedStep <= 0) engine.countStartup(secondsSinceProcessStart());
     auto last = clock::now();
     long frame = 0;
     // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (monotonic
