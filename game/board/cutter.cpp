@@ -324,7 +324,7 @@ std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
     const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
     const Taps tx = makeTaps(x0, float(crop), sw, side);
     const Taps ty = makeTaps(y0, float(crop), sh, side);
-    auto out = std::make_shared<eng::Picture>(side, side);
+    auto out = std::make_shared<eng::Picture>(side, side, eng::Picture::Unset{});  // every pixel is written below
     // Bands of output rows, each with its own row ring (a source row on a
     // band boundary is filtered by both bands).
     const int bands = side >= 256 ? 8 : 1;
@@ -612,7 +612,10 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
         atlasH += hMax + kGutter;
         atlasW = std::max(atlasW, x);
     }
-    set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH);
+    // Each piece writes its whole sprite rectangle; what lies between them
+    // (gutters, the slack under a shorter piece, the right end) is cleared
+    // here, so the atlas is not cleared twice.
+    set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH, eng::Picture::Unset{});
 
     int atlasX[kPieceCount];
     for (int row = 0; row < kGridSize; ++row) {
@@ -620,6 +623,27 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
         for (int col = 0; col < kGridSize; ++col) {
             atlasX[row * kGridSize + col] = x;
             x += frames[row * kGridSize + col].w + kGutter;
+        }
+    }
+    {
+        std::uint32_t* ap = set.atlas->pixels();
+        auto clear = [&](int y, int x0, int x1) {
+            if (x1 > x0) std::fill(ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x0),
+                                   ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x1), 0u);
+        };
+        for (int y = 0; y < atlasH; ++y) {
+            int row = -1;  // the shelf whose pieces may cover this atlas row
+            for (int r = 0; r < kGridSize; ++r)
+                if (y >= shelfY[r]) row = r;
+            int x = 0;
+            if (row >= 0)
+                for (int col = 0; col < kGridSize; ++col) {
+                    const int k = row * kGridSize + col;
+                    if (y >= shelfY[row] + frames[k].h) continue;
+                    clear(y, x, atlasX[k]);
+                    x = atlasX[k] + frames[k].w;
+                }
+            clear(y, x, atlasW);
         }
     }
     // Pieces own disjoint parts of the atlas (gutters between them).
