@@ -317,25 +317,46 @@ void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Pic
 }
 
 /// Centre-crops to a square and scales to side x side, flattening any
-/// transparency onto white (a piece's alpha must be its cut alone).
-std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
-    const int sw = src.width(), sh = src.height();
-    const int crop = std::min(sw, sh);
-    const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
-    const Taps tx = makeTaps(x0, float(crop), sw, side);
-    const Taps ty = makeTaps(y0, float(crop), sh, side);
-    auto out = std::make_shared<eng::Picture>(side, side, eng::Picture::Unset{});  // every pixel is written below
-    // Bands of output rows, each with its own row ring (a source row on a
-    // band boundary is filtered by both bands).
-    const int bands = side >= 256 ? 8 : 1;
-    inParallel(bands, [&](int b) {
-        const int lo = side * b / bands, hi = side * (b + 1) / bands;
+/// transparency onto white (a piece's alpha must be its cut alone), in bands
+/// of output rows that may run on any threads. Each band has its own row
+/// ring (a source row on a band boundary is filtered by both bands).
+struct SquareScaler {
+    const eng::Picture& src;
+    int side;
+    Taps tx, ty;
+    std::shared_ptr<eng::Picture> out;
+    int bands;
+
+    SquareScaler(const eng::Picture& from, int s) : src(from), side(s) {
+        const int sw = src.width(), sh = src.height();
+        const int crop = std::min(sw, sh);
+        const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
+        tx = makeTaps(x0, float(crop), sw, side);
+        ty = makeTaps(y0, float(crop), sh, side);
+        out = std::make_shared<eng::Picture>(side, side, eng::Picture::Unset{});  // every pixel is written by band()
+        bands = side >= 256 ? 8 : 1;
+    }
+    int bandLo(int b) const { return side * b / bands; }
+    /// The band holding output row y.
+    int bandOf(int y) const {
+        int b = std::clamp(y * bands / side, 0, bands - 1);
+        while (b > 0 && y < bandLo(b)) --b;
+        while (b + 1 < bands && y >= bandLo(b + 1)) ++b;
+        return b;
+    }
+    void band(int b) {
+        const int lo = bandLo(b), hi = bandLo(b + 1);
         // A square crop scales both axes alike, so the widths agree.
         if (tx.width == 2 && ty.width == 2) resample<2>(src, tx, ty, *out, lo, hi);
         else if (tx.width == 3 && ty.width == 3) resample<3>(src, tx, ty, *out, lo, hi);
         else resample<0>(src, tx, ty, *out, lo, hi);
-    });
-    return out;
+    }
+};
+
+std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
+    SquareScaler scaler(src, side);
+    inParallel(scaler.bands, [&](int b) { scaler.band(b); });
+    return scaler.out;
 }
 
 // --- pieces ----------------------------------------------------------------
@@ -582,7 +603,8 @@ std::uint64_t shapeSeedFor(const std::string& levelName) {
 PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
     PieceSet set;
-    std::shared_ptr<eng::Picture> board = squareScaled(picture, kBoardPixels);
+    SquareScaler scaler(picture, kBoardPixels);
+    const std::shared_ptr<eng::Picture>& board = scaler.out;
     const Cut cut = makeCut(shapeSeed);
 
     PieceFrame frames[kPieceCount];
@@ -646,10 +668,25 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
             clear(y, x, atlasW);
         }
     }
-    // Pieces own disjoint parts of the atlas (gutters between them).
-    inParallel(kPieceCount, [&](int k) {
-        renderPiece(cut, *board, k / kGridSize, k % kGridSize, frames[k], *set.atlas, atlasX[k],
-                    shelfY[k / kGridSize]);
+    // One set of threads for both steps: the board's bands first, then the
+    // pieces, each waiting only for the bands under its own sprite. Every
+    // band is taken before any piece and waits on nothing, so this never
+    // stalls, with any number of threads. Pieces own disjoint parts of the
+    // atlas (gutters between them).
+    std::vector<std::atomic<bool>> bandDone(std::size_t(scaler.bands));
+    for (auto& d : bandDone) d.store(false, std::memory_order_relaxed);
+    inParallel(scaler.bands + kPieceCount, [&](int job) {
+        if (job < scaler.bands) {
+            scaler.band(job);
+            bandDone[std::size_t(job)].store(true, std::memory_order_release);
+            bandDone[std::size_t(job)].notify_all();
+            return;
+        }
+        const int k = job - scaler.bands;
+        const PieceFrame& f = frames[k];
+        for (int b = scaler.bandOf(f.y0); b <= scaler.bandOf(f.y0 + f.h - 1); ++b)
+            bandDone[std::size_t(b)].wait(false, std::memory_order_acquire);
+        renderPiece(cut, *board, k / kGridSize, k % kGridSize, f, *set.atlas, atlasX[k], shelfY[k / kGridSize]);
     });
 
     for (int row = 0; row < kGridSize; ++row) {
