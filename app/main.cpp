@@ -18,6 +18,9 @@
 #ifdef __linux__
 #include <unistd.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "app/icon.h"
 #include "app/options.h"
@@ -71,6 +74,16 @@ double secondsSinceProcessStart() {
 #endif
     return fallback;
 }
+
+/// Hands memory the program freed back to the system, where the allocator
+/// can be asked to (null elsewhere).
+#ifdef __GLIBC__
+constexpr bool kCanReleaseFreedMemory = true;
+void releaseFreedMemory() { malloc_trim(0); }
+#else
+constexpr bool kCanReleaseFreedMemory = false;
+void releaseFreedMemory() {}
+#endif
 
 std::uint64_t freshSeed() {
     std::random_device rd;
@@ -173,6 +186,7 @@ int run(const j36app::Options& opt) {
     // the first pointer event read in it to the end of the frame's present).
     std::FILE* frameLog = nullptr;
     if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
+    long framesSinceTrim = 0;  // frames run since freed memory was last handed back
     clock::time_point pointerAt{};
     bool quitAsked = false;  // seen while paused, when no frame takes it from the input
     auto onEvent = [&](const SDL_Event& ev) {
@@ -202,13 +216,25 @@ int run(const j36app::Options& opt) {
         const bool mayWait = frame > 0 && !opt.headless && opt.fixedStep <= 0;
         if (const double wait = mayWait ? engine.idleWait() : 0; wait != 0) {
             const auto before = clock::now();
-            const int got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
+            // Still for a moment after frames that ran: memory freed by them
+            // (decoded thumbnails, a level's pictures) goes back to the system
+            // once, rather than staying resident while nothing happens.
+            constexpr double kTrimAfter = 0.5;
+            const bool trimDue = kCanReleaseFreedMemory && framesSinceTrim > 0 && (wait < 0 || wait > kTrimAfter);
+            const int got = trimDue    ? SDL_WaitEventTimeout(&e, int(kTrimAfter * 1000))
+                            : wait < 0 ? SDL_WaitEvent(&e)
+                                       : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
             if (got) onEvent(e);
             const auto slept = clock::now() - before;
             // The sleep is no frame's time: engine time moves on by it (timers
             // keep real time) and the next frame's step stays one frame long.
             engine.skipIdle(std::chrono::duration<double>(slept).count());
             last += slept;
+            if (trimDue && !got) {
+                releaseFreedMemory();
+                framesSinceTrim = 0;
+                continue;  // still nothing to do: back to waiting, no frame
+            }
         }
         while (SDL_PollEvent(&e)) onEvent(e);
         auto now = clock::now();
@@ -218,6 +244,7 @@ int run(const j36app::Options& opt) {
         const int drawnBefore = engine.framesDrawn();
         engine.frame(dt);
         ++frame;
+        ++framesSinceTrim;
         if (frameLog) {
             const auto end = clock::now();
             const double input = pointerAt == clock::time_point{}
