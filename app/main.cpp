@@ -76,7 +76,7 @@ double secondsSinceProcessStart() {
 }
 
 /// Hands memory the program freed back to the system, where the allocator
-/// can be asked to (null elsewhere).
+/// can be asked to (nothing to do elsewhere).
 #ifdef __GLIBC__
 constexpr bool kCanReleaseFreedMemory = true;
 void releaseFreedMemory() { malloc_trim(0); }
