@@ -6,12 +6,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "app/icon.h"
 #include "app/options.h"
@@ -33,6 +42,49 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The earliest moment this program's own code sees, in case the system
+// cannot tell when the process began.
+const std::chrono::steady_clock::time_point g_staticStart = std::chrono::steady_clock::now();
+
+/// Seconds since the process began (its loading included where the system
+/// tells its start time), else since this program's static start.
+double secondsSinceProcessStart() {
+    const double fallback = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_staticStart).count();
+#ifdef __linux__
+    // Field 22 of /proc/self/stat: the start, in clock ticks after boot.
+    if (std::FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char buf[1024];
+        const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        buf[n] = 0;
+        const char* p = std::strrchr(buf, ')');  // the name may hold spaces
+        unsigned long long startTicks = 0;
+        int field = 2;
+        for (; p && *p && field < 22; ++p)
+            if (*p == ' ') ++field;
+        timespec boot{};
+        const long hz = sysconf(_SC_CLK_TCK);
+        if (p && field == 22 && std::sscanf(p, "%llu", &startTicks) == 1 && hz > 0 &&
+            clock_gettime(CLOCK_BOOTTIME, &boot) == 0) {
+            const double since = double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9 - double(startTicks) / double(hz);
+            // Ticks are coarse: never less than what this program saw itself, never absurd.
+            if (since >= fallback && since < fallback + 5.0) return since;
+        }
+    }
+#endif
+    return fallback;
+}
+
+/// Hands memory the program freed back to the system, where the allocator
+/// can be asked to (nothing to do elsewhere).
+#ifdef __GLIBC__
+constexpr bool kCanReleaseFreedMemory = true;
+void releaseFreedMemory() { malloc_trim(0); }
+#else
+constexpr bool kCanReleaseFreedMemory = false;
+void releaseFreedMemory() {}
+#endif
 
 std::uint64_t freshSeed() {
     std::random_device rd;
@@ -125,6 +177,9 @@ int run(const j36app::Options& opt) {
 
 
     using clock = std::chrono::steady_clock;
+    // In real time, engine time counts from the program's start, so the
+    // splash ends a second after the player launched the game.
+    if (!opt.headless && opt.fixedStep <= 0) engine.countStartup(secondsSinceProcessStart());
     auto last = clock::now();
     long frame = 0;
     // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (monotonic
@@ -132,6 +187,7 @@ int run(const j36app::Options& opt) {
     // the first pointer event read in it to the end of the frame's present).
     std::FILE* frameLog = nullptr;
     if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
+    long framesSinceTrim = 0;  // frames run since freed memory was last handed back
     clock::time_point pointerAt{};
     bool quitAsked = false;  // seen while paused, when no frame takes it from the input
     auto onEvent = [&](const SDL_Event& ev) {
@@ -161,13 +217,25 @@ int run(const j36app::Options& opt) {
         const bool mayWait = frame > 0 && !opt.headless && opt.fixedStep <= 0;
         if (const double wait = mayWait ? engine.idleWait() : 0; wait != 0) {
             const auto before = clock::now();
-            const int got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
+            // Still for a moment after frames that ran: memory freed by them
+            // (decoded thumbnails, a level's pictures) goes back to the system
+            // once, rather than staying resident while nothing happens.
+            constexpr double kTrimAfter = 0.5;
+            const bool trimDue = kCanReleaseFreedMemory && framesSinceTrim > 0 && (wait < 0 || wait > kTrimAfter);
+            const int got = trimDue    ? SDL_WaitEventTimeout(&e, int(kTrimAfter * 1000))
+                            : wait < 0 ? SDL_WaitEvent(&e)
+                                       : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
             if (got) onEvent(e);
             const auto slept = clock::now() - before;
             // The sleep is no frame's time: engine time moves on by it (timers
             // keep real time) and the next frame's step stays one frame long.
             engine.skipIdle(std::chrono::duration<double>(slept).count());
             last += slept;
+            if (trimDue && !got) {
+                releaseFreedMemory();
+                framesSinceTrim = 0;
+                continue;  // still nothing to do: back to waiting, no frame
+            }
         }
         while (SDL_PollEvent(&e)) onEvent(e);
         auto now = clock::now();
@@ -177,6 +245,7 @@ int run(const j36app::Options& opt) {
         const int drawnBefore = engine.framesDrawn();
         engine.frame(dt);
         ++frame;
+        ++framesSinceTrim;
         if (frameLog) {
             const auto end = clock::now();
             const double input = pointerAt == clock::time_point{}

@@ -101,6 +101,17 @@ public:
     /// Real time that passed while the app slept: engine time moves on by it
     /// without a frame, so timers keep real time.
     void skipIdle(double seconds) { clock_.skip(seconds); }
+    /// Real time the program spent starting up before its first frame. The
+    /// app counts it into engine time (so engine time is time since the
+    /// program started) and says so here, so that a wait measured from the
+    /// program's start (the splash) can leave it out. 0 when nobody sets it
+    /// (tests on a simulated clock).
+    void countStartup(double seconds) {
+        if (seconds <= 0) return;
+        startup_ += seconds;
+        clock_.skip(seconds);
+    }
+    double startupSeconds() const { return startup_; }
     bool dirty() const { return dirty_; }
     int framesDrawn() const { return drawn_; }
 
@@ -163,6 +174,7 @@ private:
     bool quit_ = false;
     int drawn_ = 0;
     int targetFps_ = 60;
+    double startup_ = 0;
 };
 
 }  // namespace eng

@@ -181,6 +181,11 @@ void ParticleEffect::update() {
 
 void ImageEffect::update() {
     if (!playing_) return;
+    if (blind_) {
+        t_ = std::min(1.f, t_ + engine().clock().dt() / std::max(seconds(), 1e-3f));
+        if (t_ >= 1.f) finish(false);
+        return;
+    }
     Image* img = node().get<Image>();
     if (!img || img->sprite().picture != work_) {
         finish(false);  // the game replaced the picture: not ours to restore
@@ -217,7 +222,16 @@ bool ImageEffect::captureOriginal() {
     return true;
 }
 
+void ImageEffect::playBlind() {
+    work_.reset();
+    source_.reset();
+    t_ = 0;
+    playing_ = true;
+    blind_ = true;
+}
+
 void ImageEffect::showWork(int w, int h) {
+    blind_ = false;
     work_ = std::make_shared<Picture>(w, h);
     t_ = 0;
     playing_ = true;
@@ -233,6 +247,8 @@ void ImageEffect::showWork(int w, int h) {
 void ImageEffect::finish(bool restore) {
     if (!playing_) return;
     playing_ = false;
+    if (blind_) restore = false;  // the image never left its sprite
+    blind_ = false;
     if (restore)
         if (Image* img = node().get<Image>()) img->setSprite(saved_);
     t_ = 1;
@@ -243,6 +259,7 @@ void ImageEffect::finish(bool restore) {
 
 void DissolveEffect::play() {
     if (!captureOriginal()) return;
+    if (!engine().watched()) return playBlind();
     source_ = copyRegion(saved_);
     // Large pictures dissolve at a reduced resolution (the reveal is soft anyway).
     while (source_->width() * source_->height() > kMaxWorkPixels && source_->width() > 1 && source_->height() > 1)
@@ -306,6 +323,7 @@ void DissolveEffect::rebuild() {
 
 void ShineEffect::play() {
     if (!captureOriginal()) return;
+    if (!engine().watched()) return playBlind();
     source_ = copyRegion(saved_);
     showWork(source_->width(), source_->height());
 }

@@ -93,12 +93,16 @@ protected:
     bool captureOriginal();
     /// Shows a fresh w x h work picture in the image's place and starts at t = 0.
     void showWork(int w, int h);
+    /// Starts at t = 0 without touching the image: frames nobody looks at
+    /// need no pixels, and the effect still takes its time and ends.
+    void playBlind();
     void finish(bool restore);
     virtual void rebuild() = 0;
     virtual float seconds() const = 0;
 
     float t_ = 0;
     bool playing_ = false;
+    bool blind_ = false;  ///< playing without a work picture (see playBlind)
     std::shared_ptr<Picture> source_, work_;
     Sprite saved_;
 };

@@ -416,6 +416,11 @@ Picture::Picture(int w, int h) : w_(w), h_(h), id_(g_nextPictureId.fetch_add(1, 
     px_.assign(std::size_t(w_) * std::size_t(h_), 0u);
 }
 
+Picture::Picture(int w, int h, Unset) : w_(w), h_(h), id_(g_nextPictureId.fetch_add(1, std::memory_order_relaxed)) {
+    assert(w >= 0 && h >= 0 && "Picture: negative size");
+    px_.resize(std::size_t(w_) * std::size_t(h_));
+}
+
 std::shared_ptr<Picture> decodePicture(const std::uint8_t* data, std::size_t size, std::string* why, int maxSide) {
     std::string reason;
     std::shared_ptr<Picture> pic = decodeChecked(data, size, reason);

@@ -11,15 +11,40 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
 
 namespace eng {
 
+/// An allocator whose value-less construct leaves the value unset, so a
+/// picture whose every pixel is about to be written is not cleared first.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 class Picture {
 public:
     Picture(int w, int h);  ///< transparent black
+    /// Pixels left unset, for a maker that writes every one of them itself.
+    struct Unset {};
+    Picture(int w, int h, Unset);
     int width() const { return w_; }
     int height() const { return h_; }
     std::uint32_t* pixels() { return px_.data(); }  ///< RGBA8 packed as 0xAABBGGRR (byte order R,G,B,A)
@@ -41,7 +66,7 @@ public:
 
 private:
     int w_, h_;
-    std::vector<std::uint32_t> px_;
+    std::vector<std::uint32_t, UnclearedAllocator<std::uint32_t>> px_;
     std::uint64_t version_ = 1;
     std::uint64_t id_;
 };

@@ -29,9 +29,13 @@ public:
     virtual bool wantsUpdate() const { return false; }
     /// Called when the node's active-in-hierarchy state flips.
     virtual void onActiveChanged(bool /*activeInHierarchy*/) {}
+    /// A LayoutGroup: the layout pass, which visits every active component
+    /// each frame, tells them apart by this flag rather than by a cast.
+    bool isLayoutGroup() const { return layoutGroup_; }
 
 protected:
     Component() = default;
+    bool layoutGroup_ = false;
 
 private:
     friend class Node;

@@ -110,8 +110,9 @@ int layoutPass(Node& n) {
     int done = 0;
     for (Node* c : n.children()) done += layoutPass(*c);
     for (const auto& comp : n.components()) {
-        auto* g = dynamic_cast<LayoutGroup*>(comp.get());
-        if (g && g->enabled() && g->needsLayout()) {
+        if (!comp->isLayoutGroup()) continue;
+        auto* g = static_cast<LayoutGroup*>(comp.get());
+        if (g->enabled() && g->needsLayout()) {
             // Only a layout that moved or resized something can have made
             // another group dirty (every such change bumps our revision).
             const std::uint64_t before = n.revision();

@@ -14,7 +14,7 @@ namespace eng {
 class LayoutGroup : public Component {
 public:
     enum class Kind { Horizontal, Vertical, Grid };
-    explicit LayoutGroup(Kind k = Kind::Horizontal) : kind(k) {}
+    explicit LayoutGroup(Kind k = Kind::Horizontal) : kind(k) { layoutGroup_ = true; }
 
     Kind kind;
     float padLeft = 0, padRight = 0, padTop = 0, padBottom = 0;

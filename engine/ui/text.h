@@ -46,6 +46,15 @@ public:
     /// Renders on first use after a change. nullptr for empty text or a font
     /// that cannot be opened (one error line per font).
     std::shared_ptr<Picture> rendered();
+    /// Frees the cached rendering; the next use renders again. For labels that
+    /// spend long out of sight (thousands of level cards), so their pixels
+    /// are not kept for nothing. Nothing visible changes.
+    void releaseRendering() {
+        cache_.reset();
+        dirty_ = true;
+    }
+    /// Whether a rendering is kept now.
+    bool holdsRendering() const { return cache_ != nullptr; }
     /// Number of times the text was rasterised (tests check caching).
     int renderCount() const { return renders_; }
     /// Size of the rendered text in the node's local units (0 x 0 when there

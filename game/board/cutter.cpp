@@ -1,8 +1,11 @@
 #include "game/board/cutter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // How the cut works
@@ -55,6 +58,34 @@ constexpr float kBand = kBevelWidth + kFilletMax * 0.25f + 0.5f;
 static_assert(kReachMax + 1.5f <= float(kMaxTabPixels), "tab reach exceeds the sprite margin");
 static_assert(kShiftMax + kRadiusMax * kStretchMax + kFilletMax < kCell / 2 - kReachMax - 2.f,
               "a knob could touch a knob of a crossing line");
+
+// A level load waits on the cut, and its rows of pixels are independent: it
+// is spread over a few threads. Every output pixel is worked out the same way
+// whichever thread does it, so the result never depends on the thread count.
+constexpr int kMaxWorkers = 6;
+
+/// Runs job(i) for every i in [0, n), on up to kMaxWorkers threads (this one
+/// included); returns when all are done.
+template <class Job>
+void inParallel(int n, const Job& job) {
+    std::atomic<int> next{0};
+    auto drain = [&] {
+        for (int i = next.fetch_add(1); i < n; i = next.fetch_add(1)) job(i);
+    };
+    const int hw = int(std::thread::hardware_concurrency());
+    const int extra = std::min(std::clamp(hw, 1, kMaxWorkers), n) - 1;
+    std::vector<std::thread> helpers;
+    helpers.reserve(std::size_t(std::max(extra, 0)));
+    for (int t = 0; t < extra; ++t) {
+        try {
+            helpers.emplace_back(drain);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running (and this one) do the rest
+        }
+    }
+    drain();
+    for (std::thread& t : helpers) t.join();
+}
 
 struct SplitMix {
     std::uint64_t s;
@@ -246,7 +277,7 @@ inline std::uint32_t opaqueOnWhite(std::uint32_t p) {
 /// The two passes, with the tap count fixed at compile time for the common
 /// widths (N = 0: any width).
 template <int N>
-void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Picture& out) {
+void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Picture& out, int rowLo, int rowHi) {
     const int sw = from.width(), side = out.width();
     const int nx = N ? N : tx.width, ny = N ? N : ty.width;
     // Horizontal pass into a small ring of rows: each source row is filtered
@@ -273,7 +304,7 @@ void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Pic
         return m;
     };
     std::vector<const std::uint64_t*> rows(static_cast<std::size_t>(ny));
-    for (int o = 0; o < side; ++o) {
+    for (int o = rowLo; o < rowHi; ++o) {
         const std::uint32_t* w = &ty.weights[std::size_t(o) * std::size_t(ny)];
         for (int i = 0; i < ny; ++i) rows[std::size_t(i)] = filtered(ty.first[std::size_t(o)] + i);
         std::uint32_t* d = out.pixels() + std::size_t(o) * std::size_t(side);
@@ -286,19 +317,46 @@ void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Pic
 }
 
 /// Centre-crops to a square and scales to side x side, flattening any
-/// transparency onto white (a piece's alpha must be its cut alone).
+/// transparency onto white (a piece's alpha must be its cut alone), in bands
+/// of output rows that may run on any threads. Each band has its own row
+/// ring (a source row on a band boundary is filtered by both bands).
+struct SquareScaler {
+    const eng::Picture& src;
+    int side;
+    Taps tx, ty;
+    std::shared_ptr<eng::Picture> out;
+    int bands;
+
+    SquareScaler(const eng::Picture& from, int s) : src(from), side(s) {
+        const int sw = src.width(), sh = src.height();
+        const int crop = std::min(sw, sh);
+        const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
+        tx = makeTaps(x0, float(crop), sw, side);
+        ty = makeTaps(y0, float(crop), sh, side);
+        out = std::make_shared<eng::Picture>(side, side, eng::Picture::Unset{});  // every pixel is written by band()
+        bands = side >= 256 ? 8 : 1;
+    }
+    int bandLo(int b) const { return side * b / bands; }
+    /// The band holding output row y.
+    int bandOf(int y) const {
+        int b = std::clamp(y * bands / side, 0, bands - 1);
+        while (b > 0 && y < bandLo(b)) --b;
+        while (b + 1 < bands && y >= bandLo(b + 1)) ++b;
+        return b;
+    }
+    void band(int b) {
+        const int lo = bandLo(b), hi = bandLo(b + 1);
+        // A square crop scales both axes alike, so the widths agree.
+        if (tx.width == 2 && ty.width == 2) resample<2>(src, tx, ty, *out, lo, hi);
+        else if (tx.width == 3 && ty.width == 3) resample<3>(src, tx, ty, *out, lo, hi);
+        else resample<0>(src, tx, ty, *out, lo, hi);
+    }
+};
+
 std::shared_ptr<eng::Picture> squareScaled(const eng::Picture& src, int side) {
-    const int sw = src.width(), sh = src.height();
-    const int crop = std::min(sw, sh);
-    const float x0 = float(sw - crop) * 0.5f, y0 = float(sh - crop) * 0.5f;
-    const Taps tx = makeTaps(x0, float(crop), sw, side);
-    const Taps ty = makeTaps(y0, float(crop), sh, side);
-    auto out = std::make_shared<eng::Picture>(side, side);
-    // A square crop scales both axes alike, so the widths agree.
-    if (tx.width == 2 && ty.width == 2) resample<2>(src, tx, ty, *out);
-    else if (tx.width == 3 && ty.width == 3) resample<3>(src, tx, ty, *out);
-    else resample<0>(src, tx, ty, *out);
-    return out;
+    SquareScaler scaler(src, side);
+    inParallel(scaler.bands, [&](int b) { scaler.band(b); });
+    return scaler.out;
 }
 
 // --- pieces ----------------------------------------------------------------
@@ -545,7 +603,8 @@ std::uint64_t shapeSeedFor(const std::string& levelName) {
 PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
     PieceSet set;
-    std::shared_ptr<eng::Picture> board = squareScaled(picture, kBoardPixels);
+    SquareScaler scaler(picture, kBoardPixels);
+    const std::shared_ptr<eng::Picture>& board = scaler.out;
     const Cut cut = makeCut(shapeSeed);
 
     PieceFrame frames[kPieceCount];
@@ -575,14 +634,66 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
         atlasH += hMax + kGutter;
         atlasW = std::max(atlasW, x);
     }
-    set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH);
+    // Each piece writes its whole sprite rectangle; what lies between them
+    // (gutters, the slack under a shorter piece, the right end) is cleared
+    // here, so the atlas is not cleared twice.
+    set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH, eng::Picture::Unset{});
+
+    int atlasX[kPieceCount];
+    for (int row = 0; row < kGridSize; ++row) {
+        int x = kGutter;
+        for (int col = 0; col < kGridSize; ++col) {
+            atlasX[row * kGridSize + col] = x;
+            x += frames[row * kGridSize + col].w + kGutter;
+        }
+    }
+    {
+        std::uint32_t* ap = set.atlas->pixels();
+        auto clear = [&](int y, int x0, int x1) {
+            if (x1 > x0) std::fill(ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x0),
+                                   ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x1), 0u);
+        };
+        for (int y = 0; y < atlasH; ++y) {
+            int row = -1;  // the shelf whose pieces may cover this atlas row
+            for (int r = 0; r < kGridSize; ++r)
+                if (y >= shelfY[r]) row = r;
+            int x = 0;
+            if (row >= 0)
+                for (int col = 0; col < kGridSize; ++col) {
+                    const int k = row * kGridSize + col;
+                    if (y >= shelfY[row] + frames[k].h) continue;
+                    clear(y, x, atlasX[k]);
+                    x = atlasX[k] + frames[k].w;
+                }
+            clear(y, x, atlasW);
+        }
+    }
+    // One set of threads for both steps: the board's bands first, then the
+    // pieces, each waiting only for the bands under its own sprite. Every
+    // band is taken before any piece and waits on nothing, so this never
+    // stalls, with any number of threads. Pieces own disjoint parts of the
+    // atlas (gutters between them).
+    std::vector<std::atomic<bool>> bandDone(std::size_t(scaler.bands));
+    for (auto& d : bandDone) d.store(false, std::memory_order_relaxed);
+    inParallel(scaler.bands + kPieceCount, [&](int job) {
+        if (job < scaler.bands) {
+            scaler.band(job);
+            bandDone[std::size_t(job)].store(true, std::memory_order_release);
+            bandDone[std::size_t(job)].notify_all();
+            return;
+        }
+        const int k = job - scaler.bands;
+        const PieceFrame& f = frames[k];
+        for (int b = scaler.bandOf(f.y0); b <= scaler.bandOf(f.y0 + f.h - 1); ++b)
+            bandDone[std::size_t(b)].wait(false, std::memory_order_acquire);
+        renderPiece(cut, *board, k / kGridSize, k % kGridSize, f, *set.atlas, atlasX[k], shelfY[k / kGridSize]);
+    });
 
     for (int row = 0; row < kGridSize; ++row) {
         int x = kGutter;
         for (int col = 0; col < kGridSize; ++col) {
             const int k = row * kGridSize + col;
             const PieceFrame& f = frames[k];
-            renderPiece(cut, *board, row, col, f, *set.atlas, x, shelfY[row]);
             eng::Sprite& sp = set.pieces[std::size_t(k)];
             sp.picture = set.atlas;
             sp.pixels = {float(x), float(shelfY[row]), float(f.w), float(f.h)};

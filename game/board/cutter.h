@@ -14,8 +14,10 @@
 // where four pieces meet). Tabs and blanks therefore fit without gap or
 // overlap. The bevel and outline only change colour, never alpha.
 //
-// Any thread: the cutter shares no state. A 1024 x 1024 source costs about
-// as much as decoding its JPEG, on one core (bench/bench_cutter).
+// Any thread: the cutter shares no state. It spreads its own work over a few
+// short-lived threads and returns when they are done; the pieces come out the
+// same whatever the thread count. A 1024 x 1024 source costs about half as
+// much as decoding its JPEG (bench/bench_cutter).
 #include <array>
 #include <cstdint>
 #include <memory>

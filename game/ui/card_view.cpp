@@ -153,11 +153,22 @@ void setCardPicture(Levels& card, const eng::Picture& picture) {
     if (eng::Node* ph = card.node().find(kPlaceholder)) ph->setActive(false);
 }
 
+void releaseCardTexts(Levels& card) {
+    // Off screen its labels need no pixels either: a few tens of kilobytes a
+    // card, which thousands of cards would otherwise keep.
+    auto walk = [](auto& self, eng::Node& n) -> void {
+        if (auto* t = n.get<eng::Text>()) t->releaseRendering();
+        for (eng::Node* c : n.children()) self(self, *c);
+    };
+    walk(walk, card.node());
+}
+
 void clearCardPicture(Levels& card) {
     if (!card._imageOfLevel) return;
     card._imageOfLevel->setSprite({});
     card._imageOfLevel->setColor(eng::Color::white().withAlpha(0));
     if (eng::Node* ph = card.node().find(kPlaceholder)) ph->setActive(true);
+    releaseCardTexts(card);
 }
 
 bool cardHasPicture(const Levels& card) {

@@ -32,8 +32,11 @@ void setCardPrice(Levels& card, int price);
 /// Gives the card its picture (a rounded copy is made here) and hides the placeholder.
 void setCardPicture(Levels& card, const eng::Picture& picture);
 /// Gives the picture back (the card shows its placeholder again): only the
-/// cards near the screen keep one.
+/// cards near the screen keep one. Its labels' renderings go too.
 void clearCardPicture(Levels& card);
+/// Frees the cached renderings of the card's labels (they render again when
+/// next drawn): for cards long out of sight.
+void releaseCardTexts(Levels& card);
 /// Whether the card already shows a real picture.
 bool cardHasPicture(const Levels& card);
 /// Shows the category's icon on the placeholder.

@@ -64,6 +64,9 @@ void GameLoadCategoryDatas::SetHomePanelCategories() {
         // Long names end in an ellipsis inside the card; emoji are left out (no face draws them).
         if (card._levelNameTXT)
             theme::setFittingText(*card._levelNameTXT, recs[i]->_levelName, card._levelNameTXT->node().size().x);
+        // Measuring rendered the name: most cards are far off screen, so their
+        // labels render again only when they are first drawn.
+        releaseCardTexts(card);
         setCardCategory(card, recs[i]->_categoryName);
         _allLevel.push_back(&card);
     }

@@ -2,6 +2,8 @@
 // the category pages, entering and leaving play, and the buy offer of a
 // locked level.
 
+#include <algorithm>
+
 #include "engine/anim/tween.h"
 #include "engine/app/engine.h"
 #include "engine/app/open_url.h"
@@ -54,7 +56,10 @@ void Puzzles_UIManager::start() {
 }
 
 eng::Routine Puzzles_UIManager::LoaderTime() {
-    co_await eng::seconds(1);
+    // The splash lasts a second from the program's start: what start-up took
+    // before the first frame counts. seconds(0) still waits a frame, so the
+    // splash is drawn at least once however slow the start was.
+    co_await eng::seconds(std::clamp(1.0 - engine().startupSeconds(), 0.0, 1.0));
     if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->SetHomePanelCategories();
     BackToHomePanel();
     show(_splashPanel, false);

@@ -46,17 +46,21 @@ eng::Routine Puzzles_UIManager::GameWinEffect() {
 
     Levels* current = GameLevelManager::Instance ? GameLevelManager::Instance->_currentLevel : nullptr;
     LevelData* rec = current ? current->_currentData : nullptr;
+    // The glow's tint and the panel's small picture are pixels alone: frames
+    // nobody looks at (a bot playing headless) go without them.
+    const bool watched = engine().watched();
     if (_finalDissolveImage && rec) {
         _finalDissolveImage->setSprite(rec->_finalImage);
         eng::Color tint = eng::Color::black();
-        if (auto copy = GetReadableTexture(rec->_finalImage)) tint = GetDominantColor(*copy);
+        if (watched)
+            if (auto copy = GetReadableTexture(rec->_finalImage)) tint = GetDominantColor(*copy);
         show(&_finalDissolveImage->node(), true);
         if (auto* dissolve = _finalDissolveImage->node().get<eng::DissolveEffect>()) {
             dissolve->play();
             dissolve->setColor(tint);
         }
     }
-    if (_winPictureIMG && rec) {
+    if (_winPictureIMG && rec && watched) {
         const std::shared_ptr<eng::Picture>& src = rec->thumbnail ? rec->thumbnail : rec->_finalImage.picture;
         if (src) {
             const int side = int(_winPictureIMG->node().size().x);

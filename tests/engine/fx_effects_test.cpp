@@ -118,6 +118,43 @@ TEST_F(FxEffects, DissolveRestartAndInterruptions) {
     EXPECT_TRUE(sameSprite(img.sprite(), next));
 }
 
+// Frames nobody looks at (a bot playing headless) make no work pictures, yet
+// the effects keep their timing and leave the image as a watched run would.
+TEST_F(FxEffects, UnwatchedEffectsTakeTheirTimeWithoutTouchingThePicture) {
+    engine.setUnwatched(true);
+    Image& final = imageNode("final");
+    Image& piece = imageNode("piece");
+    auto& dissolve = final.node().add<DissolveEffect>();
+    dissolve.duration = 1.0f;
+    auto& shine = piece.node().add<ShineEffect>();
+    dissolve.play();
+    shine.play();
+    ASSERT_TRUE(dissolve.playing());
+    ASSERT_TRUE(shine.playing());
+    EXPECT_TRUE(sameSprite(final.sprite(), original)) << "no work picture while nobody looks";
+    EXPECT_TRUE(sameSprite(piece.sprite(), original));
+    engine.run(0.5);
+    EXPECT_TRUE(dissolve.playing()) << "still running half-way";
+    EXPECT_NEAR(dissolve.progress(), 0.5f, 0.05f);
+    // A picture the game gives the image meanwhile stays.
+    Sprite next = Sprite::whole(j36test::testPattern(64, 64));
+    final.setSprite(next);
+    engine.run(0.6);
+    EXPECT_FALSE(dissolve.playing());
+    EXPECT_FALSE(shine.playing());
+    EXPECT_FLOAT_EQ(dissolve.progress(), 1.f);
+    EXPECT_TRUE(sameSprite(final.sprite(), next));
+    EXPECT_TRUE(sameSprite(piece.sprite(), original));
+
+    // Watched again: the next play shows its work picture and restores the original after.
+    engine.setUnwatched(false);
+    final.setSprite(original);
+    dissolve.play();
+    EXPECT_NE(final.sprite().picture, atlas);
+    engine.run(1.1);
+    EXPECT_TRUE(sameSprite(final.sprite(), original));
+}
+
 TEST_F(FxEffects, DissolveRedrawsEveryFrameWhileRunningOnly) {
     RendererConfig rc;
     rc.headless = true;

@@ -94,6 +94,7 @@ void Fixture::build() {
     }
     game_ = std::make_unique<j36::Game>(*engine_, go);
     j36::adSdkOverride() = {};  // read while building only
+    engine_->countStartup(options_.startupSeconds);
     frame();  // scene start
     if (options_.skipSplash) step(1.2);
 }

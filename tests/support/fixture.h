@@ -69,6 +69,9 @@ struct FixtureOptions {
     std::string sqlitePath;
     /// The game's asset folder; empty = the repository's assets.
     std::string assetDir;
+    /// Start-up time before the first frame, counted into engine time as the
+    /// app does in a real window (Engine::countStartup); 0 = none.
+    double startupSeconds = 0;
 };
 
 class Fixture {

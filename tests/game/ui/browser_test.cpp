@@ -136,6 +136,24 @@ TEST(CategoryBrowser, OnlyCardsNearTheWindowDrawTheirLooks) {
     EXPECT_FALSE(uitest::child(browser()._allLevel.back()->node(), "Body").activeSelf());
 }
 
+// Names are measured (and cut to fit) when the cards are made, but a card out
+// of sight keeps no pixels of its labels: with thousands of levels those
+// would be most of the memory.
+TEST(CategoryBrowser, CardsOutOfSightKeepNoRenderedLabels) {
+    Fixture fx(uitest::opts());
+    int hidden = 0;
+    for (Levels* c : browser()._allLevel) {
+        if (uitest::child(c->node(), "Body").activeSelf()) continue;
+        ++hidden;
+        SCOPED_TRACE(c->_currentData->_levelName);
+        ASSERT_NE(c->_levelNameTXT, nullptr);
+        EXPECT_FALSE(c->_levelNameTXT->holdsRendering());
+        EXPECT_FALSE(c->_levelNameTXT->text().empty()) << "the name is still there to draw";
+        EXPECT_FALSE(uitest::child(c->node(), "Body/LockImage/Price/Label").get<eng::Text>()->holdsRendering());
+    }
+    EXPECT_GT(hidden, fx.levelCount() / 2);
+}
+
 // The pickers of the next level, as a table over one list of six cards.
 TEST(CategoryBrowser, NextLevelPickersTakeTheFirstOpenCardAfterTheCurrentOne) {
     Fixture fx(uitest::opts());

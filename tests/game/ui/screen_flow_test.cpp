@@ -54,6 +54,27 @@ TEST(ScreenFlow, SplashGivesWayToTheFilledHomeListAfterOneSecond) {
     EXPECT_EQ(text(u._versionTXT), eng::Engine::version());
 }
 
+// The splash ends a second after the program started: start-up before the
+// first frame counts, but the splash is always drawn at least once.
+TEST(ScreenFlow, SplashCountsTheStartUpBeforeItsFirstFrame) {
+    struct Case {
+        double startup, stillShownAt, goneBy;
+    };
+    for (const Case& c : {Case{0.3, 0.9, 1.05}, Case{0.95, 1.0, 1.05}, Case{2.5, 2.5, 2.55}}) {
+        SCOPED_TRACE("start-up of " + std::to_string(c.startup) + " s");
+        auto o = uitest::opts(1, /*skipSplash=*/false);
+        o.startupSeconds = c.startup;
+        Fixture fx(o);
+        auto& u = fx.ui();
+        EXPECT_TRUE(shown(u._splashPanel)) << "the first frame shows the splash";
+        fx.step(c.stillShownAt - fx.engine().clock().now());
+        EXPECT_TRUE(shown(u._splashPanel)) << "at " << fx.engine().clock().now();
+        fx.step(c.goneBy - fx.engine().clock().now());
+        EXPECT_FALSE(shown(u._splashPanel)) << "at " << fx.engine().clock().now();
+        EXPECT_EQ(u._lastOpenPanel, u._homePanel);
+    }
+}
+
 TEST(ScreenFlow, PlayingFromHomeReturnsToHomeInHomeOrder) {
     Fixture fx(uitest::opts());
     auto& u = fx.ui();
