@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     o.seed = seed;
     o.store = store;
     j36test::Fixture fx(o);
-    fx.engine().setHttp(std::make_unique<j36harness::AllAdsOnHttp>());
+    fx.engine().setHttp(j36harness::allAdsOnHttp());
     if (j36::ApiManager::instance) fx.engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
     say("A\t" + std::to_string(fx.ui()._winAmount));
     Bot bot(fx, seed * 7919 + 1);

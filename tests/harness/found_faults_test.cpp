@@ -33,7 +33,7 @@ TEST(FoundFaults, AFreeCoinRewardLeavesTheNextPopUpsDimmerAlone) {
     j36test::FixtureOptions o;
     o.scriptedAds = true;
     j36test::Fixture fx(o);
-    fx.engine().setHttp(std::make_unique<j36harness::AllAdsOnHttp>());
+    fx.engine().setHttp(j36harness::allAdsOnHttp());
     fx.engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
     fx.step(0.2);
     j36::Puzzles_UIManager& u = fx.ui();

@@ -76,7 +76,6 @@ using j36test::Fixture;
 
 constexpr float kCanvasW = 1080, kCanvasH = 1920;
 
-using AllAdsOnHttp = j36harness::AllAdsOnHttp;
 
 class Monkey {
 public:
@@ -211,7 +210,7 @@ private:
         // Every other session leaves consent to the stored answer (the form shows until it is given).
         o.consent = sessions_ % 2 ? "obtained" : "";
         fx_ = std::make_unique<Fixture>(o);
-        fx_->engine().setHttp(std::make_unique<AllAdsOnHttp>());
+        fx_->engine().setHttp(j36harness::allAdsOnHttp());
         if (j36::ApiManager::instance) fx_->engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
         prevCoins_ = store_->getInt(j36::ProjectID::Coin, 0);
         wasWin_ = false;

@@ -13,7 +13,7 @@
 #include "game/ads/ads_scene.h"
 #include "game/ads/api_manager.h"
 #include "game/ads/google_ads.h"
-#include "document_http.h"
+#include "support/document_http.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST_P(BackKeyOverAnAd, BelongsToTheAd) {
     auto& u = fx.ui();
     // Without a rewarded unit the ad gate falls back to the interstitial.
     if (!c.rewarded) j36::GoogleAds::instance->rewardedId.clear();
-    fx.engine().setHttp(std::make_unique<uitest::DocumentHttp>(
+    fx.engine().setHttp(std::make_unique<j36test::DocumentHttp>(
         R"({"ads": true, "banner": false, "inter": true, "video": true, "level_complete": false})"));
     fx.engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
     fx.step(0.2 + network().config().initSeconds + network().config().loadSeconds + 0.2);

@@ -11,6 +11,7 @@
 #include "engine/ui/button.h"
 #include "game/ads/api_manager.h"
 #include "game/ads/google_ads.h"
+#include "support/document_http.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -21,29 +22,6 @@ using uitest::browser;
 using uitest::child;
 using uitest::shown;
 
-/// Answers every GET with one settings document.
-class DocumentHttp : public eng::Http {
-public:
-    explicit DocumentHttp(std::string body) : body_(std::move(body)) {}
-    void get(const std::string&, Callback cb) override { queue_.push_back(std::move(cb)); }
-    void poll() override {
-        auto q = std::move(queue_);
-        queue_.clear();
-        for (auto& cb : q) {
-            eng::HttpResult r;
-            r.ok = true;
-            r.status = 200;
-            r.body = body_;
-            cb(r);
-        }
-    }
-    int pending() const override { return int(queue_.size()); }
-
-private:
-    std::string body_;
-    std::vector<Callback> queue_;
-};
-
 struct AdsOn {
     std::unique_ptr<Fixture> fx;
     explicit AdsOn(const std::string& document) {
@@ -51,7 +29,7 @@ struct AdsOn {
         o.scriptedAds = true;
         fx = std::make_unique<Fixture>(o);
         // A fresh fetch of the remote settings, answered with this document.
-        fx->engine().setHttp(std::make_unique<DocumentHttp>(document));
+        fx->engine().setHttp(std::make_unique<j36test::DocumentHttp>(document));
         fx->engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
         fx->step(0.2);
     }

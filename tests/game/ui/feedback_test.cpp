@@ -11,6 +11,7 @@
 #include "game/board/game_player_movement.h"
 #include "game/ads/api_manager.h"
 #include "game/ads/google_ads.h"
+#include "support/document_http.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -29,35 +30,12 @@ std::vector<std::string> notes(const j36::Puzzles_UIManager& u) {
     return out;
 }
 
-/// Answers every GET with one settings document.
-class DocumentHttp : public eng::Http {
-public:
-    explicit DocumentHttp(std::string body) : body_(std::move(body)) {}
-    void get(const std::string&, Callback cb) override { queue_.push_back(std::move(cb)); }
-    void poll() override {
-        auto q = std::move(queue_);
-        queue_.clear();
-        for (auto& cb : q) {
-            eng::HttpResult r;
-            r.ok = true;
-            r.status = 200;
-            r.body = body_;
-            cb(r);
-        }
-    }
-    int pending() const override { return int(queue_.size()); }
-
-private:
-    std::string body_;
-    std::vector<Callback> queue_;
-};
-
 /// A game whose remote settings are `document` and whose advertisements are scripted.
 std::unique_ptr<Fixture> withSettings(const std::string& document) {
     j36test::FixtureOptions o = uitest::opts();
     o.scriptedAds = true;
     auto fx = std::make_unique<Fixture>(o);
-    fx->engine().setHttp(std::make_unique<DocumentHttp>(document));
+    fx->engine().setHttp(std::make_unique<j36test::DocumentHttp>(document));
     fx->engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
     fx->step(0.2);
     return fx;

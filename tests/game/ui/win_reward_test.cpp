@@ -14,7 +14,7 @@
 #include "game/ads/api_manager.h"
 #include "game/ads/google_ads.h"
 #include "game/data/stored_values.h"
-#include "document_http.h"
+#include "support/document_http.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -96,7 +96,7 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
     if (ads) {
         // Advertising on (a settings document fetched now), one rewarded
         // advertisement ready for the double-coin button.
-        fx.engine().setHttp(std::make_unique<uitest::DocumentHttp>(R"({"ads": true, "video": true})"));
+        fx.engine().setHttp(std::make_unique<j36test::DocumentHttp>(R"({"ads": true, "video": true})"));
         fx.engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
         fx.step(0.2);
         ASSERT_TRUE(fx.ads()->fillRewarded());

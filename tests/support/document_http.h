@@ -1,13 +1,13 @@
 #pragma once
-// An HTTP client for the screens' tests that answers every GET with one
-// settings document, at the next poll (the engine polls once a frame).
+// An HTTP client for tests that answers every GET with one settings
+// document, at the next poll (the engine polls once a frame).
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/net/http.h"
 
-namespace uitest {
+namespace j36test {
 
 class DocumentHttp : public eng::Http {
 public:
@@ -31,4 +31,4 @@ private:
     std::vector<Callback> queue_;
 };
 
-}  // namespace uitest
+}  // namespace j36test
