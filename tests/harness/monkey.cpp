@@ -39,7 +39,8 @@ std::string formatEvent(const MonkeyEvent& e) {
         case 'm':
         case 'r':
         case 'q':
-            std::snprintf(buf, sizeof buf, "%c %.1f %.1f", e.kind, double(e.x), double(e.y));
+            // Nine digits bring a float back exactly: a recording replays the very run.
+            std::snprintf(buf, sizeof buf, "%c %.9g %.9g", e.kind, double(e.x), double(e.y));
             return buf;
         case 'w':
             return "w " + std::to_string(e.n);
