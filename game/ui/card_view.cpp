@@ -52,17 +52,11 @@ Levels& buildLevelCard(eng::Node& parent) {
     card.setSizeDelta({kCardWidth, kCardHeight});
 
     // Only what holds the card's state is made here; the pure decorations
-    // (shadow, veil, badges, strip...) wait until the card is first shown
+    // (shadow, placeholder, veil, badges, strip...) wait until the card is first shown
     // (buildCardDecorations), so a catalogue of hundreds of cards out of sight
     // costs a fraction of the nodes.
     eng::Image& body = panel(card, "Body", {kCardWidth, kCardHeight}, color::kSurface, kCardRadius);
     body.node().stretch();
-
-    // Placeholder first: it shows through until the picture arrives.
-    eng::Image& ph = panel(body.node(), "Placeholder", picSize(), color::kPrimarySoft, kPicRadius);
-    placePicture(ph.node());
-    eng::Text& phIcon = icon(ph.node(), "Icon", "extension", 150, color::kPrimary.withAlpha(0.35f));
-    phIcon.node().stretch();
 
     eng::Node& picNode = body.node().createChild("Picture");
     placePicture(picNode);
@@ -130,6 +124,16 @@ void buildCardDecorations(Levels& card) {
     eng::Image& sh = shadow(node, "Shadow", {kCardWidth, kCardHeight}, kCardRadius, 18);
     sh.node().setAnchoredPosition({0, -8});
     sh.node().setSiblingIndex(0);
+
+    // The placeholder goes first in the body: it shows through until the picture arrives.
+    if (eng::Node* body = card.node().find("Body")) {
+        const char* iconName = card._currentData ? categoryIconName(card._currentData->_categoryName) : "extension";
+        eng::Image& ph = panel(*body, "Placeholder", picSize(), color::kPrimarySoft, kPicRadius);
+        placePicture(ph.node());
+        icon(ph.node(), "Icon", iconName, 150, color::kPrimary.withAlpha(0.35f)).node().stretch();
+        ph.node().setSiblingIndex(0);
+        ph.node().setActive(!cardHasPicture(card));
+    }
 
     eng::Node& lock = *card.LockImage;
     eng::Image& veil = panel(lock, "Veil", picSize(), color::kLockVeil, kPicRadius);
@@ -209,6 +213,7 @@ bool cardHasPicture(const Levels& card) {
 }
 
 void setCardCategory(Levels& card, CategoryName c) {
+    // A card not shown yet has no placeholder: it takes the icon of its record's category when built.
     if (eng::Node* n = card.node().find(kPlaceholderIcon))
         if (auto* t = n->get<eng::Text>()) t->setText(theme::glyph(categoryIconName(c)));
 }

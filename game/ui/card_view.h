@@ -27,7 +27,7 @@ inline constexpr int kCardPictureSide = 448;
 /// ClickOnPlayBtn.
 Levels& buildLevelCard(eng::Node& parent);
 
-/// Adds the card's decorations (shadow, veil and lock badge, the price's
+/// Adds the card's decorations (shadow, placeholder, veil and lock badge, the price's
 /// coin, the progress strip and track, the completed badge) if it has none
 /// yet: a card is built without them and gets them when first shown.
 void buildCardDecorations(Levels& card);
