@@ -52,7 +52,7 @@ Levels& buildLevelCard(eng::Node& parent) {
     card.setSizeDelta({kCardWidth, kCardHeight});
 
     // Only what holds the card's state is made here; the pure decorations
-    // (shadow, placeholder, veil, badges, strip...) wait until the card is first shown
+    // (shadow, placeholder, veil, badges, strips...) wait until the card is first shown
     // (buildCardDecorations), so a catalogue of hundreds of cards out of sight
     // costs a fraction of the nodes.
     eng::Image& body = panel(card, "Body", {kCardWidth, kCardHeight}, color::kSurface, kCardRadius);
@@ -171,6 +171,7 @@ void buildCardDecorations(Levels& card) {
     check.raycastTarget = false;
     icon(check.node(), "Icon", "check", 58, color::kSurface).node().stretch();
     ring.node().setSiblingIndex(0);
+    buildCardRecordsStrip(card);
 }
 
 void setCardPrice(Levels& card, int price) {
