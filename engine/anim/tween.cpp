@@ -64,7 +64,13 @@ constexpr float kTimeSlack = 1e-5f;
 }  // namespace
 
 Tween& Tweens::make(Node* target, float duration, Tween::Kind kind, Vec3 to) {
-    Tween& t = tweens_.emplace_back();
+    if (spare_.empty()) {
+        tweens_.emplace_back();
+    } else {
+        tweens_.splice(tweens_.end(), spare_, spare_.begin());
+        tweens_.back() = Tween{};
+    }
+    Tween& t = tweens_.back();
     t.target_ = target;
     t.duration_ = std::max(0.f, duration);
     t.kind_ = kind;
@@ -167,7 +173,16 @@ void Tweens::advance(float dt) {
 }
 
 void Tweens::purge() {
-    if (!advancing_) tweens_.remove_if([](const Tween& t) { return t.dead_; });
+    if (advancing_) return;
+    for (auto it = tweens_.begin(); it != tweens_.end();) {
+        auto next = std::next(it);
+        if (it->dead_) {
+            // Its actions (and whatever they hold) go now, as if it were destroyed.
+            *it = Tween{};
+            spare_.splice(spare_.end(), tweens_, it);
+        }
+        it = next;
+    }
 }
 
 int Tweens::killId(int id) {

@@ -85,6 +85,9 @@ private:
     void apply(Tween& t, float eased);
     void purge();
     std::list<Tween> tweens_;
+    /// Ended tweens' list nodes, reused by the next tweens started: a game
+    /// that keeps animating allocates none a frame.
+    std::list<Tween> spare_;
     bool advancing_ = false;
 };
 

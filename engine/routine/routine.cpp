@@ -9,6 +9,51 @@
 namespace eng {
 
 namespace {
+
+// Frames of ended routines, kept by size for the next routine of that size.
+// Per thread (each engine runs on one); a few are enough: frames are reused
+// as soon as the routine that owned one ends.
+struct FramePool {
+    static constexpr int kSlots = 8;
+    void* frame[kSlots] = {};
+    std::size_t size[kSlots] = {};
+    int count = 0;
+    bool closed = false;  // the thread is ending: frames freed from now on go straight back
+    ~FramePool() {
+        for (int i = 0; i < count; ++i) ::operator delete(frame[i], size[i]);
+        count = 0;
+        closed = true;
+    }
+};
+thread_local FramePool tFrames;
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t n) {
+    FramePool& pool = tFrames;
+    for (int i = pool.count - 1; i >= 0; --i)
+        if (pool.size[i] == n) {
+            void* p = pool.frame[i];
+            --pool.count;
+            pool.frame[i] = pool.frame[pool.count];
+            pool.size[i] = pool.size[pool.count];
+            return p;
+        }
+    return ::operator new(n);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t n) noexcept {
+    FramePool& pool = tFrames;
+    if (!pool.closed && pool.count < FramePool::kSlots) {
+        pool.frame[pool.count] = p;
+        pool.size[pool.count] = n;
+        ++pool.count;
+        return;
+    }
+    ::operator delete(p, n);
+}
+
+namespace {
 // Sums of 1/60 s frames fall a hair short of round waits (60 frames can be
 // 0.9999999999999 s); this slack keeps a 1 s wait at 60 frames, not 61.
 constexpr double kTimeSlack = 1e-6;
@@ -89,8 +134,10 @@ void Routines::resumeTimed() {
     const std::uint64_t frame = clock_.frame();
     // Waits that begin while this runs (re-registrations included) land in the
     // fresh timed_, behind the ones still waiting: order of waiting is kept.
-    resumingTimed_ = std::move(timed_);
-    timed_.clear();
+    // The two lists trade places rather than being moved, so each keeps its
+    // room and a steady frame allocates nothing.
+    resumingTimed_.clear();
+    resumingTimed_.swap(timed_);
     for (std::size_t i = 0; i < resumingTimed_.size(); ++i) {
         Waiting w = resumingTimed_[i];
         if (!w.h) continue;  // stopped meanwhile
@@ -100,18 +147,16 @@ void Routines::resumeTimed() {
         }
     }
     // What is left in resumingTimed_ still waits (and stayed reachable by stop()).
-    std::vector<Waiting> still;
-    for (const Waiting& w : resumingTimed_)
-        if (w.h) still.push_back(w);
+    std::erase_if(resumingTimed_, [](const Waiting& w) { return !w.h; });
+    resumingTimed_.insert(resumingTimed_.end(), timed_.begin(), timed_.end());
+    timed_.swap(resumingTimed_);
     resumingTimed_.clear();
-    still.insert(still.end(), timed_.begin(), timed_.end());
-    timed_ = std::move(still);
 }
 
 void Routines::resumeEndOfFrame() {
     if (endOfFrame_.empty()) return;
-    resumingEndOfFrame_ = std::move(endOfFrame_);
-    endOfFrame_.clear();
+    resumingEndOfFrame_.clear();
+    resumingEndOfFrame_.swap(endOfFrame_);
     for (std::size_t i = 0; i < resumingEndOfFrame_.size(); ++i) {
         Routine::Handle h = resumingEndOfFrame_[i];
         if (!h) continue;

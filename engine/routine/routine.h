@@ -14,6 +14,7 @@
 // a routine stopping itself included (it is destroyed when it next suspends). Per the core guidelines: no capturing
 // coroutine lambdas, no reference parameters (pass pointers or values).
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -32,6 +33,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // A routine started again and again (a looping hint, a repeated
+        // effect) reuses the frame of one that ended: see FramePool.
+        static void* operator new(std::size_t n);
+        static void operator delete(void* p, std::size_t n) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

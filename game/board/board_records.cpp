@@ -250,7 +250,11 @@ void BoardRecords::save() {
 
 void BoardRecords::write(Levels& l) {
     state_.seconds = std::round(state_.seconds * 10.0) / 10.0;
-    engine().store().setString(boardKey(l), encodeBoardState(state_));
+    // Written every few seconds of play: the key and the text keep their room.
+    saveKey_.assign("board.");
+    saveKey_ += nameOf(l);
+    encodeBoardState(state_, saveText_);
+    engine().store().setString(saveKey_, saveText_);
     unsaved_ = 0;
 }
 

@@ -148,6 +148,7 @@ private:
 
     Levels* level_ = nullptr;
     BoardState state_;
+    std::string saveKey_, saveText_;  // reused by every save
     bool won_ = false;
     bool logFull_ = false;
     bool borderLogged_ = false;  ///< the border-only view as the log last has it

@@ -133,7 +133,13 @@ bool gridNeighbours(int a, int b) {
 }
 
 std::string encodeBoardState(const BoardState& s) {
-    std::string out = "B1|";
+    std::string out;
+    encodeBoardState(s, out);
+    return out;
+}
+
+void encodeBoardState(const BoardState& s, std::string& out) {
+    out.assign("B1|");
     put(out, tenths(s.seconds));
     out += '|';
     out += std::to_string(s.drops);
@@ -155,7 +161,6 @@ std::string encodeBoardState(const BoardState& s) {
     }
     out += '|';
     putLog(out, s.log);
-    return out;
 }
 
 std::optional<BoardState> decodeBoardState(std::string_view text) {

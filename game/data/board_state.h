@@ -75,6 +75,8 @@ struct Solve {
 };
 
 std::string encodeBoardState(const BoardState& s);
+/// The same text written into `out` (replacing it), reusing its room.
+void encodeBoardState(const BoardState& s, std::string& out);
 /// The state, or nothing when the text is not one the encoder writes.
 std::optional<BoardState> decodeBoardState(std::string_view text);
 

@@ -28,6 +28,7 @@ void forEachCard(eng::Node& n, int depth, Fn&& fn) {
 }  // namespace
 
 void ListCuller::setCardShown(Levels& card, bool on) {
+    if (on) buildCardDecorations(card);
     for (eng::Node* c : card.node().children())
         if (c->activeSelf() != on) c->setActive(on);
 }

@@ -51,15 +51,12 @@ Levels& buildLevelCard(eng::Node& parent) {
     eng::Node& card = parent.createChild("Card");
     card.setSizeDelta({kCardWidth, kCardHeight});
 
-    shadow(card, "Shadow", {kCardWidth, kCardHeight}, kCardRadius, 18).node().setAnchoredPosition({0, -8});
+    // Only what holds the card's state is made here; the pure decorations
+    // (shadow, placeholder, veil, badges, strips...) wait until the card is first shown
+    // (buildCardDecorations), so a catalogue of hundreds of cards out of sight
+    // costs a fraction of the nodes.
     eng::Image& body = panel(card, "Body", {kCardWidth, kCardHeight}, color::kSurface, kCardRadius);
     body.node().stretch();
-
-    // Placeholder first: it shows through until the picture arrives.
-    eng::Image& ph = panel(body.node(), "Placeholder", picSize(), color::kPrimarySoft, kPicRadius);
-    placePicture(ph.node());
-    eng::Text& phIcon = icon(ph.node(), "Icon", "extension", 150, color::kPrimary.withAlpha(0.35f));
-    phIcon.node().stretch();
 
     eng::Node& picNode = body.node().createChild("Picture");
     placePicture(picNode);
@@ -70,31 +67,15 @@ Levels& buildLevelCard(eng::Node& parent) {
     // Locked: a veil over the picture, a lock badge and the price.
     eng::Node& lock = body.node().createChild("LockImage");
     placePicture(lock);
-    eng::Image& veil = panel(lock, "Veil", picSize(), color::kLockVeil, kPicRadius);
-    veil.node().stretch();
-    veil.raycastTarget = false;
-    eng::Image& badge = panel(lock, "Badge", {132, 132}, color::kSurface, 66);
-    place(badge.node(), {0.5f, 0.5f}, {0, 40}, {132, 132});
-    badge.raycastTarget = false;
-    icon(badge.node(), "Icon", "lock", 70, color::kPrimary).node().stretch();
     eng::Image& price = panel(lock, "Price", {230, 70}, color::kSurface.withAlpha(0.96f), 35);
     place(price.node(), {0.5f, 0.5f}, {0, -90}, {230, 70});
     price.raycastTarget = false;
-    eng::Node& coin = price.node().createChild("Coin");
-    place(coin, {0, 0.5f}, {0, 0.5f}, {14, 0}, {48, 48});
-    coin.add<eng::Image>(coinSprite(48)).raycastTarget = false;
     eng::Text& priceTxt = label(price.node(), "Label", "1000", kSmallSize, color::kInk, true);
     priceTxt.node().stretch(66, 0, 18, 0);
 
     // Open with some pieces placed: a dark strip with the bar and the percentage.
     eng::Node& bar = body.node().createChild("ProgressBar");
     theme::place(bar, {0.5f, 1}, {0.5f, 0}, {0, -kInset - float(kCardPictureSide) + 14}, {kCardPictureSide - 28.f, 62});
-    eng::Image& strip = panel(bar, "Strip", {kCardPictureSide - 28.f, 62}, color::kInk.withAlpha(0.78f), 31);
-    strip.node().stretch();
-    strip.raycastTarget = false;
-    eng::Image& track = panel(bar, "Track", {290, 18}, eng::Color::white().withAlpha(0.28f), 9);
-    place(track.node(), {0, 0.5f}, {0, 0.5f}, {26, 0}, {290, 18});
-    track.raycastTarget = false;
     eng::Image& fill = panel(bar, "Fill", {290, 18}, color::kGold, 9);
     place(fill.node(), {0, 0.5f}, {0, 0.5f}, {26, 0}, {290, 18});
     fill.raycastTarget = false;
@@ -105,13 +86,6 @@ Levels& buildLevelCard(eng::Node& parent) {
     // Completed: a green check badge on the picture's corner.
     eng::Node& done = body.node().createChild("CompletedImage");
     placePicture(done);
-    eng::Image& ring = panel(done, "Ring", {100, 100}, color::kSurface, 50);
-    place(ring.node(), {1, 1}, {0.5f, 0.5f}, {-44, -44}, {100, 100});
-    ring.raycastTarget = false;
-    eng::Image& check = panel(ring.node(), "Check", {84, 84}, color::kSuccess, 42);
-    place(check.node(), {0.5f, 0.5f}, {0, 0}, {84, 84});
-    check.raycastTarget = false;
-    icon(check.node(), "Icon", "check", 58, color::kSurface).node().stretch();
 
     eng::Text& name = label(body.node(), "Name", "", kBodySize - 4, color::kInk, true);
     theme::place(name.node(), {0.5f, 0}, {0.5f, 0}, {0, 14}, {kCardWidth - 40, 64});
@@ -134,6 +108,70 @@ Levels& buildLevelCard(eng::Node& parent) {
     btn.addListener([&lv] { lv.ClickOnPlayBtn(); });
     buildCardRecords(lv);
     return lv;
+}
+
+bool cardDecorated(const Levels& card) {
+    const auto& kids = card.node().children();
+    return !kids.empty() && kids.front()->name() == "Shadow";
+}
+
+void buildCardDecorations(Levels& card) {
+    using namespace theme;
+    if (cardDecorated(card) || !card.LockImage || !card.ProgressBar || !card.CompletedImage) return;
+    eng::Node& node = card.node();
+    // Each piece goes where the full card has it among its siblings: drawing
+    // follows the child order.
+    eng::Image& sh = shadow(node, "Shadow", {kCardWidth, kCardHeight}, kCardRadius, 18);
+    sh.node().setAnchoredPosition({0, -8});
+    sh.node().setSiblingIndex(0);
+
+    // The placeholder goes first in the body: it shows through until the picture arrives.
+    if (eng::Node* body = card.node().find("Body")) {
+        const char* iconName = card._currentData ? categoryIconName(card._currentData->_categoryName) : "extension";
+        eng::Image& ph = panel(*body, "Placeholder", picSize(), color::kPrimarySoft, kPicRadius);
+        placePicture(ph.node());
+        icon(ph.node(), "Icon", iconName, 150, color::kPrimary.withAlpha(0.35f)).node().stretch();
+        ph.node().setSiblingIndex(0);
+        ph.node().setActive(!cardHasPicture(card));
+    }
+
+    eng::Node& lock = *card.LockImage;
+    eng::Image& veil = panel(lock, "Veil", picSize(), color::kLockVeil, kPicRadius);
+    veil.node().stretch();
+    veil.raycastTarget = false;
+    veil.node().setSiblingIndex(0);
+    eng::Image& badge = panel(lock, "Badge", {132, 132}, color::kSurface, 66);
+    place(badge.node(), {0.5f, 0.5f}, {0, 40}, {132, 132});
+    badge.raycastTarget = false;
+    icon(badge.node(), "Icon", "lock", 70, color::kPrimary).node().stretch();
+    badge.node().setSiblingIndex(1);
+    if (eng::Node* price = lock.find("Price")) {
+        eng::Node& coin = price->createChild("Coin");
+        place(coin, {0, 0.5f}, {0, 0.5f}, {14, 0}, {48, 48});
+        coin.add<eng::Image>(coinSprite(48)).raycastTarget = false;
+        coin.setSiblingIndex(0);
+    }
+
+    eng::Node& bar = *card.ProgressBar;
+    eng::Image& strip = panel(bar, "Strip", {kCardPictureSide - 28.f, 62}, color::kInk.withAlpha(0.78f), 31);
+    strip.node().stretch();
+    strip.raycastTarget = false;
+    strip.node().setSiblingIndex(0);
+    eng::Image& track = panel(bar, "Track", {290, 18}, eng::Color::white().withAlpha(0.28f), 9);
+    place(track.node(), {0, 0.5f}, {0, 0.5f}, {26, 0}, {290, 18});
+    track.raycastTarget = false;
+    track.node().setSiblingIndex(1);
+
+    eng::Node& done = *card.CompletedImage;
+    eng::Image& ring = panel(done, "Ring", {100, 100}, color::kSurface, 50);
+    place(ring.node(), {1, 1}, {0.5f, 0.5f}, {-44, -44}, {100, 100});
+    ring.raycastTarget = false;
+    eng::Image& check = panel(ring.node(), "Check", {84, 84}, color::kSuccess, 42);
+    place(check.node(), {0.5f, 0.5f}, {0, 0}, {84, 84});
+    check.raycastTarget = false;
+    icon(check.node(), "Icon", "check", 58, color::kSurface).node().stretch();
+    ring.node().setSiblingIndex(0);
+    buildCardRecordsStrip(card);
 }
 
 void setCardPrice(Levels& card, int price) {
@@ -176,6 +214,7 @@ bool cardHasPicture(const Levels& card) {
 }
 
 void setCardCategory(Levels& card, CategoryName c) {
+    // A card not shown yet has no placeholder: it takes the icon of its record's category when built.
     if (eng::Node* n = card.node().find(kPlaceholderIcon))
         if (auto* t = n->get<eng::Text>()) t->setText(theme::glyph(categoryIconName(c)));
 }

@@ -27,6 +27,13 @@ inline constexpr int kCardPictureSide = 448;
 /// ClickOnPlayBtn.
 Levels& buildLevelCard(eng::Node& parent);
 
+/// Adds the card's decorations (shadow, placeholder, veil and lock badge, the price's
+/// coin, the progress strip and track, the completed badge) if it has none
+/// yet: a card is built without them and gets them when first shown.
+void buildCardDecorations(Levels& card);
+/// Whether the card has its decorations.
+bool cardDecorated(const Levels& card);
+
 /// Shows the price on the card's lock mark (after the price rule has run).
 void setCardPrice(Levels& card, int price);
 /// Gives the card its picture (a rounded copy is made here) and hides the placeholder.

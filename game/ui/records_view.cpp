@@ -122,11 +122,18 @@ void buildWinRecords(eng::Node& win) {
 }
 
 void buildCardRecords(Levels& card) {
-    using namespace theme;
     eng::Node* done = card.CompletedImage;
     if (!done) return;
     CardRecordsView& view = done->add<CardRecordsView>();
     view.card = &card;
+}
+
+void buildCardRecordsStrip(Levels& card) {
+    using namespace theme;
+    eng::Node* done = card.CompletedImage;
+    CardRecordsView* viewp = done ? done->get<CardRecordsView>() : nullptr;
+    if (!viewp || viewp->strip) return;
+    CardRecordsView& view = *viewp;
     const float w = 448 - 28;
     eng::Image& strip = panel(*done, "Records", {w, 62}, col::kInk.withAlpha(0.78f), 31);
     place(strip.node(), {0.5f, 0}, {0.5f, 0}, {0, 14}, {w, 62});
@@ -136,7 +143,6 @@ void buildCardRecords(Levels& card) {
     place(best.node(), {0, 0.5f}, {0, 0.5f}, {78, 0}, {220, 50});
     view.strip = &strip.node();
     view.best = &best;
-
     // The whole strip is the watch button: a wider target than its icon.
     eng::Text& play = icon(strip.node(), "WatchButton", "play_circle", 50, col::kSurface);
     place(play.node(), {1, 0.5f}, {1, 0.5f}, {-10, 0}, {56, 56});
@@ -151,6 +157,8 @@ void buildCardRecords(Levels& card) {
     view.button = &button;
     view.watch = &play.node();
     strip.node().setActive(false);
+    // A mark already showing is filled now; one shown later fills itself then.
+    if (done->activeInHierarchy()) view.onActiveChanged(true);
 }
 
 bool watchSolveFromCard(Levels& card) {

@@ -18,9 +18,12 @@ class Levels;
 /// win panel (filled each time the panel opens).
 void buildWinRecords(eng::Node& winPanel);
 
-/// Adds the best-time strip and the watch button to a card's completed mark
-/// (filled each time the mark shows).
+/// Readies a card's completed mark for its records (filled each time the mark shows).
 void buildCardRecords(Levels& card);
+/// Adds the best-time strip and the watch button to the mark readied by
+/// buildCardRecords, if it has none yet: done with the card's other
+/// decorations, when the card is first shown.
+void buildCardRecordsStrip(Levels& card);
 
 /// The replay layer: above the board and its buttons, below the pop-ups.
 void buildReplayOverlay(eng::Engine& e);

@@ -243,4 +243,44 @@ TEST(RoutineEngine, DestroyingTheEngineFreesWaitingRoutines) {
     EXPECT_EQ(p.use_count(), 1);
 }
 
+// A routine that starts itself again as it ends (a looping hint) next to one
+// with a much larger frame: frames of ended routines are handed on, and each
+// routine still finds its own values after every wait.
+Routine Relay(eng::Routines* r, int lap, int* laps, std::vector<int>* seen) {
+    const int mine = lap * 3 + 1;
+    co_await eng::endOfFrame();
+    co_await eng::seconds(0.5);
+    seen->push_back(mine);
+    if (++*laps < 30) r->start(Relay(r, lap + 1, laps, seen));
+}
+
+Routine Heavy(int seed, int* sum) {
+    int values[64];
+    for (int i = 0; i < 64; ++i) values[i] = seed + i;
+    co_await eng::seconds(0.25);
+    int s = 0;
+    for (int v : values) s += v;
+    *sum += s;
+}
+
+TEST_F(RoutineTest, RoutinesStartedAgainAndAgainKeepTheirOwnValues) {
+    int laps = 0, sum = 0;
+    std::vector<int> seen;
+    routines.start(Relay(&routines, 0, &laps, &seen));
+    int expected = 0;
+    for (int f = 0; f < 40 * 4; ++f) {
+        if (f % 2 == 0) {
+            routines.start(Heavy(f, &sum));
+            expected += 64 * f + 63 * 64 / 2;
+        }
+        engine.frame(0.25);
+    }
+    for (int f = 0; f < 4; ++f) engine.frame(0.25);
+    ASSERT_EQ(laps, 30);
+    ASSERT_EQ(seen.size(), 30u);
+    for (int k = 0; k < 30; ++k) EXPECT_EQ(seen[std::size_t(k)], k * 3 + 1) << "lap " << k;
+    EXPECT_EQ(sum, expected);
+    EXPECT_EQ(routines.count(), 0);
+}
+
 }  // namespace

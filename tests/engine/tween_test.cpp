@@ -2,6 +2,7 @@
 // order and chaining, killing without completion, fades, dead targets.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,43 @@ TEST_F(TweenTest, ACompletionMayDestroyItsOwnTarget) {
     EXPECT_TRUE(done);
     EXPECT_EQ(tw.count(), 0);
     tw.advance(1.f);
+}
+
+// Ended and killed tweens make room for new ones: what their actions held is
+// let go at once, and a tween started in their place starts from nothing
+// (no delay, id, ease or action left over from the one before).
+TEST_F(TweenTest, EndedTweensLetGoOfTheirActionsAndLeaveNothingToTheNext) {
+    struct Case {
+        const char* name;
+        bool kill;  // killed by id, else run to its end
+    };
+    for (const Case c : {Case{"completed", false}, Case{"killed", true}}) {
+        SCOPED_TRACE(c.name);
+        auto held = std::make_shared<int>(7);
+        int completed = 0;
+        node.setLocalScale(1.f);
+        tw.scale(node, 3.f, 0.5f)
+            .setDelay(0.25f)
+            .setId(121)
+            .setEase(Ease::OutBounce)
+            .onComplete([held, &completed] { completed += *held; });
+        EXPECT_EQ(held.use_count(), 2);
+        if (c.kill) EXPECT_EQ(tw.killId(121), 1);
+        else tw.advance(1.f);
+        EXPECT_EQ(held.use_count(), 1) << "the ended tween keeps no copy of its action";
+        EXPECT_EQ(completed, c.kill ? 0 : 7);
+        EXPECT_EQ(tw.count(), 0);
+
+        // The next tween takes the ended one's place and is only what it is told.
+        node.setLocalScale(1.f);
+        tw.scale(node, 2.f, 1.f).setEase(Ease::Linear);
+        EXPECT_FALSE(tw.isRunning(121));
+        tw.advance(0.5f);
+        EXPECT_NEAR(node.localScale().x, 1.5f, 1e-4f) << "no delay or easing left over";
+        tw.advance(0.5f);
+        EXPECT_EQ(completed, c.kill ? 0 : 7) << "no action left over";
+        EXPECT_EQ(tw.count(), 0);
+    }
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // of the next level after a win.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
 #include "engine/ui/button.h"
+#include "game/board/board_records.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -214,3 +217,89 @@ TEST(CategoryBrowser, FFCatSearchesTheRowsSamplesAndFFHomeTheHomeOrder) {
 }
 
 }  // namespace
+
+namespace cards {
+
+/// What a card's decorations look like: present at all, and in the order the
+/// drawing needs (the shadow under the body, the placeholder under the picture,
+/// the veil under the lock badge, the strip under the bar).
+bool decorated(const Levels& c) {
+    const auto& kids = c.node().children();
+    return !kids.empty() && kids.front()->name() == "Shadow";
+}
+
+std::vector<std::string> names(const eng::Node& n) {
+    std::vector<std::string> out;
+    for (const eng::Node* k : n.children()) out.push_back(k->name());
+    return out;
+}
+
+}  // namespace cards
+
+// Cards out of sight are built light; the decorations come when a card is
+// first shown, in the places the full card has them, with the card's state.
+TEST(CategoryBrowser, CardsGetTheirDecorationsWhenFirstShownAndShowTheirState) {
+    Fixture fx(uitest::opts());
+    int light = 0;
+    for (Levels* c : browser()._allLevel) {
+        const bool body = uitest::child(c->node(), "Body").activeSelf();
+        light += !body;
+        EXPECT_EQ(cards::decorated(*c), body) << c->_currentData->_levelName;
+    }
+    EXPECT_GT(light, fx.levelCount() / 2) << "most cards start without decorations";
+
+    enum class State { Locked, Progress, Completed };
+    struct Case {
+        State state;
+        const char* shownMark;  // the one mark the card shows
+    };
+    const Case cases[] = {{State::Locked, "LockImage"}, {State::Progress, "ProgressBar"}, {State::Completed, "CompletedImage"}};
+    // Cards far down the home list, never shown yet, and far from each other
+    // (showing one also shows its neighbours).
+    std::vector<Levels*> far;
+    const auto& all = browser()._allLevel;
+    for (std::size_t i = all.size(); i-- > 0 && far.size() < 3;)
+        if (!cards::decorated(*all[i]) && !all[i]->_currentData->_isFree &&
+            std::all_of(far.begin(), far.end(),
+                        [&](const Levels* f) { return std::abs(f->_homeIndex - all[i]->_homeIndex) >= 16; }))
+            far.push_back(all[i]);
+    ASSERT_EQ(far.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Case& k = cases[i];
+        Levels& c = *far[i];
+        SCOPED_TRACE(k.shownMark);
+        if (k.state == State::Progress) {
+            c.SetLevelLockUnlock(1);
+            c.LevelData(std::string(9, '1') + std::string(27, '0'));
+        } else if (k.state == State::Completed) {
+            fx.store().setInt(j36::BoardRecords::bestKey(c), 754);  // 75.4 s
+            c.SetLevelLockUnlock(2);
+        }
+        ASSERT_FALSE(cards::decorated(c));
+        uitest::bringIntoView(fx, c);
+        ASSERT_TRUE(uitest::shown(&uitest::child(c.node(), "Body")));
+        ASSERT_TRUE(cards::decorated(c));
+        EXPECT_EQ(cards::names(c.node()).front(), "Shadow");
+        EXPECT_EQ(cards::names(uitest::child(c.node(), "Body")).front(), "Placeholder");
+        EXPECT_EQ(cards::names(*c.LockImage), (std::vector<std::string>{"Veil", "Badge", "Price"}));
+        EXPECT_EQ(cards::names(uitest::child(*c.LockImage, "Price")), (std::vector<std::string>{"Coin", "Label"}));
+        EXPECT_EQ(cards::names(*c.ProgressBar), (std::vector<std::string>{"Strip", "Track", "Fill", "Percent"}));
+        EXPECT_EQ(cards::names(*c.CompletedImage), (std::vector<std::string>{"Ring", "Records"}));
+        for (const char* mark : {"LockImage", "ProgressBar", "CompletedImage"}) {
+            EXPECT_EQ(uitest::shown(&uitest::child(c.node(), std::string("Body/") + mark)),
+                      std::string(mark) == k.shownMark)
+                << mark;
+        }
+        if (k.state == State::Progress) {
+            EXPECT_EQ(c._progressAmount->text(), "25%");
+        }
+        if (k.state == State::Completed) {
+            eng::Node& strip = uitest::child(*c.CompletedImage, "Records");
+            EXPECT_TRUE(uitest::shown(&strip)) << "a completed card with a best time shows it";
+            EXPECT_EQ(uitest::child(strip, "Best").get<eng::Text>()->text().rfind("Best ", 0), 0u);
+        }
+        // Shown once, the card keeps its decorations out of sight again.
+        uitest::bringIntoView(fx, *browser()._allLevel.front());
+        EXPECT_TRUE(cards::decorated(c));
+    }
+}
