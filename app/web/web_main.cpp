@@ -65,9 +65,12 @@ struct App {
 };
 
 App* g_app = nullptr;
+bool g_inFrame = false;
 
 void frame(void*) {
     App& a = *g_app;
+    if (g_inFrame) return;
+    g_inFrame = true;
     const double now = emscripten_get_now() / 1000.0;
     double dt = a.last > 0 ? now - a.last : 1.0 / 60.0;
     a.last = now;
@@ -87,6 +90,7 @@ void frame(void*) {
         a.levelOpenMs = asked >= 0 ? end - asked : -1;
         a.levelFrameMs = end - now * 1000.0;
     }
+    g_inFrame = false;
 }
 
 // --- a probe for the browser tests: what the player would see, in CSS pixels ---
@@ -180,6 +184,12 @@ int main() {
     e.setHaptics(std::make_unique<eng::WebHaptics>());
     auto assets = std::make_unique<eng::WebAssetFetch>("/assets/fetched.txt");
     a.assets = assets.get();
+    // A level waits on its picture: the frame that sets it up runs the moment
+    // the bytes land, not at the next animation frame (up to two frames later).
+    // Card pictures arrive by the dozen and can wait for their frame.
+    assets->onArrival = [](const std::string& path) {
+        if (path.find("/levels/thumbs/") == std::string::npos && !eng::web::pageHidden()) frame(nullptr);
+    };
     e.setAssets(std::move(assets));
 
     a.display = std::make_unique<eng::CanvasDisplay>("#canvas");
