@@ -21,6 +21,8 @@
 #include "engine/platform/web/web_page.h"
 #include "engine/platform/web/web_store.h"
 #include "engine/scene/node.h"
+#include "engine/render/picture.h"
+#include "game/board/cutter.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
 #include "game/game.h"
@@ -62,6 +64,7 @@ struct App {
     int loads = 0;
     double levelOpenMs = -1;
     double levelFrameMs = -1;  ///< of which the frame that decoded, cut and drew it
+    bool cutterWarm = false;
 };
 
 App* g_app = nullptr;
@@ -89,6 +92,23 @@ void frame(void*) {
         const double asked = l && l->_currentData ? a.assets->requestedAt(l->_currentData->picturePath) : -1;
         a.levelOpenMs = asked >= 0 ? end - asked : -1;
         a.levelFrameMs = end - now * 1000.0;
+    }
+    // The browser runs code it has not seen before unoptimised, and the first
+    // cut of a picture took twice as long as later ones: the first level
+    // opened visibly slower. One throwaway cut, in the first still frame on
+    // the home screen before any level, gets the cutter optimised while the
+    // player is choosing.
+    if (!a.cutterWarm && a.engine->framesDrawn() == drawnBefore) {
+        auto* ui = j36::Puzzles_UIManager::Instance;
+        auto* board = j36::GameLevelManager::Instance;
+        if (board && board->loadCount() > 0) {
+            a.cutterWarm = true;
+        } else if (ui && ui->_homePanel && ui->_homePanel->activeInHierarchy() &&
+                   !(ui->_splashPanel && ui->_splashPanel->activeInHierarchy())) {
+            a.cutterWarm = true;
+            const eng::Picture blank(64, 64);
+            (void)j36::cutPieces(blank, j36::shapeSeedFor("warm-up"));
+        }
     }
     g_inFrame = false;
 }
