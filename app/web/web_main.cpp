@@ -21,6 +21,8 @@
 #include "engine/platform/web/web_page.h"
 #include "engine/platform/web/web_store.h"
 #include "engine/scene/node.h"
+#include "engine/render/picture.h"
+#include "game/board/cutter.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
 #include "game/game.h"
@@ -62,12 +64,16 @@ struct App {
     int loads = 0;
     double levelOpenMs = -1;
     double levelFrameMs = -1;  ///< of which the frame that decoded, cut and drew it
+    bool cutterWarm = false;
 };
 
 App* g_app = nullptr;
+bool g_inFrame = false;
 
 void frame(void*) {
     App& a = *g_app;
+    if (g_inFrame) return;
+    g_inFrame = true;
     const double now = emscripten_get_now() / 1000.0;
     double dt = a.last > 0 ? now - a.last : 1.0 / 60.0;
     a.last = now;
@@ -87,6 +93,24 @@ void frame(void*) {
         a.levelOpenMs = asked >= 0 ? end - asked : -1;
         a.levelFrameMs = end - now * 1000.0;
     }
+    // The browser runs code it has not seen before unoptimised, and the first
+    // cut of a picture took twice as long as later ones: the first level
+    // opened visibly slower. One throwaway cut, in the first still frame on
+    // the home screen before any level, gets the cutter optimised while the
+    // player is choosing.
+    if (!a.cutterWarm && a.engine->framesDrawn() == drawnBefore) {
+        auto* ui = j36::Puzzles_UIManager::Instance;
+        auto* board = j36::GameLevelManager::Instance;
+        if (board && board->loadCount() > 0) {
+            a.cutterWarm = true;
+        } else if (ui && ui->_homePanel && ui->_homePanel->activeInHierarchy() &&
+                   !(ui->_splashPanel && ui->_splashPanel->activeInHierarchy())) {
+            a.cutterWarm = true;
+            const eng::Picture blank(64, 64);
+            (void)j36::cutPieces(blank, j36::shapeSeedFor("warm-up"));
+        }
+    }
+    g_inFrame = false;
 }
 
 // --- a probe for the browser tests: what the player would see, in CSS pixels ---
@@ -180,6 +204,12 @@ int main() {
     e.setHaptics(std::make_unique<eng::WebHaptics>());
     auto assets = std::make_unique<eng::WebAssetFetch>("/assets/fetched.txt");
     a.assets = assets.get();
+    // A level waits on its picture: the frame that sets it up runs the moment
+    // the bytes land, not at the next animation frame (up to two frames later).
+    // Card pictures arrive by the dozen and can wait for their frame.
+    assets->onArrival = [](const std::string& path) {
+        if (path.find("/levels/thumbs/") == std::string::npos && !eng::web::pageHidden()) frame(nullptr);
+    };
     e.setAssets(std::move(assets));
 
     a.display = std::make_unique<eng::CanvasDisplay>("#canvas");

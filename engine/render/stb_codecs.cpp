@@ -13,6 +13,12 @@
 // Far above any phone photo; a header claiming more is refused before any
 // pixel memory is taken.
 #define STBI_MAX_DIMENSIONS 16384
+#if defined(__EMSCRIPTEN__) && defined(__SSE2__)
+// The decoder only takes its SSE2 paths on an x86 target; in the browser the
+// same intrinsics run as wasm SIMD, so it is told it is on one. The SIMD and
+// plain loops give the same pixels, and the desktop runs the SIMD ones too.
+#define STBI__X64_TARGET
+#endif
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 

@@ -34,6 +34,10 @@ void onFetched(emscripten_fetch_t* f) {
         log::error("Cannot download " + d->path + (f->status ? ": HTTP " + std::to_string(f->status) : ": network error"));
     }
     emscripten_fetch_close(f);
+    // The hook may run a frame, whose poll() frees d: nothing of d after this.
+    WebAssetFetch* owner = d->owner;
+    const std::string path = d->path;
+    if (owner->onArrival) owner->onArrival(path);
 }
 
 }  // namespace

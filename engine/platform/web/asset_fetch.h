@@ -3,13 +3,15 @@
 // pictures) are fetched from the page's folder when first needed — the
 // in-memory path "/assets/x" is the address "assets/x" beside the page — and
 // written into the in-memory file system, then their completions run from
-// poll(). Several requests for one file share one download; a file that
-// failed is tried again on the next request.
+// poll() (onArrival lets the page run that frame the moment the bytes land).
+// Several requests for one file share one download; a file that failed is
+// tried again on the next request.
 //
 // The page brings a list of the files it fetches later (one path a line),
 // each present from the start with its first bytes only (enough for the
 // catalogue to check a picture's format and size); ready() is false for
 // those until the whole file is there. Main thread only.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,6 +29,9 @@ public:
     void fetch(const std::string& path, Done done) override;
     bool ready(const std::string& path) const override;
     void poll() override;
+    /// Called as soon as a download has finished (outside any frame), so the
+    /// page can run a frame at once instead of waiting for the next one.
+    std::function<void(const std::string& path)> onArrival;
     /// When (emscripten_get_now, ms) the file was last asked for and had to be
     /// downloaded; negative when it never was (benchmarks).
     double requestedAt(const std::string& path) const;
