@@ -20,7 +20,7 @@ struct FramePool {
     int count = 0;
     bool closed = false;  // the thread is ending: frames freed from now on go straight back
     ~FramePool() {
-        for (int i = 0; i < count; ++i) ::operator delete(frame[i], size[i]);
+        for (int i = 0; i < count; ++i) ::operator delete(frame[i]);  // unsized: clang does not declare the sized form by default
         count = 0;
         closed = true;
     }
@@ -50,7 +50,7 @@ void Routine::promise_type::operator delete(void* p, std::size_t n) noexcept {
         ++pool.count;
         return;
     }
-    ::operator delete(p, n);
+    ::operator delete(p);
 }
 
 namespace {
