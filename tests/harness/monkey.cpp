@@ -467,9 +467,11 @@ private:
         }
 
         // Once the pointer has been up a while and nothing moves: loose pieces inside the
-        // canvas, placed ones on their targets. Only while the board is on screen: a level left
-        // in the middle of a snap is laid out afresh when it opens again.
-        if (ptr.held || !u._gamePlayPanel || !u._gamePlayPanel->activeInHierarchy()) {
+        // canvas, placed ones on their targets. Only while the board is on screen and no solve
+        // replays: a level left in the middle of a snap is laid out afresh when it opens again.
+        // A replay of a solve flies pieces in from the tray, wherever it is scrolled: those are
+        // no player's drops.
+        if (ptr.held || !u._gamePlayPanel || !u._gamePlayPanel->activeInHierarchy() || b.replaying()) {
             settledFrames_ = 0;
             return;
         }
