@@ -28,20 +28,8 @@ using namespace eng;
 
 namespace {
 
-RendererConfig headless(int w, int h) {
-    RendererConfig c;
-    c.headless = true;
-    c.windowWidth = w;
-    c.windowHeight = h;
-    return c;
-}
-
-Node& place(Node& parent, const std::string& name, Vec2 pos, Vec2 size) {
-    Node& n = parent.createChild(name);
-    n.setAnchoredPosition(pos);
-    n.setSize(size);
-    return n;
-}
+using j36test::headless;
+using j36test::place;
 
 /// Index of the first differing pixel, or -1.
 long firstDifference(const Picture& a, const Picture& b) {

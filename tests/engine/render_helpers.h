@@ -1,6 +1,7 @@
 #pragma once
 // Shared bits of the renderer, text and effect tests: font paths, scratch
-// files, procedural test pictures and a tolerant picture comparison.
+// files, procedural test pictures, a tolerant picture comparison, a headless
+// renderer's settings and a sized child node.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/desktop/renderer.h"
 #include "engine/render/picture.h"
+#include "engine/scene/node.h"
 
 namespace j36test {
 
@@ -54,6 +57,23 @@ inline PictureDiff comparePictures(const eng::Picture& a, const eng::Picture& b,
             if (m > tolerance) ++d.overTolerance;
         }
     return d;
+}
+
+/// A headless renderer of w x h output pixels.
+inline eng::RendererConfig headless(int w, int h) {
+    eng::RendererConfig c;
+    c.headless = true;
+    c.windowWidth = w;
+    c.windowHeight = h;
+    return c;
+}
+
+/// A child at `pos` (canvas units from the parent's centre, y up) of `size`.
+inline eng::Node& place(eng::Node& parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size) {
+    eng::Node& n = parent.createChild(name);
+    n.setAnchoredPosition(pos);
+    n.setSize(size);
+    return n;
 }
 
 }  // namespace j36test

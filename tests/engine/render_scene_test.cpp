@@ -25,21 +25,8 @@ using namespace eng;
 
 namespace {
 
-RendererConfig headless(int w, int h) {
-    RendererConfig c;
-    c.headless = true;
-    c.windowWidth = w;
-    c.windowHeight = h;
-    return c;
-}
-
-/// A child at `pos` (canvas units from the parent's centre, y up) of `size`.
-Node& place(Node& parent, const std::string& name, Vec2 pos, Vec2 size) {
-    Node& n = parent.createChild(name);
-    n.setAnchoredPosition(pos);
-    n.setSize(size);
-    return n;
-}
+using j36test::headless;
+using j36test::place;
 
 Image& flat(Node& parent, const std::string& name, Vec2 pos, Vec2 size, Color c) {
     Image& img = place(parent, name, pos, size).add<Image>();
