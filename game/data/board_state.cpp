@@ -124,6 +124,14 @@ bool parseLog(std::string_view field, double seconds, std::vector<Drop>& log) {
     return true;
 }
 
+/// The fields every kept value starts with after its tag: time, drops and the
+/// pieces placed when the log began.
+bool parseHead(const std::vector<std::string_view>& f, double& seconds, int& drops, std::string& start) {
+    if (!toTime(f[1], seconds) || !toInt(f[2], drops) || drops > kMaxDrops || !validStart(f[3])) return false;
+    start = std::string(f[3]);
+    return true;
+}
+
 }  // namespace
 
 bool gridNeighbours(int a, int b) {
@@ -168,9 +176,7 @@ std::optional<BoardState> decodeBoardState(std::string_view text) {
     const auto f = split(text, '|');
     if (f.size() != 7 || f[0] != "B1") return std::nullopt;
     BoardState s;
-    if (!toTime(f[1], s.seconds) || !toInt(f[2], s.drops) || s.drops > kMaxDrops || !validStart(f[3]))
-        return std::nullopt;
-    s.start = std::string(f[3]);
+    if (!parseHead(f, s.seconds, s.drops, s.start)) return std::nullopt;
     bool seen[kBoardPieces] = {};
     for (std::string_view item : split(f[4], ';')) {
         const auto v = split(item, ',');
@@ -210,9 +216,7 @@ std::optional<Solve> decodeSolve(std::string_view text) {
     const auto f = split(text, '|');
     if (f.size() != 5 || f[0] != "S1") return std::nullopt;
     Solve s;
-    if (!toTime(f[1], s.seconds) || !toInt(f[2], s.drops) || s.drops > kMaxDrops || !validStart(f[3]))
-        return std::nullopt;
-    s.start = std::string(f[3]);
+    if (!parseHead(f, s.seconds, s.drops, s.start)) return std::nullopt;
     if (!parseLog(f[4], s.seconds, s.log)) return std::nullopt;
     return s;
 }
