@@ -40,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     card.SetLevelData(rec, 0);
     card.SetLockUnlockBaseOnData();
     const std::string shown = card.LevelData();
-    if (shown.size() != std::size_t(j36::kProgressLength)) j36fuzz::broken("the progress string read back is not 36 long");
+    if (shown.size() != std::size_t(j36::kGrid.pieces())) j36fuzz::broken("the progress string read back is not 36 long");
     for (int k : card.FindSetIndex())
-        if (k < 0 || k >= j36::kProgressLength) j36fuzz::broken("a placed piece outside the grid");
+        if (k < 0 || k >= j36::kGrid.pieces()) j36fuzz::broken("a placed piece outside the grid");
     card.SaveBlockData(piece);
     const std::string stored = store.getString(card.progressKey(), "");
-    if (piece >= 0 && piece < j36::kProgressLength) {
-        if (stored.size() != std::size_t(j36::kProgressLength)) j36fuzz::broken("a stored progress string not 36 long");
+    if (piece >= 0 && piece < j36::kGrid.pieces()) {
+        if (stored.size() != std::size_t(j36::kGrid.pieces())) j36fuzz::broken("a stored progress string not 36 long");
         if (stored[std::size_t(piece)] != '1') j36fuzz::broken("a placed piece was not stored");
     }
     return 0;

@@ -119,14 +119,14 @@ void BoardRecords::onLevelLoaded(Levels& l) {
 bool BoardRecords::applyState(const BoardState& s) {
     GameLevelManager* glm = GameLevelManager::Instance;
     eng::Node* board = boardNode();
-    if (!glm || !board || glm->_player.size() != std::size_t(kBoardPieces) || !level_) return false;
+    if (!glm || !board || glm->_player.size() != std::size_t(kGrid.pieces()) || !level_) return false;
     // Check everything before moving anything: a state that does not fit
     // leaves the freshly loaded board as it is.
     const std::string progress = level_->LevelData();
-    for (int k = 0; k < kBoardPieces; ++k)
+    for (int k = 0; k < kGrid.pieces(); ++k)
         if (s.start[std::size_t(k)] == '1' && progress[std::size_t(k)] != '1') return false;
-    bool onBoard[kBoardPieces] = {};
-    for (int k = 0; k < kBoardPieces; ++k) onBoard[k] = glm->_player[std::size_t(k)]->_isSet;
+    bool onBoard[kGrid.pieces()] = {};
+    for (int k = 0; k < kGrid.pieces(); ++k) onBoard[k] = glm->_player[std::size_t(k)]->_isSet;
     for (const LoosePiece& lp : s.loose) {
         if (glm->_player[std::size_t(lp.index)]->_isSet) return false;
         onBoard[lp.index] = true;
@@ -290,7 +290,7 @@ bool BoardRecords::counting() const {
     if (ui->_isgameWin || !ui->_gamePlayPanel || !ui->_gamePlayPanel->activeInHierarchy()) return false;
     if (ui->_loadLevelIMG && ui->_loadLevelIMG->node().activeInHierarchy()) return false;
     if (!engine().input().inFront()) return false;
-    return placedCount(*glm) < kBoardPieces;
+    return placedCount(*glm) < kGrid.pieces();
 }
 
 void BoardRecords::update() {
@@ -366,7 +366,7 @@ eng::Routine BoardRecords::runReplay() {
 void BoardRecords::replayDrop(const Drop& d, bool animate) {
     GameLevelManager* glm = GameLevelManager::Instance;
     GameManagerS* gm = GameManagerS::Instance;
-    if (!glm || !gm || glm->_player.size() != std::size_t(kBoardPieces)) return;
+    if (!glm || !gm || glm->_player.size() != std::size_t(kGrid.pieces())) return;
     gamePlayerMovement& p = *glm->_player[std::size_t(d.index)];
     eng::Tweens& tw = engine().tweens();
     if (d.border) {

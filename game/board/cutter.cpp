@@ -151,8 +151,8 @@ inline Field evalKnob(const Knob& k, float u, float v) {
 
 struct Cut {
     // vertical[line 1..5][row 0..5], horizontal[line 1..5][column 0..5]; index 0 unused.
-    Knob vertical[kGridSize][kGridSize];
-    Knob horizontal[kGridSize][kGridSize];
+    Knob vertical[kGrid.side()][kGrid.side()];
+    Knob horizontal[kGrid.side()][kGrid.side()];
 };
 
 Cut makeCut(std::uint64_t seed) {
@@ -171,10 +171,10 @@ Cut makeCut(std::uint64_t seed) {
         k.invFillet = 1.f / k.fillet;
         return k;
     };
-    for (int line = 1; line < kGridSize; ++line)
-        for (int s = 0; s < kGridSize; ++s) cut.vertical[line][s] = make(line, s);
-    for (int line = 1; line < kGridSize; ++line)
-        for (int s = 0; s < kGridSize; ++s) cut.horizontal[line][s] = make(line, s);
+    for (int line = 1; line < kGrid.side(); ++line)
+        for (int s = 0; s < kGrid.side(); ++s) cut.vertical[line][s] = make(line, s);
+    for (int line = 1; line < kGrid.side(); ++line)
+        for (int s = 0; s < kGrid.side(); ++s) cut.horizontal[line][s] = make(line, s);
     return cut;
 }
 
@@ -437,7 +437,7 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
                  eng::Picture& atlas, int ax, int ay) {
     const float xL = float(col) * kCell, xR = xL + kCell;
     const float yT = float(row) * kCell, yB = yT + kCell;
-    const bool hasL = col > 0, hasR = col < kGridSize - 1, hasT = row > 0, hasB = row < kGridSize - 1;
+    const bool hasL = col > 0, hasR = col < kGrid.side() - 1, hasT = row > 0, hasB = row < kGrid.side() - 1;
     const std::uint32_t* bp = board.pixels();
     std::uint32_t* ap = atlas.pixels();
     const int bw = board.width(), aw = atlas.width();
@@ -607,14 +607,14 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     const std::shared_ptr<eng::Picture>& board = scaler.out;
     const Cut cut = makeCut(shapeSeed);
 
-    PieceFrame frames[kPieceCount];
-    for (int k = 0; k < kPieceCount; ++k) {
-        const int row = k / kGridSize, col = k % kGridSize;
+    PieceFrame frames[kGrid.pieces()];
+    for (int k = 0; k < kGrid.pieces(); ++k) {
+        const int row = kGrid.row(k), col = kGrid.column(k);
         // Only the knobs of the piece's own four edges can reach out of its cell.
         const int ml = sideMargin(col > 0 ? &cut.vertical[col][row] : nullptr, false);
-        const int mr = sideMargin(col < kGridSize - 1 ? &cut.vertical[col + 1][row] : nullptr, true);
+        const int mr = sideMargin(col < kGrid.side() - 1 ? &cut.vertical[col + 1][row] : nullptr, true);
         const int mt = sideMargin(row > 0 ? &cut.horizontal[row][col] : nullptr, false);
-        const int mb = sideMargin(row < kGridSize - 1 ? &cut.horizontal[row + 1][col] : nullptr, true);
+        const int mb = sideMargin(row < kGrid.side() - 1 ? &cut.horizontal[row + 1][col] : nullptr, true);
         frames[k] = {col * kCellPixels - ml, row * kCellPixels - mt, kCellPixels + ml + mr, kCellPixels + mt + mb};
     }
 
@@ -622,11 +622,11 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     // filtering at half size never pulls in a neighbour.
     constexpr int kGutter = 2;
     int atlasW = 0, atlasH = kGutter;
-    int shelfY[kGridSize];
-    for (int row = 0; row < kGridSize; ++row) {
+    int shelfY[kGrid.side()];
+    for (int row = 0; row < kGrid.side(); ++row) {
         int x = kGutter, hMax = 0;
-        for (int col = 0; col < kGridSize; ++col) {
-            const PieceFrame& f = frames[row * kGridSize + col];
+        for (int col = 0; col < kGrid.side(); ++col) {
+            const PieceFrame& f = frames[kGrid.index(row, col)];
             x += f.w + kGutter;
             hMax = std::max(hMax, f.h);
         }
@@ -639,12 +639,12 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     // here, so the atlas is not cleared twice.
     set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH, eng::Picture::Unset{});
 
-    int atlasX[kPieceCount];
-    for (int row = 0; row < kGridSize; ++row) {
+    int atlasX[kGrid.pieces()];
+    for (int row = 0; row < kGrid.side(); ++row) {
         int x = kGutter;
-        for (int col = 0; col < kGridSize; ++col) {
-            atlasX[row * kGridSize + col] = x;
-            x += frames[row * kGridSize + col].w + kGutter;
+        for (int col = 0; col < kGrid.side(); ++col) {
+            atlasX[kGrid.index(row, col)] = x;
+            x += frames[kGrid.index(row, col)].w + kGutter;
         }
     }
     {
@@ -655,12 +655,12 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
         };
         for (int y = 0; y < atlasH; ++y) {
             int row = -1;  // the shelf whose pieces may cover this atlas row
-            for (int r = 0; r < kGridSize; ++r)
+            for (int r = 0; r < kGrid.side(); ++r)
                 if (y >= shelfY[r]) row = r;
             int x = 0;
             if (row >= 0)
-                for (int col = 0; col < kGridSize; ++col) {
-                    const int k = row * kGridSize + col;
+                for (int col = 0; col < kGrid.side(); ++col) {
+                    const int k = kGrid.index(row, col);
                     if (y >= shelfY[row] + frames[k].h) continue;
                     clear(y, x, atlasX[k]);
                     x = atlasX[k] + frames[k].w;
@@ -675,7 +675,7 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     // atlas (gutters between them).
     std::vector<std::atomic<bool>> bandDone(std::size_t(scaler.bands));
     for (auto& d : bandDone) d.store(false, std::memory_order_relaxed);
-    inParallel(scaler.bands + kPieceCount, [&](int job) {
+    inParallel(scaler.bands + kGrid.pieces(), [&](int job) {
         if (job < scaler.bands) {
             scaler.band(job);
             bandDone[std::size_t(job)].store(true, std::memory_order_release);
@@ -686,13 +686,13 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
         const PieceFrame& f = frames[k];
         for (int b = scaler.bandOf(f.y0); b <= scaler.bandOf(f.y0 + f.h - 1); ++b)
             bandDone[std::size_t(b)].wait(false, std::memory_order_acquire);
-        renderPiece(cut, *board, k / kGridSize, k % kGridSize, f, *set.atlas, atlasX[k], shelfY[k / kGridSize]);
+        renderPiece(cut, *board, kGrid.row(k), kGrid.column(k), f, *set.atlas, atlasX[k], shelfY[kGrid.row(k)]);
     });
 
-    for (int row = 0; row < kGridSize; ++row) {
+    for (int row = 0; row < kGrid.side(); ++row) {
         int x = kGutter;
-        for (int col = 0; col < kGridSize; ++col) {
-            const int k = row * kGridSize + col;
+        for (int col = 0; col < kGrid.side(); ++col) {
+            const int k = kGrid.index(row, col);
             const PieceFrame& f = frames[k];
             eng::Sprite& sp = set.pieces[std::size_t(k)];
             sp.picture = set.atlas;

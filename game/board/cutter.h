@@ -24,13 +24,12 @@
 #include <string>
 
 #include "engine/render/picture.h"
+#include "game/core/grid.h"
 
 namespace j36 {
 
-inline constexpr int kGridSize = 6;
-inline constexpr int kPieceCount = kGridSize * kGridSize;
 inline constexpr int kBoardPixels = 960;  ///< side of the finished picture, pixels = canvas units
-inline constexpr int kCellPixels = kBoardPixels / kGridSize;  ///< 160
+inline constexpr int kCellPixels = kBoardPixels / kGrid.side();  ///< 160
 /// The farthest a tab reaches past its cell's edge, in pixels, anti-aliased
 /// rim included. A piece sprite is therefore between kCellPixels and
 /// kCellPixels + 2 * kMaxTabPixels on each side.
@@ -46,7 +45,7 @@ struct PieceSet {
     /// its cell plus the tabs that stick out, with no empty margin beyond; the
     /// pivot is the cell's centre (normalised, y up), so a piece drawn with
     /// its pivot on its cell's centre sits exactly where it belongs.
-    std::array<eng::Sprite, kPieceCount> pieces;
+    std::array<eng::Sprite, std::size_t(kGrid.pieces())> pieces;
 
     bool valid() const { return atlas != nullptr; }
 };
@@ -68,7 +67,7 @@ std::uint64_t shapeSeedFor(const std::string& levelName);
 /// Where piece k's cell lies on the finished picture, in its pixels (y down
 /// from the top).
 inline eng::Rect cellRect(int k) {
-    return {float((k % kGridSize) * kCellPixels), float((k / kGridSize) * kCellPixels), float(kCellPixels),
+    return {float(kGrid.column(k) * kCellPixels), float(kGrid.row(k) * kCellPixels), float(kCellPixels),
             float(kCellPixels)};
 }
 

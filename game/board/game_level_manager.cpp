@@ -63,7 +63,7 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
         loadedRecord_->_allLevelSprite.shrink_to_fit();
     }
     loadedRecord_ = &rec;
-    if (rec._allLevelSprite.size() == std::size_t(kPieceCount) && rec._finalImage.valid()) return true;
+    if (rec._allLevelSprite.size() == std::size_t(kGrid.pieces()) && rec._finalImage.valid()) return true;
     std::shared_ptr<eng::Picture> pic = rec.picturePath.empty() ? nullptr : eng::loadPicture(rec.picturePath);
     if (!pic) {
         eng::log::error("Level " + rec._levelName + ": picture could not be read, using a plain one");
@@ -83,11 +83,11 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
 void GameLevelManager::Loadlevel(Levels* l) {
     [[maybe_unused]] GameManagerS* gm = GameManagerS::Instance;
     assert(gm && gm->_scrollBarContainer && _targetParent && "the board scene is not built");
-    assert(_player.size() == std::size_t(kPieceCount) && _targetParent->childCount() == std::size_t(kPieceCount));
+    assert(_player.size() == std::size_t(kGrid.pieces()) && _targetParent->childCount() == std::size_t(kGrid.pieces()));
     if (!l || !l->_currentData) return;
     const LevelData& rec = *l->_currentData;
     const std::uint64_t ticket = ++loadTicket_;
-    const bool cut = rec._allLevelSprite.size() == std::size_t(kPieceCount) && rec._finalImage.valid();
+    const bool cut = rec._allLevelSprite.size() == std::size_t(kGrid.pieces()) && rec._finalImage.valid();
     if (cut || rec.picturePath.empty()) {
         loadNow(l);
         return;
@@ -157,13 +157,9 @@ void GameLevelManager::loadNow(Levels* l) {
     const int count = int(_player.size());
     for (int k = 0; k < count; ++k) {
         gamePlayerMovement* p = _player[std::size_t(k)];
-        const int c = k % kGridSize;
-        p->_isBorderPlayer = k < kGridSize || k >= count - kGridSize || c == 0 || c == kGridSize - 1;
+        p->_isBorderPlayer = kGrid.isBorder(k);
         p->_aroundPlayer.clear();
-        if (c != 0) p->_aroundPlayer.push_back(_player[std::size_t(k - 1)]);
-        if (c != kGridSize - 1) p->_aroundPlayer.push_back(_player[std::size_t(k + 1)]);
-        if (k >= kGridSize) p->_aroundPlayer.push_back(_player[std::size_t(k - kGridSize)]);
-        if (k < count - kGridSize) p->_aroundPlayer.push_back(_player[std::size_t(k + kGridSize)]);
+        for (int n : kGrid.neighbours(k)) p->_aroundPlayer.push_back(_player[std::size_t(n)]);
     }
 
     if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ResetAllBtnOnLeveStart();
@@ -197,12 +193,12 @@ void GameLevelManager::SetSortingOrder() {
     GameManagerS* gm = GameManagerS::Instance;
     if (!gm || !gm->_setPlayerParent) return;
     eng::Node* board = gm->_setPlayerParent;
-    gamePlayerMovement* placed[kMaxPieces];
-    gamePlayerMovement* loose[kMaxPieces];
+    gamePlayerMovement* placed[Grid::kMaxPieces];
+    gamePlayerMovement* loose[Grid::kMaxPieces];
     int np = 0, nl = 0;
     for (eng::Node* child : board->children()) {
         gamePlayerMovement* p = child->get<gamePlayerMovement>();
-        if (!p || np + nl >= kMaxPieces) continue;
+        if (!p || np + nl >= Grid::kMaxPieces) continue;
         if (p->_isSet) placed[np++] = p;
         else loose[nl++] = p;
     }
@@ -324,11 +320,11 @@ void GameLevelManager::CheckDragPlayerOverlaping() {
         Box3 box;
         eng::Vec3 pos, target;
     };
-    Entry list[kMaxPieces];
+    Entry list[Grid::kMaxPieces];
     int n = 0;
     for (eng::Node* child : gm->_setPlayerParent->children()) {
         gamePlayerMovement* p = child->get<gamePlayerMovement>();
-        if (!p || n >= kMaxPieces) continue;
+        if (!p || n >= Grid::kMaxPieces) continue;
         // Each piece's box and positions once per check, not once per pair.
         list[n++] = {p, child->activeSelf(), worldBox(*child), child->worldPosition(),
                      p->_targettrans ? p->_targettrans->worldPosition() : eng::Vec3{}};

@@ -1,5 +1,5 @@
 #pragma once
-// One puzzle piece. There are 36 for the whole run, reset and reused by every
+// One puzzle piece. There are kGrid.pieces() for the whole run, reset and reused by every
 // level load. A piece is in the tray (child of the tray content, scale 0.5),
 // loose on the board (child of the board, scale 1) or placed on its target.
 //
@@ -120,7 +120,7 @@ private:
 };
 
 inline int pieceSlot(const gamePlayerMovement* p) {
-    assert(p && p->slot() >= 0 && p->slot() < kMaxPieces && "piece slot out of range");
+    assert(p && p->slot() >= 0 && p->slot() < Grid::kMaxPieces && "piece slot out of range");
     return p->slot();
 }
 

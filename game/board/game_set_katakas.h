@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scene/component.h"
+#include "game/core/grid.h"
 
 namespace eng {
 class Node;
@@ -15,7 +16,7 @@ namespace j36 {
 
 class GAmeSetKatakas : public eng::Component {
 public:
-    int _mazesize = 6;        ///< cells per row and per column
+    int _mazesize = kGrid.side();  ///< cells per row and per column (the board's grid)
     float _rectSize = 160.f;  ///< side of a cell, canvas units
 
     /// The cells left of `index` in its row, nearest first.

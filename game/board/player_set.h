@@ -1,38 +1,38 @@
 #pragma once
-// Small containers keyed by piece, for the 36 pieces of the board.
+// Small containers keyed by piece.
 //
-// Every piece has a fixed slot 0..35 given when the scene is built (unlike its
-// grid index, which a level load reassigns), so a set is a 64-bit mask plus
-// the members in insertion order (the order in which the group walks meet
-// them), and a map is an array indexed by slot. No allocation after the
-// first use, which keeps a frame of dragging cheap.
+// Every piece has a fixed slot given when the scene is built (unlike its grid
+// index, which a level load reassigns), below Grid::kMaxPieces, so a set is a
+// PieceMask plus the members in insertion order (the order in which the group
+// walks meet them), and a map is an array indexed by slot. No allocation
+// after the first use, which keeps a frame of dragging cheap.
 #include <array>
 #include <cassert>
 #include <cstdint>
 #include <vector>
 
+#include "game/core/grid.h"
+
 namespace j36 {
 
 class gamePlayerMovement;
-
-inline constexpr int kMaxPieces = 36;
 
 int pieceSlot(const gamePlayerMovement* p);
 
 /// Set of pieces; enumerates in insertion order.
 class PlayerSet {
 public:
-    bool contains(const gamePlayerMovement* p) const { return (mask_ >> pieceSlot(p)) & 1u; }
+    bool contains(const gamePlayerMovement* p) const { return mask_.test(std::size_t(pieceSlot(p))); }
     /// Adds p; false when it was already there.
     bool add(gamePlayerMovement* p) {
-        std::uint64_t bit = std::uint64_t(1) << pieceSlot(p);
-        if (mask_ & bit) return false;
-        mask_ |= bit;
+        const std::size_t s = std::size_t(pieceSlot(p));
+        if (mask_.test(s)) return false;
+        mask_.set(s);
         items_.push_back(p);
         return true;
     }
     void clear() {
-        mask_ = 0;
+        mask_.reset();
         items_.clear();
     }
     std::size_t size() const { return items_.size(); }
@@ -42,7 +42,7 @@ public:
     const std::vector<gamePlayerMovement*>& items() const { return items_; }
 
 private:
-    std::uint64_t mask_ = 0;
+    PieceMask mask_;
     std::vector<gamePlayerMovement*> items_;
 };
 
@@ -51,22 +51,22 @@ template <class V>
 class PlayerMap {
 public:
     void set(const gamePlayerMovement* p, V v) {
-        int s = pieceSlot(p);
-        values_[std::size_t(s)] = v;
-        mask_ |= std::uint64_t(1) << s;
+        const std::size_t s = std::size_t(pieceSlot(p));
+        values_[s] = v;
+        mask_.set(s);
     }
     const V* find(const gamePlayerMovement* p) const {
-        int s = pieceSlot(p);
-        return ((mask_ >> s) & 1u) ? &values_[std::size_t(s)] : nullptr;
+        const std::size_t s = std::size_t(pieceSlot(p));
+        return mask_.test(s) ? &values_[s] : nullptr;
     }
     bool contains(const gamePlayerMovement* p) const { return find(p) != nullptr; }
-    void clear() { mask_ = 0; }
-    bool empty() const { return mask_ == 0; }
-    std::size_t size() const { return std::size_t(__builtin_popcountll(mask_)); }
+    void clear() { mask_.reset(); }
+    bool empty() const { return mask_.none(); }
+    std::size_t size() const { return mask_.count(); }
 
 private:
-    std::array<V, kMaxPieces> values_{};
-    std::uint64_t mask_ = 0;
+    std::array<V, std::size_t(Grid::kMaxPieces)> values_{};
+    PieceMask mask_;
 };
 
 }  // namespace j36

@@ -63,10 +63,10 @@ bool toTime(std::string_view s, double& v) {
 
 bool toCoord(std::string_view s, float& v) { return toFloat(s, v) && std::fabs(v) <= kMaxCoord; }
 
-bool toPiece(std::string_view s, int& k) { return toInt(s, k) && k >= 0 && k < kBoardPieces; }
+bool toPiece(std::string_view s, int& k) { return toInt(s, k) && k >= 0 && k < kGrid.pieces(); }
 
 bool validStart(std::string_view s) {
-    return s.size() == std::size_t(kBoardPieces) &&
+    return s.size() == std::size_t(kGrid.pieces()) &&
            std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '1'; });
 }
 
@@ -135,9 +135,10 @@ bool parseHead(const std::vector<std::string_view>& f, double& seconds, int& dro
 }  // namespace
 
 bool gridNeighbours(int a, int b) {
-    if (a < 0 || b < 0 || a >= kBoardPieces || b >= kBoardPieces) return false;
-    if (a > b) std::swap(a, b);
-    return (b - a == 1 && a / 6 == b / 6) || b - a == 6;
+    if (!kGrid.contains(a) || !kGrid.contains(b)) return false;
+    for (int n : kGrid.neighbours(a))
+        if (n == b) return true;
+    return false;
 }
 
 std::string encodeBoardState(const BoardState& s) {
@@ -177,7 +178,7 @@ std::optional<BoardState> decodeBoardState(std::string_view text) {
     if (f.size() != 7 || f[0] != "B1") return std::nullopt;
     BoardState s;
     if (!parseHead(f, s.seconds, s.drops, s.start)) return std::nullopt;
-    bool seen[kBoardPieces] = {};
+    bool seen[kGrid.pieces()] = {};
     for (std::string_view item : split(f[4], ';')) {
         const auto v = split(item, ',');
         LoosePiece p;
@@ -194,7 +195,8 @@ std::optional<BoardState> decodeBoardState(std::string_view text) {
         if (std::find(s.joins.begin(), s.joins.end(), std::pair{a, b}) != s.joins.end()) return std::nullopt;
         s.joins.push_back({a, b});
     }
-    if (s.joins.size() > 60) return std::nullopt;  // the 6 x 6 grid has 60 neighbour pairs
+    // Every neighbour pair at most once: 2 * side * (side - 1) of them (60 on 6 x 6).
+    if (s.joins.size() > std::size_t(2 * kGrid.side() * (kGrid.side() - 1))) return std::nullopt;
     if (!parseLog(f[6], s.seconds, s.log)) return std::nullopt;
     return s;
 }

@@ -33,9 +33,10 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/grid.h"
+
 namespace j36 {
 
-inline constexpr int kBoardPieces = 36;
 /// Longest drop log kept; a longer solve is not kept for replay.
 inline constexpr int kMaxLoggedDrops = 1000;
 
@@ -59,7 +60,7 @@ struct Drop {
 struct BoardState {
     double seconds = 0;
     int drops = 0;
-    std::string start = std::string(kBoardPieces, '0');
+    std::string start = std::string(std::size_t(kGrid.pieces()), '0');
     std::vector<LoosePiece> loose;
     std::vector<std::pair<int, int>> joins;  ///< a < b
     std::vector<Drop> log;
@@ -69,7 +70,7 @@ struct BoardState {
 struct Solve {
     double seconds = 0;
     int drops = 0;
-    std::string start = std::string(kBoardPieces, '0');
+    std::string start = std::string(std::size_t(kGrid.pieces()), '0');
     std::vector<Drop> log;
     bool operator==(const Solve&) const = default;
 };

@@ -77,23 +77,23 @@ void Levels::LevelData(const std::string& given) {
     int n = 0;
     for (char c : s)
         if (c == '1') ++n;
-    if (n == kProgressLength) {
+    if (n == kGrid.pieces()) {
         SetLevelLockUnlock(2);
         return;
     }
     // Single precision, multiplication first: the shown percentages depend on it.
-    float p = float(n) * 100.f / float(kProgressLength);
+    float p = float(n) * 100.f / float(kGrid.pieces());
     if (_progressFillBar) _progressFillBar->setFillAmount(p / 100.f);
     if (_progressAmount) _progressAmount->setText(std::to_string(int(std::nearbyint(p))) + "%");
     if (ProgressBar) ProgressBar->setActive(n >= 1);
 }
 
 void Levels::SaveBlockData(int i) {
-    if (_currenLevelData.size() != std::size_t(kProgressLength)) {
+    if (_currenLevelData.size() != std::size_t(kGrid.pieces())) {
         std::string s = LevelData();
         _currenLevelData.assign(s.begin(), s.end());
     }
-    if (i < 0 || i >= kProgressLength) return;
+    if (i < 0 || i >= kGrid.pieces()) return;
     _currenLevelData[std::size_t(i)] = '1';
     LevelData(std::string(_currenLevelData.begin(), _currenLevelData.end()));
 }

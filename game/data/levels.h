@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/scene/component.h"
+#include "game/core/grid.h"
 #include "game/data/level_data.h"
 
 namespace eng {
@@ -31,9 +32,6 @@ class Text;
 }  // namespace eng
 
 namespace j36 {
-
-/// Characters of a progress string: one per piece of the 6 x 6 grid.
-inline constexpr int kProgressLength = 36;
 
 class Levels : public eng::Component {
 public:
@@ -62,7 +60,7 @@ public:
     std::int32_t SetLevelLockUnlock() const;
     /// Stores the lock state and redraws the card (1 re-applies the progress string).
     void SetLevelLockUnlock(std::int32_t v);
-    /// The stored progress string, always kProgressLength characters.
+    /// The stored progress string, always kGrid.pieces() characters.
     std::string LevelData() const;
     /// Stores the progress string, copies it into _currenLevelData and redraws
     /// the bar; 36 placed pieces set the lock state to 2.

@@ -25,13 +25,13 @@ const char* kindName(StoredKind kind) {
 }
 
 bool complete(std::string_view progress) {
-    return mendProgress(progress) == std::string(std::size_t(kProgressLength), '1');
+    return mendProgress(progress) == std::string(std::size_t(kGrid.pieces()), '1');
 }
 
 }  // namespace
 
 std::string mendProgress(std::string_view s) {
-    std::string out(std::size_t(kProgressLength), '0');
+    std::string out(std::size_t(kGrid.pieces()), '0');
     const std::size_t n = std::min(s.size(), out.size());
     for (std::size_t i = 0; i < n; ++i)
         if (s[i] == '1') out[i] = '1';
@@ -81,7 +81,7 @@ std::string readStoredProgress(eng::Store& store, const std::string& key) {
             if (s[i] != '0' && s[i] != '1') ++stray;
         eng::log::error("Stored " + std::string(kindName(StoredKind::Progress)) + " out of range: " + key + " had " +
                         std::to_string(s.size()) + " characters, " + std::to_string(stray) +
-                        " of them neither 0 nor 1; stored again as " + std::to_string(kProgressLength) +
+                        " of them neither 0 nor 1; stored again as " + std::to_string(kGrid.pieces()) +
                         " characters of 0 and 1");
         store.setString(key, mended);
     }

@@ -81,7 +81,7 @@ std::shared_ptr<eng::Picture> boardPicture() {
     auto target = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 20,
                                            Color::rgb8(233, 226, 217), Color::rgb8(216, 206, 194), 3);
     const int t = int(board::kTargetSide);
-    for (int k = 0; k < kPieceCount; ++k) {
+    for (int k = 0; k < kGrid.pieces(); ++k) {
         eng::Rect cell = cellRect(k);
         const int ox = int(cell.x) + (kCellPixels - t) / 2, oy = int(cell.y) + (kCellPixels - t) / 2;
         for (int y = 0; y < t; ++y)
@@ -157,9 +157,9 @@ void buildBoardScene(SceneContext& ctx) {
     Node& targets = area.createChild("Targets");
     targets.stretch();
     GAmeSetKatakas& grid = targets.add<GAmeSetKatakas>();
-    grid._mazesize = kGridSize;
+    grid._mazesize = kGrid.side();
     grid._rectSize = float(kCellPixels);
-    for (int k = 0; k < kPieceCount; ++k) {
+    for (int k = 0; k < kGrid.pieces(); ++k) {
         Node& t = targets.createChild("Target " + std::to_string(k));
         eng::Rect c = cellRect(k);
         theme::place(t, {0, 1}, {0.5f, 0.5f}, {c.x + kCellPixels / 2.f, -(c.y + kCellPixels / 2.f)},
@@ -212,7 +212,7 @@ void buildBoardScene(SceneContext& ctx) {
     // One shadow picture for every piece: the cell's square, blurred (the tabs cast none).
     const eng::Sprite pieceShadow = eng::Sprite::whole(
         eng::shapes::softShadow(kCellPixels, kCellPixels, 18, L::kPieceShadowBlur, 0.55f));
-    for (int k = 0; k < kPieceCount; ++k) {
+    for (int k = 0; k < kGrid.pieces(); ++k) {
         Node& n = content.createChild("Piece " + std::to_string(k));
         gamePlayerMovement& p = n.add<gamePlayerMovement>(k);  // first, so lookups by type find it at once
         p._canvas = &n.add<eng::Canvas>(1, true);

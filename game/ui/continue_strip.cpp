@@ -39,7 +39,7 @@ void ContinueStrip::refresh() {
     for (char ch : card_->LevelData())
         if (ch == '1') ++placed;
     // The same rounding as the cards' own percentage.
-    const float p = float(placed) * 100.f / float(kProgressLength);
+    const float p = float(placed) * 100.f / float(kGrid.pieces());
     if (percent) percent->setText(std::to_string(int(std::nearbyint(p))) + "%");
     hasPicture_ = false;
     update();

@@ -14,8 +14,8 @@
 
 using j36::kBoardPixels;
 using j36::kCellPixels;
-using j36::kGridSize;
-using j36::kPieceCount;
+constexpr int kGridSize = j36::kGrid.side();
+constexpr int kPieceCount = j36::kGrid.pieces();
 
 namespace {
 
