@@ -25,6 +25,7 @@
 
 #include "engine/render/picture.h"
 #include "game/core/grid.h"
+#include "game/core/square_picture.h"
 
 namespace j36 {
 
@@ -53,12 +54,6 @@ struct PieceSet {
 /// Cuts a picture of any size (at least 1 x 1; smaller than kBoardPixels is
 /// scaled up) into the finished picture and 36 pieces.
 PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed);
-
-/// Centre-crops a picture to a square and scales it to side x side, opaque
-/// (transparent parts are flattened onto white). The finished picture is
-/// this at kBoardPixels; card thumbnails use it too, so a card shows what the
-/// puzzle shows.
-std::shared_ptr<eng::Picture> squarePicture(const eng::Picture& picture, int side);
 
 /// The shape seed of a level: a fixed hash of its name, so a level keeps its
 /// piece shapes from run to run.

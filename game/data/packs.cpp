@@ -12,7 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/picture.h"
-#include "game/board/cutter.h"
+#include "game/core/square_picture.h"
 #include "game/data/catalogue.h"
 #include "game/data/project_id.h"
 #include "game/data/thumbnails.h"

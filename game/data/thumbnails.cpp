@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "engine/core/log.h"
-#include "game/board/cutter.h"
+#include "game/core/square_picture.h"
 
 namespace fs = std::filesystem;
 
