@@ -16,7 +16,6 @@
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
 #include "game/data/levels.h"
-#include "game/ui/puzzles_ui_manager.h"
 
 namespace j36 {
 
@@ -284,11 +283,9 @@ void BoardRecords::onWin() {
 }
 
 bool BoardRecords::counting() const {
-    Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
     GameLevelManager* glm = GameLevelManager::Instance;
-    if (!level_ || won_ || replay_.active || !ui || !glm || glm->_currentLevel != level_) return false;
-    if (ui->_isgameWin || !ui->_gamePlayPanel || !ui->_gamePlayPanel->activeInHierarchy()) return false;
-    if (ui->_loadLevelIMG && ui->_loadLevelIMG->node().activeInHierarchy()) return false;
+    if (!level_ || won_ || replay_.active || !glm || glm->_currentLevel != level_) return false;
+    if (!glm->events.playScreenShown.ask(false)) return false;
     if (!engine().input().inFront()) return false;
     return placedCount(*glm) < kGrid.pieces();
 }

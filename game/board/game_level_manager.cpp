@@ -19,7 +19,6 @@
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
 #include "game/data/stored_values.h"
-#include "game/ui/puzzles_ui_manager.h"
 
 namespace j36 {
 
@@ -162,7 +161,7 @@ void GameLevelManager::loadNow(Levels* l) {
         for (int n : kGrid.neighbours(k)) p->_aroundPlayer.push_back(_player[std::size_t(n)]);
     }
 
-    if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ResetAllBtnOnLeveStart();
+    events.levelLoaded.emit();
 
     std::vector<int> placed;
     if (replayPlaced_) {
@@ -238,12 +237,10 @@ void GameLevelManager::CheckWinCondition(bool isstarting) {
             if (p->_isBorderPlayer) border = false;
         }
     }
-    Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
-    if (!ui) return;
-    if (border) ui->ResetBorderBtn(false);
+    if (border) events.borderComplete.emit();
     if (all) {
-        if (isstarting) ui->ResetBtnForCompletedLevel();
-        else ui->GameWin();
+        if (isstarting) events.shownComplete.emit();
+        else events.won.emit();
     }
 }
 

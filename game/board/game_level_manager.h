@@ -1,8 +1,11 @@
 #pragma once
-// The board controller: owns the 36 pieces for the whole run and puts a level
+// The board controller: owns the pieces for the whole run and puts a level
 // on the board (Loadlevel), keeps the draw orders (SetSortingOrder), restarts
 // a level (RetryLevel), runs the board checks (win check, border-only view,
 // hint, joining check) and the first-level tutorial.
+//
+// It tells the screens what happened through its events (board_events.h) and
+// knows no screen.
 //
 // Units: world units (1 world = 192 canvas units), y up. The join distance is
 // kJoinDistance world units. Main thread only.
@@ -14,6 +17,7 @@
 #include "engine/core/math.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
+#include "game/board/board_events.h"
 #include "game/data/level_data.h"
 
 namespace eng {
@@ -34,7 +38,24 @@ inline constexpr int kHandTweenId = 111;
 
 class GameLevelManager : public eng::Component {
 public:
+    // The board's controllers keep the names the game's design gives them, and
+    // each stores itself in its static Instance slot when it is created:
+    // GameLevelManager::Instance (this, the board), GameManagerS::Instance (the
+    // pointer dispatch and the board and tray references), BoardRecords::Instance
+    // (times, kept boards, replays); the screens' Puzzles_UIManager::Instance
+    // and GameLoadCategoryDatas::Instance sit above the board and are never
+    // named by it. In those names a "player" is a piece: gamePlayerMovement is
+    // one piece, _player the pieces in grid order, IndexOfPlayer a piece's grid
+    // index, _aroundPlayer its grid neighbours, _conttectedPlayer the pieces
+    // joined to it, _isBorderPlayer whether it lies on the border, and
+    // ShowOnlyBorderPlayer the border-only view. Levels is a level card (one per
+    // record, in game/data), LevelData its record, _currentLevel the card of
+    // the level on the board; GAmeSetKatakas is the target grid's editor
+    // helper, with _mazesize its side.
     static GameLevelManager* Instance;
+
+    /// What the board says happened, and what it asks; the screens listen.
+    BoardEvents events;
 
     // --- record ----------------------------------------------------------------
     eng::Node* _viewPort = nullptr;      ///< the tray's visible window

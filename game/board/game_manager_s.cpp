@@ -6,9 +6,9 @@
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_router.h"
+#include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
 #include "game/scene/scene_context.h"
-#include "game/ui/puzzles_ui_manager.h"
 
 namespace j36 {
 
@@ -32,7 +32,7 @@ gamePlayerMovement* GameManagerS::pick(eng::Vec2 world) const {
 }
 
 void GameManagerS::update() {
-    if (Puzzles_UIManager::Instance && Puzzles_UIManager::Instance->_eyeView) return;
+    if (GameLevelManager::Instance && GameLevelManager::Instance->events.finishedPictureShown.ask(false)) return;
     const eng::PointerState& ptr = engine().input().pointer();
     if (ptr.down) {
         const eng::UiRouter& ui = engine().ui();

@@ -15,7 +15,6 @@
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/data/levels.h"
-#include "game/ui/puzzles_ui_manager.h"
 
 namespace j36 {
 
@@ -41,7 +40,7 @@ void settleOnOwnTarget(eng::Engine& e, eng::Node& piece) {
     tw.scale(piece, {1.1f, 1.1f, 1}, 0.06f).setEase(eng::Ease::OutQuad).setId(kGrowTweenId).onComplete([&tw, &piece] {
         tw.scale(piece, {1, 1, 1}, 0.1f).setEase(eng::Ease::OutBack).setId(kGrowTweenId);
     });
-    if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->ShowNote(kSettleNote, kSettleNoteY);
+    if (GameLevelManager::Instance) GameLevelManager::Instance->events.note.emit(kSettleNote, kSettleNoteY);
 }
 
 }  // namespace
@@ -245,7 +244,7 @@ void gamePlayerMovement::Land() {
             m->SetPlayer(false);
         }
         if (_shine) _shine->play();
-        if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->PlayPutParticle(me.worldPosition());
+        if (board) board->events.piecePlaced.emit(me.worldPosition());
     } else {
         _isSet = false;
         if (onTarget && !replay) settleOnOwnTarget(engine(), me);

@@ -9,10 +9,8 @@
 #include "engine/store/store.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "game/board/board_calls.h"
 #include "game/data/project_id.h"
 #include "game/data/stored_values.h"
-#include "game/ui/puzzles_ui_manager.h"
 
 namespace j36 {
 
@@ -105,12 +103,14 @@ std::vector<int> Levels::FindSetIndex() const {
     return out;
 }
 
+CardEvents& Levels::events() {
+    static CardEvents e;
+    return e;
+}
+
 void Levels::ClickOnPlayBtn() {
-    playButtonSound();
-    Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
-    if (!ui) return;
-    if (lockShown()) ui->LockLevelClick(this);
-    else ui->StartGamePlay(this);
+    if (lockShown()) events().lockedPressed.emit(this);
+    else events().playPressed.emit(this);
 }
 
 }  // namespace j36

@@ -16,13 +16,16 @@
 // grid index.
 //
 // The card's child references are set by whoever builds the card (the card
-// template); every one of them may be null. Main thread only.
+// template); every one of them may be null. A tap on the card is told to the
+// screens through the cards' events (Levels::events()): a card knows no
+// screen. Main thread only.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/scene/component.h"
 #include "game/core/grid.h"
+#include "game/core/signal.h"
 #include "game/data/level_data.h"
 
 namespace eng {
@@ -33,8 +36,21 @@ class Text;
 
 namespace j36 {
 
+class Levels;
+
+/// What the cards say happened; the screens listen (game/ui/board_link.h).
+struct CardEvents {
+    /// An open card's button was pressed: play it.
+    Signal<Levels*> playPressed;
+    /// A card showing its lock mark was pressed: offer it.
+    Signal<Levels*> lockedPressed;
+};
+
 class Levels : public eng::Component {
 public:
+    /// The events of every card, for the whole run.
+    static CardEvents& events();
+
     // --- record ---------------------------------------------------------------
     std::vector<char> _currenLevelData;       ///< copy of the stored progress string (empty until first applied)
     std::int32_t _homeIndex = 0;              ///< position in the home list (kept by the browser)
@@ -73,7 +89,8 @@ public:
     std::vector<int> FindSetIndex() const;
 
     // --- the card's button --------------------------------------------------------
-    /// Button sound, then the buy offer (lock mark shown) or play.
+    /// The buy offer (lock mark shown) or play; the listener plays the button
+    /// sound first, as every button handler does.
     void ClickOnPlayBtn();
 
     /// The stored keys of this card's level.

@@ -40,6 +40,9 @@ inline constexpr const char* kPolicyFailedNote = "The privacy policy could not b
 
 class Puzzles_UIManager : public eng::Component {
 public:
+    // The screens' controller keeps the name the game's design gives it (see
+    // GameLevelManager for the board's kept names). It listens to the board's
+    // and the cards' events from creation to its end (board_link.h).
     static Puzzles_UIManager* Instance;
 
     // --- record (editor values and references) ---------------------------------

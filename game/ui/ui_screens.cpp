@@ -18,6 +18,7 @@
 #include "game/ads/google_ads.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
+#include "game/ui/board_link.h"
 #include "game/ui/continue_strip.h"
 #include "game/ui/credits_view.h"
 #include "game/ui/dominant_color.h"
@@ -32,10 +33,14 @@ namespace j36 {
 Puzzles_UIManager* Puzzles_UIManager::Instance = nullptr;
 
 Puzzles_UIManager::~Puzzles_UIManager() {
+    stopListeningToBoard(*this);
     if (Instance == this) Instance = nullptr;
 }
 
-void Puzzles_UIManager::awake() { Instance = this; }
+void Puzzles_UIManager::awake() {
+    Instance = this;
+    listenToBoard(*this);
+}
 
 void Puzzles_UIManager::show(eng::Node* n, bool on) {
     if (n) n->setActive(on);
