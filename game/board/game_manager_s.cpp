@@ -8,7 +8,7 @@
 #include "engine/ui/ui_router.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
-#include "game/scene/scene_context.h"
+#include "game/core/draw_order.h"
 
 namespace j36 {
 

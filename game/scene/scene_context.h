@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "game/core/draw_order.h"
 #include "game/data/level_data.h"
 #include "game/game.h"
 
@@ -19,20 +20,6 @@ class Image;
 }  // namespace eng
 
 namespace j36 {
-
-/// Canvas sorting orders. Pieces use their own canvases with orders 1..99
-/// (tray pieces 1, board pieces 1 + child index). Anything at or above
-/// kOverlayOrder lies above the board: a press on it never reaches a piece.
-namespace order {
-inline constexpr int kBackground = -10;
-inline constexpr int kBoard = 0;
-inline constexpr int kGameUi = 50;        ///< top bar, tool buttons
-inline constexpr int kOverlayOrder = 100; ///< first order "above the board"
-inline constexpr int kMenus = 110;        ///< menu screens (cover the board when shown)
-inline constexpr int kPopups = 150;       ///< dimming layer and pop-up panels
-inline constexpr int kBlocker = 200;      ///< input blocker, level cover
-inline constexpr int kAds = 300;          ///< full-screen advertisements, banner, consent
-}  // namespace order
 
 /// The strip kept free at the bottom for the 320 x 50 banner (canvas units).
 inline constexpr float kBannerStripHeight = 150.f;
