@@ -1,4 +1,4 @@
-// The play screen: the board with its targets, the tray of pieces, the 36
+// The play screen: the board with its targets, the tray of pieces, the
 // pieces, the tutorial overlay, the finished-picture view and the placement
 // sparkle on the board canvas; the top bar and the tool buttons on the game UI
 // canvas; the level cover and the input blocker on the blocker canvas.
@@ -113,14 +113,27 @@ eng::Button* toolButton(Node& row, const char* name, const char* icon, float x) 
     return b.button;
 }
 
-}  // namespace
+/// What the sections of the play screen hand on to the later ones and to the
+/// screens controller.
+struct PlayScreen {
+    GameLevelManager* glm = nullptr;
+    GameManagerS* gm = nullptr;
+    Node* panel = nullptr;
+    eng::Image* viewImg = nullptr;
+    eng::ParticleEffect* put = nullptr;
+    Node* topBar = nullptr;
+    eng::Text* title = nullptr;
+    theme::ButtonParts back;
+    eng::Button* eye = nullptr;
+    eng::Button* border = nullptr;
+    eng::Button* hint = nullptr;
+    eng::Button* retry = nullptr;
+    eng::Image* coverImg = nullptr;
+    Node* blocker = nullptr;
+};
 
-void buildBoardScene(SceneContext& ctx) {
-    eng::Engine& e = *ctx.engine;
-    theme::init(ctx.options.assetDir);
-    namespace L = board;
-
-    // --- controllers --------------------------------------------------------------
+// --- controllers --------------------------------------------------------------------
+void buildControllers(SceneContext& ctx, PlayScreen& screen) {
     Node& controllers = ctx.boardCanvas->createChild("BoardControllers");
     GameLevelManager& glm = controllers.add<GameLevelManager>();
     GameManagerS& gm = controllers.add<GameManagerS>();
@@ -128,8 +141,17 @@ void buildBoardScene(SceneContext& ctx) {
     gm._layer = kPieceLayer;
     if (ctx.levels)
         for (LevelData& rec : *ctx.levels) glm._allLevelData.push_back(&rec);
+    screen.glm = &glm;
+    screen.gm = &gm;
+}
 
-    // --- the play screen on the board canvas ------------------------------------------
+// --- the play screen on the board canvas ----------------------------------------------
+/// The screen's background and the board: frame, picture area, targets and
+/// the node every piece out of the tray lies on.
+void buildBoard(SceneContext& ctx, PlayScreen& screen) {
+    namespace L = board;
+    GameLevelManager& glm = *screen.glm;
+    GameManagerS& gm = *screen.gm;
     Node& panel = ctx.boardCanvas->createChild("GamePlayPanel");
     panel.stretch();
     ctx.gamePlayPanel = &panel;
@@ -138,8 +160,9 @@ void buildBoardScene(SceneContext& ctx) {
         bg.setColor(theme::color::kBackground);
         bg.raycastTarget = false;
     }
+    screen.panel = &panel;
 
-    // Board: frame, picture area, targets, pieces.
+    // Board: frame, picture area, targets.
     Node& area = panel.createChild("BoardArea");
     placeTop(area, {kBoardPixels / 2.f + L::kBoardLeft, L::kBoardTop + kBoardPixels / 2.f}, {float(kBoardPixels), float(kBoardPixels)});
     {
@@ -171,7 +194,14 @@ void buildBoardScene(SceneContext& ctx) {
     glm._targetParent = &targets;
     gm._withinRect = &boardNode;
     gm._setPlayerParent = &boardNode;
+}
 
+/// The tray; returns the content the pieces lie in.
+Node& buildTray(PlayScreen& screen) {
+    namespace L = board;
+    GameLevelManager& glm = *screen.glm;
+    GameManagerS& gm = *screen.gm;
+    Node& panel = *screen.panel;
     // Tray: a horizontal scroll view over a row of half-size pieces.
     Node& tray = panel.createChild("Tray");
     placeTop(tray, {540, L::kTrayTop + L::kTrayHeight / 2}, {1080, L::kTrayHeight});
@@ -207,7 +237,11 @@ void buildBoardScene(SceneContext& ctx) {
         img.setColor(Color::rgb8(222, 212, 200));
         img.raycastTarget = false;
     }
+    return content;
+}
 
+void buildPieces(Node& content, GameLevelManager& glm) {
+    namespace L = board;
     // Pieces: created once, in grid order, in the tray.
     // One shadow picture for every piece: the cell's square, blurred (the tabs cast none).
     const eng::Sprite pieceShadow = eng::Sprite::whole(
@@ -236,7 +270,14 @@ void buildBoardScene(SceneContext& ctx) {
         p._shine = &art.add<eng::ShineEffect>();
         glm._player.push_back(&p);
     }
+}
 
+/// What lies over the board: the finished-picture view, the placement
+/// sparkle and the tutorial overlay.
+void buildBoardOverlays(PlayScreen& screen) {
+    namespace L = board;
+    GameLevelManager& glm = *screen.glm;
+    Node& panel = *screen.panel;
     // Finished-picture view, over the board.
     Node& view = panel.createChild("PictureView");
     placeTop(view, {kBoardPixels / 2.f + L::kBoardLeft, L::kBoardTop + kBoardPixels / 2.f}, {float(kBoardPixels), float(kBoardPixels)});
@@ -287,8 +328,14 @@ void buildBoardScene(SceneContext& ctx) {
     glm._tutorialObject = &tutorial;
     glm._hand = &hand;
     tutorial.setActive(false);
+    screen.viewImg = &viewImg;
+    screen.put = &put;
+}
 
-    // --- top bar and tool buttons on the game UI canvas ---------------------------------
+// --- top bar and tool buttons on the game UI canvas -------------------------------------
+void buildTopBarAndTools(SceneContext& ctx, PlayScreen& screen) {
+    namespace L = board;
+    Node& panel = *screen.panel;
     Node& topBar = ctx.gameUiCanvas->createChild("TopBar2");
     theme::place(topBar, {0.5f, 1}, {0.5f, 1}, {0, 0}, {1080, theme::kTopBarHeight});
     {
@@ -310,6 +357,9 @@ void buildBoardScene(SceneContext& ctx) {
     theme::place(*back.node, {0, 0.5f}, {0.5f, 0.5f}, {100, -10}, {110, 110});
     topBar.setActive(false);
     ctx.topBar2 = &topBar;
+    screen.topBar = &topBar;
+    screen.title = &title;
+    screen.back = back;
 
     Node& tools = ctx.gameUiCanvas->createChild("ToolButtons");
     placeTop(tools, {540, L::kToolRowCentre}, {1080, board::kToolButtonSide + 20});
@@ -321,8 +371,14 @@ void buildBoardScene(SceneContext& ctx) {
     tools.setActive(false);
     panel.add<ShownWith>().followers.push_back(&tools);
     panel.setActive(false);
+    screen.eye = eye;
+    screen.border = border;
+    screen.hint = hint;
+    screen.retry = retry;
+}
 
-    // --- cover and blocker on the blocker canvas -----------------------------------------
+// --- cover and blocker on the blocker canvas ---------------------------------------------
+void buildCoverAndBlocker(SceneContext& ctx, PlayScreen& screen) {
     Node& cover = ctx.blockerCanvas->createChild("LevelCover");
     cover.stretch();
     eng::Image& coverImg = cover.add<eng::Image>();
@@ -332,8 +388,25 @@ void buildBoardScene(SceneContext& ctx) {
     blocker.stretch();
     blocker.add<eng::Image>().setColor(Color::rgb8(0, 0, 0, 0));
     blocker.setActive(false);
+    screen.coverImg = &coverImg;
+    screen.blocker = &blocker;
+}
 
-    // --- the screens controller, with what the board and its tools use -------------------
+// --- the screens controller, with what the board and its tools use -----------------------
+void buildScreensController(SceneContext& ctx, const PlayScreen& screen) {
+    eng::Engine& e = *ctx.engine;
+    eng::Button* eye = screen.eye;
+    eng::Button* border = screen.border;
+    eng::Button* hint = screen.hint;
+    eng::Button* retry = screen.retry;
+    const theme::ButtonParts& back = screen.back;
+    eng::Image& viewImg = *screen.viewImg;
+    eng::ParticleEffect& put = *screen.put;
+    Node& topBar = *screen.topBar;
+    eng::Text& title = *screen.title;
+    Node& panel = *screen.panel;
+    eng::Image& coverImg = *screen.coverImg;
+    Node& blocker = *screen.blocker;
     Node& uiNode = ctx.gameUiCanvas->createChild("UIManager");
     Puzzles_UIManager& ui = uiNode.add<Puzzles_UIManager>();
     ui._gamePlayBTN = {eye, border, hint, retry, back.button};
@@ -359,6 +432,20 @@ void buildBoardScene(SceneContext& ctx) {
 
     // The layer a replay of the player's solve shows over the board.
     buildReplayOverlay(e);
+}
+
+}  // namespace
+
+void buildBoardScene(SceneContext& ctx) {
+    theme::init(ctx.options.assetDir);
+    PlayScreen screen;
+    buildControllers(ctx, screen);
+    buildBoard(ctx, screen);
+    buildPieces(buildTray(screen), *screen.glm);
+    buildBoardOverlays(screen);
+    buildTopBarAndTools(ctx, screen);
+    buildCoverAndBlocker(ctx, screen);
+    buildScreensController(ctx, screen);
 }
 
 }  // namespace j36
