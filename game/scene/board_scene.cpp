@@ -1,5 +1,5 @@
-// The play screen: the board with its targets, the tray of pieces, the
-// pieces, the tutorial overlay, the finished-picture view and the placement
+// The play screen: the board with its targets, the tray with the pieces, the
+// tutorial overlay, the finished-picture view and the placement
 // sparkle on the board canvas; the top bar and the tool buttons on the game UI
 // canvas; the level cover and the input blocker on the blocker canvas.
 //
