@@ -238,6 +238,15 @@ const Case kCases[] = {
          args.push_back(remoteArg(s, "/puzzle_link.json"));
      },
      R"(Failed to fetch data from API: body over \d+ bytes)"},
+    {"settings address a pipe",
+     [](const std::string& d, auto&, auto&, std::vector<std::string>& args) {
+         // Nobody ever writes to it: opened like a file, it would hold the game on the splash for good.
+         const std::string pipe = d + "/../settings-pipe.json";
+         mkfifo(pipe.c_str(), 0644);
+         args.push_back("--remote-settings");
+         args.push_back("file://" + fs::weakly_canonical(pipe).string());
+     },
+     R"(Failed to fetch data from API: .*settings-pipe\.json is not a regular file)"},
     {"settings server slow",
      [](const std::string&, auto&, j36test::HttpTestServer& s, std::vector<std::string>& args) {
          s.setSilent(true);
