@@ -16,7 +16,7 @@ namespace j36app {
 namespace {
 
 constexpr int kMinSide = 200;    // below this the canvas is a stamp
-constexpr int kMaxSide = 16384;  // the command line's limit too
+constexpr int kMaxSide = 8192;   // the command line's limit too (kMaxWindowSide)
 
 }  // namespace
 
