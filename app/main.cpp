@@ -117,8 +117,10 @@ bool takeDataFolder(j36app::DataFolderLock& lock, const j36app::Options& opt) {
             break;
     }
     eng::log::error(j36app::kAlreadyRunningLine);
-    if (!opt.headless)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "jigsaw36", j36app::kAlreadyRunningLine, nullptr);
+    // On screen too: a window of its own (the game's never opens), once the player has read it the copy ends.
+    if (!opt.headless && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "jigsaw36", j36app::kAlreadyRunningLine, nullptr) != 0)
+        eng::log::info(std::string("The message could not be shown in a window: ") + SDL_GetError());
     return false;
 }
 
