@@ -22,6 +22,7 @@
 #include <malloc.h>
 #endif
 
+#include "app/data_lock.h"
 #include "app/icon.h"
 #include "app/options.h"
 #include "app/paths.h"
@@ -103,6 +104,26 @@ void setWindowIcon(SDL_Window* window) {
     SDL_FreeSurface(s);
 }
 
+/// One copy a data folder: false (after telling the player) when another has it.
+bool takeDataFolder(j36app::DataFolderLock& lock, const j36app::Options& opt) {
+    std::string why;
+    switch (lock.take(opt.dataDir, why)) {
+        case j36app::DataFolderLock::Result::Taken:
+            return true;
+        case j36app::DataFolderLock::Result::Unavailable:
+            eng::log::info("Data folder " + opt.dataDir + " not locked against a second copy: " + why);
+            return true;
+        case j36app::DataFolderLock::Result::HeldElsewhere:
+            break;
+    }
+    eng::log::error(j36app::kAlreadyRunningLine);
+    // On screen too: a window of its own (the game's never opens), once the player has read it the copy ends.
+    if (!opt.headless && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "jigsaw36", j36app::kAlreadyRunningLine, nullptr) != 0)
+        eng::log::info(std::string("The message could not be shown in a window: ") + SDL_GetError());
+    return false;
+}
+
 int run(const j36app::Options& opt) {
     std::error_code ec;
     fs::create_directories(opt.dataDir, ec);
@@ -111,6 +132,8 @@ int run(const j36app::Options& opt) {
         return 1;
     }
     eng::log::openFile(opt.dataDir + "/jigsaw36.log");
+    j36app::DataFolderLock lock;
+    if (!takeDataFolder(lock, opt)) return 1;
     eng::log::info("jigsaw36 " + eng::Engine::version() + " starting, data folder " + opt.dataDir + ", assets " +
                    opt.assetDir);
 
@@ -158,6 +181,7 @@ int run(const j36app::Options& opt) {
     j36app::WindowManners manners(opt.headless ? nullptr : renderer.window(), engine);
     if (renderer.window() && !opt.headless) {
         if (start.positioned) SDL_SetWindowPosition(renderer.window(), start.x, start.y);
+        if (start.maximized) SDL_MaximizeWindow(renderer.window());
         manners.setFullscreen(start.fullscreen);
         renderer.fullscreenSwitch = [&manners] { manners.setFullscreen(!manners.fullscreen()); };
     }

@@ -4,11 +4,25 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/log.h"
+
 namespace j36app {
 namespace {
 
-bool parseLong(const std::string& s, long lo, long hi, long& out) {
+// A number on the command line is written as it is shown: digits (with a
+// leading '-' where negatives are read at all), never a space or '+' first,
+// which the C library's readers would quietly skip or accept.
+bool startsLikeANumber(const std::string& s, bool minusAllowed) {
     if (s.empty()) return false;
+    const char c = s[0];
+    return (c >= '0' && c <= '9') || c == '.' || (minusAllowed && c == '-');
+}
+
+// What the player typed, as safe to print on a terminal (escapes shown, not sent).
+std::string shown(const std::string& s) { return eng::log::escaped(s, 200); }
+
+bool parseLong(const std::string& s, long lo, long hi, long& out) {
+    if (!startsLikeANumber(s, true)) return false;
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(s.c_str(), &end, 10);
@@ -18,7 +32,7 @@ bool parseLong(const std::string& s, long lo, long hi, long& out) {
 }
 
 bool parseU64(const std::string& s, std::uint64_t& out) {
-    if (s.empty() || s[0] == '-') return false;
+    if (!startsLikeANumber(s, false)) return false;
     char* end = nullptr;
     errno = 0;
     unsigned long long v = std::strtoull(s.c_str(), &end, 10);
@@ -28,7 +42,7 @@ bool parseU64(const std::string& s, std::uint64_t& out) {
 }
 
 bool parseDouble(const std::string& s, double lo, double hi, double& out) {
-    if (s.empty()) return false;
+    if (!startsLikeANumber(s, true)) return false;
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(s.c_str(), &end);
@@ -51,7 +65,8 @@ std::string helpText() {
            "  --seed N                seed for all game randomness (logged at start)\n"
            "  --screenshot PATH       write a PNG of the last frame when quitting\n"
            "  --fullscreen            start in fullscreen (F11 toggles)\n"
-           "  --window WxH            window size in pixels (default 540x960)\n"
+           "  --window WxH            window size in pixels (default 540x960; each side\n"
+           "                          100 to 8192)\n"
            "  --level NAME            open straight into the level with this name\n"
            "  --remote-settings URL   address of the remote settings document\n"
            "  --ads-fill F            simulated ad network fill rate, 0 to 1\n"
@@ -83,7 +98,7 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
                 return true;
             }
             if (i + 1 >= args.size()) {
-                err = "option '" + a + "' needs a value";
+                err = "option '" + shown(a) + "' needs a value";
                 return false;
             }
             out = args[++i];
@@ -91,7 +106,7 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
         };
         auto noValue = [&] {
             if (hasInline) {
-                err = "option '" + a + "' takes no value";
+                err = "option '" + shown(a) + "' takes no value";
                 return false;
             }
             return true;
@@ -129,7 +144,7 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
             else if (a == "--make-thumbs") opt.makeThumbsDir = v;  // for tools/levelpack; not in the help
             else {
                 if (v != "unknown" && v != "required" && v != "not-required" && v != "obtained") {
-                    err = "invalid consent status '" + v + "' (unknown, required, not-required, obtained)";
+                    err = "invalid consent status '" + shown(v) + "' (unknown, required, not-required, obtained)";
                     return ParseResult::Error;
                 }
                 opt.consent = v;
@@ -137,42 +152,43 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
         } else if (a == "--frames") {
             if (!needValue(v)) return ParseResult::Error;
             if (!parseLong(v, 1, 100000000, opt.frames)) {
-                err = "invalid frame count '" + v + "' (a whole number from 1)";
+                err = "invalid frame count '" + shown(v) + "' (a whole number from 1)";
                 return ParseResult::Error;
             }
         } else if (a == "--fixed-step") {
             if (!needValue(v)) return ParseResult::Error;
             if (!parseDouble(v, 1e-6, 1.0, opt.fixedStep)) {
-                err = "invalid fixed step '" + v + "' (seconds, above 0 and at most 1)";
+                err = "invalid fixed step '" + shown(v) + "' (seconds, above 0 and at most 1)";
                 return ParseResult::Error;
             }
         } else if (a == "--seed") {
             if (!needValue(v)) return ParseResult::Error;
             if (!parseU64(v, opt.seed)) {
-                err = "invalid seed '" + v + "' (a non-negative whole number)";
+                err = "invalid seed '" + shown(v) + "' (a non-negative whole number)";
                 return ParseResult::Error;
             }
             opt.seedGiven = true;
         } else if (a == "--ads-fill") {
             if (!needValue(v)) return ParseResult::Error;
             if (!parseDouble(v, 0, 1, opt.adsFill)) {
-                err = "invalid fill rate '" + v + "' (0 to 1)";
+                err = "invalid fill rate '" + shown(v) + "' (0 to 1)";
                 return ParseResult::Error;
             }
         } else if (a == "--window") {
             if (!needValue(v)) return ParseResult::Error;
             auto x = v.find('x');
             long w = 0, h = 0;
-            if (x == std::string::npos || !parseLong(v.substr(0, x), 100, 16384, w) ||
-                !parseLong(v.substr(x + 1), 100, 16384, h)) {
-                err = "invalid window size '" + v + "' (WIDTHxHEIGHT, e.g. 540x960)";
+            if (x == std::string::npos || !parseLong(v.substr(0, x), kMinWindowSide, kMaxWindowSide, w) ||
+                !parseLong(v.substr(x + 1), kMinWindowSide, kMaxWindowSide, h)) {
+                err = "invalid window size '" + shown(v) + "' (WIDTHxHEIGHT, each side " +
+                      std::to_string(kMinWindowSide) + " to " + std::to_string(kMaxWindowSide) + ", e.g. 540x960)";
                 return ParseResult::Error;
             }
             opt.windowWidth = int(w);
             opt.windowHeight = int(h);
             opt.windowGiven = true;
         } else {
-            err = "unknown option '" + args[i] + "'";
+            err = "unknown option '" + shown(args[i]) + "'";
             return ParseResult::Error;
         }
     }

@@ -19,6 +19,10 @@ struct Options {
     std::string checkLevelsDir, makeThumbsDir;
 };
 
+/// The sides --window accepts: a window larger than any display there is
+/// would only cost memory (8192 x 8192 is already 256 MB of drawing).
+inline constexpr long kMinWindowSide = 100, kMaxWindowSide = 8192;
+
 enum class ParseResult { Run, Help, Version, Error };
 
 /// Fills opt from args; on Error, err holds one line saying what is wrong.

@@ -10,9 +10,12 @@ namespace j36app {
 std::string findAssetDir(const std::string& exeDir, const std::string& buildAssets) {
     if (!exeDir.empty()) {
         std::error_code ec;
-        const fs::path installed = fs::path(exeDir).parent_path() / "share" / "jigsaw36";
-        if (fs::is_regular_file(installed / "levels" / "catalogue.json", ec))
-            return fs::weakly_canonical(installed, ec).string();
+        // <prefix>/bin with <prefix>/share/jigsaw36, or a system's games layout:
+        // /usr/games with /usr/share/games/jigsaw36.
+        const fs::path share = fs::path(exeDir).parent_path() / "share";
+        for (const fs::path& installed : {share / "jigsaw36", share / "games" / "jigsaw36"})
+            if (fs::is_regular_file(installed / "levels" / "catalogue.json", ec))
+                return fs::weakly_canonical(installed, ec).string();
     }
     return buildAssets;
 }

@@ -5,9 +5,10 @@
 namespace j36app {
 
 /// The assets folder for a program whose executable lies in `exeDir`: the
-/// installed layout <exeDir>/../share/jigsaw36 when it holds a level
-/// catalogue, else `buildAssets` (the source tree's assets, for a program run
-/// from its build folder). Empty `exeDir` means "unknown": `buildAssets`.
+/// installed layout <exeDir>/../share/jigsaw36 (or the games layout,
+/// <exeDir>/../share/games/jigsaw36) when it holds a level catalogue, else
+/// `buildAssets` (the source tree's assets, for a program run from its build
+/// folder). Empty `exeDir` means "unknown": `buildAssets`.
 std::string findAssetDir(const std::string& exeDir, const std::string& buildAssets);
 
 /// The folder of the running executable (from /proc/self/exe), or empty.

@@ -16,7 +16,7 @@ namespace j36app {
 namespace {
 
 constexpr int kMinSide = 200;    // below this the canvas is a stamp
-constexpr int kMaxSide = 16384;  // the command line's limit too
+constexpr int kMaxSide = 8192;   // the command line's limit too (kMaxWindowSide)
 
 }  // namespace
 
@@ -36,6 +36,7 @@ std::optional<WindowPlace> loadWindowPlace(const std::string& file) {
         p.width = j.at("width").get<int>();
         p.height = j.at("height").get<int>();
         p.fullscreen = j.value("fullscreen", false);
+        p.maximized = j.value("maximized", false);
         if (j.contains("x") && j.contains("y")) {
             p.x = j.at("x").get<int>();
             p.y = j.at("y").get<int>();
@@ -53,7 +54,8 @@ std::optional<WindowPlace> loadWindowPlace(const std::string& file) {
 }
 
 bool saveWindowPlace(const std::string& file, const WindowPlace& p) {
-    nlohmann::json j = {{"width", p.width}, {"height", p.height}, {"fullscreen", p.fullscreen}};
+    nlohmann::json j = {{"width", p.width}, {"height", p.height}, {"fullscreen", p.fullscreen},
+                          {"maximized", p.maximized}};
     if (p.positioned) {
         j["x"] = p.x;
         j["y"] = p.y;
@@ -133,6 +135,7 @@ void WindowManners::rememberGeometry() {
 WindowPlace WindowManners::place() const {
     WindowPlace p = windowed_;
     p.fullscreen = fullscreen();
+    p.maximized = maximized_;
     return p;
 }
 
@@ -157,8 +160,15 @@ void WindowManners::handleEvent(const SDL_Event& e) {
             setPaused(true);
             break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
+            // Restored from a minimised maximised window it is maximised
+            // still; the window itself knows (without one, the event says).
+            if (mode_ == Mode::Windowed)
+                maximized_ = window_ ? (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0
+                                     : e.window.event == SDL_WINDOWEVENT_MAXIMIZED;
+            setPaused(false);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
             setPaused(false);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -27,6 +27,7 @@ struct WindowPlace {
     int x = 0, y = 0, width = 540, height = 960;
     bool positioned = false;  ///< x and y hold a place (false: centre it)
     bool fullscreen = false;
+    bool maximized = false;  ///< the window filled the work area (its size above is the one it had before)
 };
 
 /// Reads a place written by saveWindowPlace; nothing when the file is
@@ -62,7 +63,7 @@ public:
 
     void setFullscreen(bool on);
     bool fullscreen() const { return mode_ != Mode::Windowed; }
-    /// What to remember: the windowed geometry, and full screen.
+    /// What to remember: the windowed geometry, maximised or not, and full screen.
     WindowPlace place() const;
 
 private:
@@ -74,6 +75,7 @@ private:
     eng::Engine& engine_;
     bool paused_ = false;
     Mode mode_ = Mode::Windowed;
+    bool maximized_ = false;
     WindowPlace windowed_;
 };
 

@@ -2,6 +2,12 @@
 // HTTP GET with a callback on the main thread.
 // get() never blocks; poll() is called once per frame by the engine and runs
 // the callbacks of finished transfers. http(s):// and file:// are accepted.
+// A file:// address is read only when it names a regular file (never a pipe
+// or a device, which could hold the caller up for good). A redirect from a
+// public address to an internal one (loopback, link-local such as a cloud's
+// metadata service, private) is refused; a request that began at an internal
+// address may be sent on anywhere.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,6 +27,10 @@ struct HttpLimits {
     long connectTimeoutMs = 5000;
     long totalTimeoutMs = 10000;
     std::size_t maxBodyBytes = 256 * 1024;
+    /// Which connected addresses count as on this machine or its network
+    /// (loopback, link-local, private), for the redirect rule; empty: the
+    /// platform's own reading of the address. Given the address as text and the port.
+    std::function<bool(const std::string& ip, int port)> isInternal;
 };
 
 class Http {

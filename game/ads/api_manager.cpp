@@ -1,7 +1,10 @@
 #include "game/ads/api_manager.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
@@ -21,10 +24,64 @@ const char* boolText(bool b) { return b ? "True" : "False"; }
 /// log lines or flood the log (the logger escapes and cuts at a character).
 std::string printable(std::string_view s) { return eng::log::escaped(s); }
 
+/// The document with every number too large for a double (1e999) written
+/// as 0. The JSON reader refuses such a number outright, which would make a
+/// key the game never reads drop the whole document; a known key holding one
+/// is still refused, as any number is where a switch or a text belongs.
+std::string withFiniteNumbers(std::string_view body) {
+    std::string out;
+    out.reserve(body.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < body.size();) {
+        const char c = body[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < body.size()) out += body[++i];
+            else if (c == '"') inString = false;
+            ++i;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = i + 1;
+            while (end < body.size() && (std::isdigit(static_cast<unsigned char>(body[end])) || body[end] == '.' ||
+                                         body[end] == 'e' || body[end] == 'E' || body[end] == '+' || body[end] == '-'))
+                ++end;
+            const std::string number(body.substr(i, end - i));
+            const double v = std::strtod(number.c_str(), nullptr);
+            out += std::isfinite(v) ? number : std::string("0");
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-std::optional<AdsData> readAdsData(std::string_view body, std::string& why) {
-    nlohmann::json j = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+std::optional<AdsData> readAdsData(std::string_view body, std::string& why, std::string* warning) {
+    // Keys given twice: the reader keeps the last, as every JSON reader of the web does; one line says so.
+    std::set<std::string> seen, twice;
+    const nlohmann::json::parser_callback_t noteKeys = [&](int depth, nlohmann::json::parse_event_t event,
+                                                           nlohmann::json& parsed) {
+        if (event == nlohmann::json::parse_event_t::key && depth == 1 && parsed.is_string()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!seen.insert(key).second) twice.insert(key);
+        }
+        return true;
+    };
+    const std::string text = withFiniteNumbers(body);
+    nlohmann::json j = nlohmann::json::parse(text, noteKeys, /*allow_exceptions=*/false);
+    if (warning) warning->clear();
+    if (!twice.empty() && warning && !j.is_discarded()) {
+        std::string keys;
+        for (const std::string& k : twice) keys += (keys.empty() ? "\"" : ", \"") + printable(k) + "\"";
+        *warning = "Remote settings: " + keys + (twice.size() == 1 ? " is" : " are") +
+                   " given more than once; the last value is used";
+    }
     if (j.is_discarded()) {
         why = "the document is not valid JSON";
         return std::nullopt;
@@ -89,8 +146,9 @@ eng::Routine ApiManager::GetDataFromAPI() {
                         " bytes, more than " + std::to_string(maxDocumentBytes));
         co_return;
     }
-    std::string why;
-    std::optional<AdsData> data = readAdsData(r.body, why);
+    std::string why, warning;
+    std::optional<AdsData> data = readAdsData(r.body, why, &warning);
+    if (!warning.empty()) eng::log::error(warning);
     if (!data) {
         eng::log::error("Failed to read data from API: " + why);
         co_return;

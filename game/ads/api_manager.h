@@ -32,8 +32,11 @@ struct AdsData {
 /// matched by exact name, a missing key keeps the default of a new record,
 /// other keys are ignored; "policy" may also be null (absent). Anything else
 /// (not JSON, not an object, a known key of another type) is unreadable:
-/// nullopt, and `why` says what was wrong.
-std::optional<AdsData> readAdsData(std::string_view body, std::string& why);
+/// nullopt, and `why` says what was wrong. A number too large to read
+/// (1e999) in a key the game does not read is ignored with that key. A key
+/// given twice counts with its last value; `warning`, when given, then holds
+/// one line naming the keys (else it is emptied).
+std::optional<AdsData> readAdsData(std::string_view body, std::string& why, std::string* warning = nullptr);
 
 class ApiManager : public eng::Component {
 public:

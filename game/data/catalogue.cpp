@@ -299,6 +299,32 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
     return result;
 }
 
+bool readPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
+    bytes.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        why = "the file cannot be read";
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        why = "the file cannot be read";
+        return false;
+    }
+    if (size > kMaxPictureFileBytes) {
+        why = "the file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.resize(std::size_t(size));
+    if (!in || (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))) {
+        bytes.clear();
+        why = "the file cannot be read";
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::string> checkLevelPack(const std::string& levelsDir) {
     CatalogueResult cat = loadCatalogue(levelsDir);
     std::vector<std::string> problems = std::move(cat.errors);
@@ -308,12 +334,8 @@ std::vector<std::string> checkLevelPack(const std::string& levelsDir) {
         const LevelData& level = cat.levels[i];
         std::string why;
         std::vector<std::uint8_t> bytes;
-        {
-            std::ifstream in(level.picturePath, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-            if (!in && !in.eof()) why = "the file cannot be read";
-        }
-        if (why.empty() && eng::decodePicture(bytes.data(), bytes.size(), &why)) continue;
+        if (readPictureFile(level.picturePath, bytes, why) && eng::decodePicture(bytes.data(), bytes.size(), &why))
+            continue;
         const std::string rel = fs::path(level.picturePath).lexically_relative(root).generic_string();
         const std::string line = "Level catalogue entry " + std::to_string(cat.entries[i]) + " (" +
                                  quoted(level._levelName) + ", " + rel + "): the picture does not decode (" + why + ")";

@@ -30,6 +30,7 @@
 // their headers are read.
 //
 // Main thread (or any thread: no shared state besides the log).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ inline constexpr int kMinPictureSide = 240;
 /// Larger pictures are refused rather than decoded: their pixels alone would
 /// take hundreds of megabytes before being scaled down to the board.
 inline constexpr int kMaxPictureSide = 8192;
+
+/// The largest picture file read, as the game's picture loader reads at most
+/// (larger files are not pictures anyone meant to play).
+inline constexpr std::uintmax_t kMaxPictureFileBytes = 256u << 20;
+
+/// A level's picture file, whole, for the level-pack modes: only a regular
+/// file of at most kMaxPictureFileBytes, checked before a byte is read (a
+/// huge or sparse file costs nothing). False with `why` otherwise.
+bool readPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why);
 
 struct CatalogueResult {
     std::vector<LevelData> levels;

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "game/core/square_picture.h"
+#include "game/data/catalogue.h"
 
 namespace fs = std::filesystem;
 
@@ -121,10 +122,22 @@ bool writeShippedThumbnail(const LevelData& level, const std::string& levelsDir,
         why = "its picture is not inside the levels folder";
         return false;
     }
-    std::vector<std::uint8_t> bytes;
     {
-        std::ifstream in(level.picturePath, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        // The folder it goes to, its links resolved as far as it exists, must be
+        // inside the levels folder: a thumbs/ linked elsewhere is not written into.
+        std::error_code ec;
+        const fs::path root = fs::weakly_canonical(levelsDir, ec);
+        const fs::path dir = fs::weakly_canonical(fs::path(path).parent_path(), ec);
+        const fs::path rel = dir.lexically_relative(root);
+        if (ec || rel.empty() || *rel.begin() == ".." || fs::is_symlink(path, ec)) {
+            why = "its thumbnail would be written outside the levels folder (through a link)";
+            return false;
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!readPictureFile(level.picturePath, bytes, why)) {
+        why = "its picture cannot be read (" + why + ")";
+        return false;
     }
     std::shared_ptr<eng::Picture> full = eng::decodePicture(bytes.data(), bytes.size(), &why, 2048);  // as loadPicture
     if (!full) {

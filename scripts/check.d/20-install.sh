@@ -35,15 +35,38 @@ fi
 test -s "$tmp/shot.png"
 cd "$src"
 
-# The Debian package: built by CPack, it must carry the program, its assets and
-# the desktop files, and say which libraries it needs (installing it is tried
-# by hand on a fresh system; this machine is left alone).
+# The Debian package: built by CPack, it must carry the program where games go,
+# its assets, the desktop files, a copyright file naming every asset's licence,
+# a changelog and a manual page, and say which libraries it needs (installing
+# it is tried by hand on a fresh system; this machine is left alone).
 (cd build/dev && cpack -G DEB -B "$tmp/deb" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; exit 1; }
 deb=$(ls "$tmp"/deb/jigsaw36_*.deb)
 dpkg-deb -c "$deb" >"$tmp/deb.list"
-for f in ./usr/bin/jigsaw36 ./usr/share/jigsaw36/levels/catalogue.json ./usr/share/applications/$id.desktop \
-         ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/512x512/apps/$id.png; do
-  grep -q " $f\$" "$tmp/deb.list" || { echo "install: the package lacks $f" >&2; exit 1; }
+for f in ./usr/games/jigsaw36 ./usr/share/games/jigsaw36/levels/catalogue.json ./usr/share/applications/$id.desktop \
+         ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/512x512/apps/$id.png \
+         ./usr/share/doc/jigsaw36/copyright ./usr/share/doc/jigsaw36/changelog.gz ./usr/share/man/man6/jigsaw36.6.gz; do
+  grep -q " $f\( -> .*\)\?\$" "$tmp/deb.list" || { echo "install: the package lacks $f" >&2; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q libsdl2-2.0-0 || { echo "install: the package names no SDL dependency" >&2; exit 1; }
+# Every asset the package carries is named in its copyright file.
+mkdir "$tmp/root"
+dpkg-deb -x "$deb" "$tmp/root"
+copyright="$tmp/root/usr/share/doc/jigsaw36/copyright"
+for f in $(cd assets && find levels sounds music fonts -type f ! -name catalogue.json | sort); do
+  grep -q "assets/$f\b" "$copyright" || { echo "install: the copyright file does not name assets/$f" >&2; exit 1; }
+done
+# The packaged program finds its assets in the games layout.
+"$tmp/root/usr/games/jigsaw36" --headless --frames 10 --fixed-step 0.0166667 --seed 3 --data-dir "$tmp/data-deb" \
+  2>"$tmp/stderr-deb.log" || true
+grep -q "assets $tmp/root/usr/share/games/jigsaw36" "$tmp/data-deb/jigsaw36.log" ||
+  { echo "install: the packaged program did not find its assets" >&2; cat "$tmp/data-deb/jigsaw36.log" >&2; exit 1; }
+if command -v lintian >/dev/null; then
+  # Debian's own checks: no error may remain (warnings and notes are shown).
+  lintian --fail-on error "$deb" >"$tmp/lintian.log" 2>&1 ||
+    { echo "install: lintian found errors in the package:" >&2; cat "$tmp/lintian.log" >&2; exit 1; }
+  echo "install: lintian: $(grep -c '^E:' "$tmp/lintian.log" || true) errors, $(grep -c '^W:' "$tmp/lintian.log" || true) warnings"
+  grep '^W:' "$tmp/lintian.log" || true
+else
+  echo "install: lintian is not installed; the package was not checked by it"
+fi
 echo "install: OK ($prefix/bin/jigsaw36 ran headless with its installed assets)"

@@ -50,6 +50,20 @@ TEST(CommandLine, RejectsBadInputWithOneMessage) {
         {{"--consent", "maybe"}, "invalid consent status"},
         {{"--headless=yes"}, "takes no value"},
         {{"--data-dir="}, "non-empty"},
+        // Numbers are written as they are shown: no space or '+' first.
+        {{"--seed", " -1"}, "invalid seed"},
+        {{"--seed", " 5"}, "invalid seed"},
+        {{"--seed", "+5"}, "invalid seed"},
+        {{"--frames", " 5"}, "invalid frame count"},
+        {{"--frames", "+5"}, "invalid frame count"},
+        {{"--fixed-step", " 0.5"}, "invalid fixed step"},
+        {{"--fixed-step", "+0.5"}, "invalid fixed step"},
+        {{"--ads-fill", "\t0.5"}, "invalid fill rate"},
+        {{"--window", " 540x960"}, "invalid window size"},
+        {{"--window", "540x+960"}, "invalid window size"},
+        // A window larger than any display is refused, with the limit named.
+        {{"--window", "16384x16384"}, "100 to 8192"},
+        {{"--window", "540x8193"}, "invalid window size"},
     };
     for (const auto& c : cases) {
         Options o;
@@ -58,6 +72,30 @@ TEST(CommandLine, RejectsBadInputWithOneMessage) {
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), std::string::npos) << "one line: " << err;
     }
+}
+
+TEST(CommandLine, EchoesNoControlCharactersToTheTerminal) {
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"--\x1b[2J\x1b]0;title\x07"}},
+        {{"--seed", "\x1b[31m1"}},
+        {{"--window", "540x960\r\x1b[1A"}},
+        {{"--\xc2\x9b" "31m"}},  // the one-byte form of the escape, in UTF-8
+    };
+    for (const auto& c : cases) {
+        Options o;
+        std::string err;
+        ASSERT_EQ(parse(c.args, o, err), ParseResult::Error);
+        for (unsigned char ch : err) EXPECT_TRUE(ch >= 0x20 && ch != 0x7f) << "raw control byte in: " << err;
+        EXPECT_EQ(err.find("\xc2\x9b"), std::string::npos) << err;
+        if (c.args.back().find('\x1b') != std::string::npos) {
+            EXPECT_NE(err.find("\\x1B"), std::string::npos) << "the escape is shown as text: " << err;
+        }
+    }
+    Options o;
+    std::string err;
+    EXPECT_EQ(parse({"--window", "8192x8192"}, o, err), ParseResult::Run) << err;
 }
 
 TEST(CommandLine, HelpListsEveryOption) {

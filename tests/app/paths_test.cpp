@@ -31,11 +31,20 @@ void touch(const fs::path& p) {
 }  // namespace
 
 TEST(AssetDir, InstalledLayoutBesideTheExecutableWins) {
-    TempDir t;
-    touch(t.path / "prefix/share/jigsaw36/levels/catalogue.json");
-    fs::create_directories(t.path / "prefix/bin");
-    const std::string found = j36app::findAssetDir((t.path / "prefix/bin").string(), "/build/assets");
-    EXPECT_EQ(fs::path(found), fs::canonical(t.path / "prefix/share/jigsaw36"));
+    struct Case {
+        const char* bin;
+        const char* share;
+    } cases[] = {
+        {"prefix/bin", "prefix/share/jigsaw36"},
+        {"usr/games", "usr/share/games/jigsaw36"},  // a system package puts games there
+    };
+    for (const Case& c : cases) {
+        TempDir t;
+        touch(t.path / c.share / "levels/catalogue.json");
+        fs::create_directories(t.path / c.bin);
+        const std::string found = j36app::findAssetDir((t.path / c.bin).string(), "/build/assets");
+        EXPECT_EQ(fs::path(found), fs::canonical(t.path / c.share)) << c.bin;
+    }
 }
 
 TEST(AssetDir, FallsBackToTheBuildFolder) {

@@ -51,6 +51,7 @@ TEST(WindowPlaceFile, RoundTripAndUnusableFiles) {
     p.height = 1280;
     p.positioned = true;
     p.fullscreen = true;
+    p.maximized = true;
     ASSERT_TRUE(j36app::saveWindowPlace(file.string(), p));
     auto back = j36app::loadWindowPlace(file.string());
     ASSERT_TRUE(back);
@@ -60,6 +61,7 @@ TEST(WindowPlaceFile, RoundTripAndUnusableFiles) {
     EXPECT_EQ(back->height, 1280);
     EXPECT_TRUE(back->positioned);
     EXPECT_TRUE(back->fullscreen);
+    EXPECT_TRUE(back->maximized);
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
 
     struct Case {
@@ -145,4 +147,30 @@ TEST(WindowManners, HiddenPausesSoundAndFlushesFocusLossAndCloseFlush) {
         EXPECT_EQ(rec->paused(), s.paused) << s.what << ": sound follows the window";
         EXPECT_EQ(flushes, s.flushes) << s.what;
     }
+}
+
+TEST(WindowManners, RemembersWhetherTheWindowWasMaximised) {
+    eng::Engine engine;
+    j36app::WindowManners manners(nullptr, engine);
+    struct Step {
+        const char* what;
+        Uint8 event;
+        bool maximized;
+    } steps[] = {
+        {"opened", SDL_WINDOWEVENT_SHOWN, false},
+        {"maximised", SDL_WINDOWEVENT_MAXIMIZED, true},
+        {"moved while maximised", SDL_WINDOWEVENT_MOVED, true},
+        {"restored", SDL_WINDOWEVENT_RESTORED, false},
+        {"maximised again", SDL_WINDOWEVENT_MAXIMIZED, true},
+    };
+    for (const Step& s : steps) {
+        manners.handleEvent(windowEvent(s.event));
+        EXPECT_EQ(manners.place().maximized, s.maximized) << s.what;
+    }
+    const fs::path file = tempFile("window.json");
+    ASSERT_TRUE(j36app::saveWindowPlace(file.string(), manners.place()));
+    const auto back = j36app::loadWindowPlace(file.string());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->maximized) << "the next start opens maximised";
+    fs::remove_all(file.parent_path());
 }

@@ -1,7 +1,10 @@
 // The curl HTTP client against a server on 127.0.0.1 and against local files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +145,63 @@ TEST_F(HttpTest, RedirectsFollowUpToThreeOverHttpOnly) {
     EXPECT_TRUE(file->body.empty());
 }
 
+TEST_F(HttpTest, ARedirectFromAPublicStartToAnInternalAddressIsRefused) {
+    // Both servers are on this machine; here the first stands for a public
+    // host, and only the other (or loopback reached by name or literal) is internal.
+    j36test::HttpTestServer inside(20.0);
+    ASSERT_TRUE(inside.ok());
+    inside.serve("/latest/meta-data", 200, "secret");
+    inside.redirect("/hop", "/latest/meta-data");
+    HttpLimits l = limits(3000);
+    const int publicPort = server.port();
+    l.isInternal = [publicPort](const std::string& ip, int port) {
+        return port == publicPort ? false : eng::isInternalAddress(ip);
+    };
+    server.serve("/doc", 200, "public");
+    server.redirect("/here", "/doc");
+    const std::string in = "127.0.0.1:" + std::to_string(inside.port());
+    server.redirect("/to-literal", "http://" + in + "/latest/meta-data");
+    server.redirect("/to-name", "http://localhost:" + std::to_string(inside.port()) + "/latest/meta-data");
+    server.redirect("/to-mapped", "http://[::ffff:" + in.substr(0, in.find(':')) + "]:" +
+                                      std::to_string(inside.port()) + "/latest/meta-data");
+    CurlHttp http(l);
+    for (const char* path : {"/to-literal", "/to-name", "/to-mapped"}) {
+        auto r = fetch(http, server.url(path));
+        ASSERT_TRUE(r) << path;
+        EXPECT_FALSE(r->ok) << path;
+        EXPECT_EQ(r->error.rfind("redirect to ", 0), 0u) << path << ": " << r->error;
+        EXPECT_TRUE(r->body.empty()) << path;
+    }
+    EXPECT_EQ(inside.requestCount("/latest/meta-data"), 0) << "no request reached the inside";
+
+    // On the same public server, and from an internal start onwards, redirects go on as before.
+    auto same = fetch(http, server.url("/here"));
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->body, "public") << same->error;
+    auto fromInside = fetch(http, inside.url("/hop"));
+    ASSERT_TRUE(fromInside);
+    EXPECT_EQ(fromInside->body, "secret") << fromInside->error;
+    inside.redirect("/out", server.url("/doc"));
+    auto outwards = fetch(http, inside.url("/out"));
+    ASSERT_TRUE(outwards);
+    EXPECT_EQ(outwards->body, "public") << outwards->error;
+}
+
+TEST(HttpAddresses, InternalAddressesAreKnownAsSuch) {
+    struct Case {
+        const char* ip;
+        bool internal;
+    } cases[] = {
+        {"169.254.169.254", true}, {"127.0.0.1", true},   {"127.255.0.9", true},  {"10.1.2.3", true},
+        {"172.16.0.1", true},      {"172.31.255.255", true}, {"192.168.1.1", true}, {"100.64.0.1", true},
+        {"0.0.0.0", true},         {"::1", true},         {"::", true},           {"fe80::1", true},
+        {"fd00:ec2::254", true},   {"::ffff:169.254.169.254", true}, {"::ffff:10.0.0.1", true},
+        {"172.32.0.1", false},     {"172.15.255.255", false}, {"8.8.8.8", false},  {"93.184.216.34", false},
+        {"100.128.0.1", false},    {"2001:db8::1", false}, {"::ffff:8.8.8.8", false}, {"not an address", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eng::isInternalAddress(c.ip), c.internal) << c.ip;
+}
+
 TEST_F(HttpTest, SeveralRequestsRunTogetherAndCallbacksMayStartMore) {
     server.serve("/slow", 200, "slow", 800);
     server.serve("/fast", 200, "fast");
@@ -215,6 +275,52 @@ TEST_F(HttpFileTest, FileUrlsReadLocalDocuments) {
     ASSERT_TRUE(over);
     EXPECT_FALSE(over->ok);
     EXPECT_EQ(over->error, "body over 64 bytes");
+}
+
+TEST_F(HttpFileTest, OnlyRegularFilesAreReadAndNothingHoldsTheCaller) {
+    const std::string fifo = dir + "/pipe.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder.json");
+    const std::string doc = write("real.json", R"({"ads":true})");
+    std::filesystem::create_symlink(doc, dir + "/link.json");
+    struct Case {
+        std::string url;
+        bool readable;
+    } cases[] = {
+        {"file://" + fifo, false},                    // a pipe nobody writes: would wait for ever
+        {"file://" + dir + "/folder.json", false},    // a folder
+        {"file:///dev/zero", false},                  // a device: endless
+        {"file://" + dir + "/link.json", true},       // a link to a regular file is that file
+        {"file://localhost" + doc, true},
+        {"file://elsewhere.example" + doc, false},    // another machine's file
+        {"file://" + dir + "/real%00.json", false},   // a NUL in the name
+        {"FILE://" + doc, true},
+    };
+    for (const Case& c : cases) {
+        // On a thread with a watchdog: a read that blocks is a failure, not a hung test.
+        std::atomic<bool> finished{false};
+        std::optional<HttpResult> r;
+        std::thread reader([&] {
+            CurlHttp http(limits(3000, 1024));
+            r = fetch(http, c.url);
+            finished = true;
+        });
+        for (int i = 0; i < 250 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(finished) << c.url << " held the caller";
+        if (!finished) {
+            const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets a reader stuck on the pipe go
+            if (w >= 0) ::close(w);
+        }
+        reader.join();
+        ASSERT_TRUE(r) << c.url;
+        EXPECT_EQ(r->success(), c.readable) << c.url << ": " << r->error;
+        if (c.readable) {
+            EXPECT_EQ(r->body, R"({"ads":true})") << c.url;
+        } else {
+            EXPECT_FALSE(r->error.empty()) << c.url;
+            EXPECT_TRUE(r->body.empty()) << c.url;
+        }
+    }
 }
 
 TEST_F(HttpFileTest, OtherSchemesAreRefused) {

@@ -57,8 +57,8 @@ struct GameRun {
     std::string log;  // stderr
 };
 
-GameRun runGame(const std::vector<std::string>& args, const std::string& logPath, const std::string& home,
-                int realSeconds = 0) {
+/// Starts the game in a child process (its stderr and stdout to `logPath`).
+pid_t startGame(const std::vector<std::string>& args, const std::string& logPath, const std::string& home) {
     pid_t pid = fork();
     if (pid == 0) {
         int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -80,6 +80,12 @@ GameRun runGame(const std::vector<std::string>& args, const std::string& logPath
         execv(J36_GAME_BINARY, argv.data());
         _exit(121);
     }
+    return pid;
+}
+
+GameRun runGame(const std::vector<std::string>& args, const std::string& logPath, const std::string& home,
+                int realSeconds = 0) {
+    const pid_t pid = startGame(args, logPath, home);
     int status = 0;
     if (realSeconds > 0) {
         // Polled, so a game that ends early is not waited for.
@@ -232,6 +238,15 @@ const Case kCases[] = {
          args.push_back(remoteArg(s, "/puzzle_link.json"));
      },
      R"(Failed to fetch data from API: body over \d+ bytes)"},
+    {"settings address a pipe",
+     [](const std::string& d, auto&, auto&, std::vector<std::string>& args) {
+         // Nobody ever writes to it: opened like a file, it would hold the game on the splash for good.
+         const std::string pipe = d + "/../settings-pipe.json";
+         mkfifo(pipe.c_str(), 0644);
+         args.push_back("--remote-settings");
+         args.push_back("file://" + fs::weakly_canonical(pipe).string());
+     },
+     R"(Failed to fetch data from API: .*settings-pipe\.json is not a regular file)"},
     {"settings server slow",
      [](const std::string&, auto&, j36test::HttpTestServer& s, std::vector<std::string>& args) {
          s.setSilent(true);
@@ -320,3 +335,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::Range<std::size_t>(0, std::
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+// Two copies of the game on one data folder would each keep their own balance
+// in memory and write over each other: the second says so and leaves.
+TEST(TwoCopies, TheSecondOnOneDataFolderSaysSoAndLeavesUntilTheFirstIsGone) {
+    const std::string root = ::testing::TempDir() + "j36-two-" + std::to_string(getpid());
+    fs::remove_all(root);
+    const std::string data = root + "/data";
+    fs::create_directories(data);
+    storeProgress(data);
+    chownTree(data);
+    const std::vector<std::string> common = {"--data-dir", data, "--assets", J36_SOURCE_DIR "/assets", "--seed", "5"};
+
+    // The first copy plays on in real time (a window, no frame limit).
+    const pid_t first = startGame(common, root + "/first.log", data);
+    ASSERT_GT(first, 0);
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        usleep(50000);
+        up = slurp(root + "/first.log").find("Levels catalogued") != std::string::npos;
+    }
+    ASSERT_TRUE(up) << slurp(root + "/first.log");
+
+    std::vector<std::string> second = common;
+    for (const char* a : {"--headless", "--frames", "30"}) second.push_back(a);
+    const GameRun refused = runGame(second, root + "/second.log", data);
+    EXPECT_NE(refused.exitCode, 0);
+    const std::string line = "jigsaw36 is already running with this data folder";
+    EXPECT_NE(refused.log.find(line), std::string::npos) << refused.log;
+    EXPECT_EQ(refused.log.find("starting"), std::string::npos) << "one line, nothing else: " << refused.log;
+    const std::string fileLog = slurp(data + "/jigsaw36.log");
+    EXPECT_NE(fileLog.find("[ERROR] " + line), std::string::npos) << "and in the log file";
+    EXPECT_EQ(fileLog.find("starting"), fileLog.rfind("starting")) << "the second copy did not start";
+
+    // However the first ends, the folder is free again.
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    const GameRun after = runGame(second, root + "/third.log", data);
+    EXPECT_EQ(after.exitCode, 0) << after.log;
+    EXPECT_NE(after.log.find("closing after"), std::string::npos) << after.log;
+    EXPECT_EQ(progressIn(data + "/settings.db"), kProgress);
+    fs::remove_all(root);
+}

@@ -5,8 +5,11 @@ laid out like assets/levels.
 
   levelpack_test.py --game build/dev/app/jigsaw36
 """
+import glob
 import json
 import os
+import resource
+import stat
 import shutil
 import struct
 import subprocess
@@ -83,9 +86,8 @@ class Folder:
 
 
 def run(*args):
-    r = subprocess.run([sys.executable, TOOL, "--game", GAME] + list(args), capture_output=True, text=True,
-                       timeout=120)
-    return r.returncode, r.stdout + r.stderr
+    r = subprocess.run([sys.executable, TOOL, "--game", GAME] + list(args), capture_output=True, timeout=120)
+    return r.returncode, (r.stdout + r.stderr).decode("utf-8", "backslashreplace")
 
 
 def game_check(levels):
@@ -215,6 +217,120 @@ class LevelPackTest(unittest.TestCase):
             self.assertEqual(entries[-1], {"category": "Tech", "name": "Tea Garden", "picture": "tech/tea-garden.png"})
         finally:
             shutil.rmtree(src, ignore_errors=True)
+
+    def test_hostile_folders_nothing_outside_is_read_written_or_deleted(self):
+        os.umask(0o022)
+        user = tempfile.mkdtemp(prefix="j36_user_")
+        src = tempfile.mkdtemp(prefix="j36_src_")
+        try:
+            # A user's own photos, reachable only through links.
+            for n in ("holiday.jpg", "beach.png.jpg"):
+                with open(os.path.join(user, n), "wb") as fh:
+                    fh.write(b"the user's photo " + n.encode())
+            secret = os.path.join(user, "secret.jpg")
+            with open(secret, "wb") as fh:
+                fh.write(png(300, 300, 9))
+            photos = {n: read_bytes(os.path.join(user, n)) for n in os.listdir(user)}
+
+            # rebuild-thumbs with thumbs/ a link to the user's folder: refused, nothing touched.
+            self.f.catalogue([{"category": "Animals", "name": "Fox", "picture": "animals/a.png"}])
+            os.symlink(user, os.path.join(self.f.dir, "thumbs"))
+            status, out = run("--levels", self.f.dir, "rebuild-thumbs")
+            self.assertEqual(status, 1, out)
+            self.assertIn("is a link", out)
+            self.assertEqual({n: read_bytes(os.path.join(user, n)) for n in os.listdir(user)}, photos)
+            # Nor does the game write through it when asked directly.
+            r = subprocess.run([GAME, "--make-thumbs", self.f.dir], capture_output=True, text=True, timeout=120)
+            self.assertIn("outside the levels folder", r.stdout)
+            self.assertEqual(sorted(os.listdir(user)), sorted(photos))
+            os.unlink(os.path.join(self.f.dir, "thumbs"))
+
+            # A real thumbs/ holding a stale thumbnail, a file of the user's and a link: only the stale one goes.
+            self.f.write("thumbs/animals/gone.png.jpg", b"stale")
+            self.f.write("thumbs/notes.jpg", b"the user's notes")
+            os.symlink(os.path.join(user, "beach.png.jpg"), os.path.join(self.f.dir, "thumbs/animals/linked.png.jpg"))
+            status, out = run("--levels", self.f.dir, "rebuild-thumbs")
+            self.assertEqual(status, 0, out)
+            self.assertFalse(os.path.exists(os.path.join(self.f.dir, "thumbs/animals/gone.png.jpg")))
+            self.assertTrue(os.path.isfile(os.path.join(self.f.dir, "thumbs/notes.jpg")))
+            self.assertTrue(os.path.islink(os.path.join(self.f.dir, "thumbs/animals/linked.png.jpg")))
+            self.assertEqual({n: read_bytes(os.path.join(user, n)) for n in os.listdir(user)}, photos)
+
+            # --pack over a hostile folder: every file it leaves out is named with its reason.
+            def put(name, data):
+                with open(os.path.join(os.fsencode(src), name), "wb") as fh:
+                    fh.write(data)
+            put(b"01-good.png", png(300, 300, 1))
+            put(b"02-anim.gif", b"GIF89a" + b"\0" * 40)
+            put(b"03-photo.webp", b"RIFF\0\0\0\0WEBPVP8 " + b"\0" * 40)
+            put(b"04-caf\xe9.png", png(300, 300, 4))  # Latin-1, not UTF-8
+            os.symlink("/etc/passwd", os.path.join(src, "05-passwd.jpg"))
+            os.symlink(secret, os.path.join(src, "06-secret.png"))
+            os.symlink(os.path.join(src, "07-loop.png"), os.path.join(src, "07-loop.png"))
+            os.symlink("01-good.png", os.path.join(src, "08-same-folder.png"))
+            loop_arg = os.path.join(self.f.dir, "loop-arg.png")
+            os.symlink(loop_arg, loop_arg)
+            pack = os.path.join(self.f.dir, "pack")
+            status, out = run("--pack", pack, "--category", "Foods", loop_arg, src)
+            self.assertNotIn("Traceback", out)
+            self.assertEqual(status, 1, out)
+            for name, reason in [("loop-arg.png", "a link that loops"), ("02-anim.gif", "a GIF picture"),
+                                 ("03-photo.webp", "a WebP picture"), ("04-caf\\xe9.png", "not UTF-8"),
+                                 ("05-passwd.jpg", "outside"), ("06-secret.png", "outside"),
+                                 ("07-loop.png", "a link that loops")]:
+                lines = [l for l in out.splitlines() if name in l]
+                self.assertTrue(lines and all(reason in l for l in lines), "%s: %s in\n%s" % (name, reason, out))
+            entries = read_json(os.path.join(pack, "catalogue.json"))
+            self.assertEqual([e["picture"] for e in entries], ["foods/01-good.png", "foods/08-same-folder.png"])
+            self.assertEqual(sorted(os.listdir(os.path.join(pack, "foods"))), ["01-good.png", "08-same-folder.png"])
+            self.assertEqual(stat.S_IMODE(os.stat(os.path.join(pack, "catalogue.json")).st_mode), 0o644)
+            self.assertEqual(glob.glob(os.path.join(pack, ".catalogue.*")), [])
+
+            # A name the catalogue cannot hold, given outright, and a category that is not text:
+            # one line, and the pack as it was.
+            before = read_bytes(os.path.join(pack, "catalogue.json"))
+            for what, args in [("picture name", [os.path.join(os.fsencode(src), b"04-caf\xe9.png")]),
+                               ("category", [os.fsencode(os.path.join(src, "01-good.png"))])]:
+                with self.subTest(what):
+                    category = b"Foods" if what != "category" else b"F\xffoods"
+                    r = subprocess.run([sys.executable, TOOL, "--game", GAME, "--pack", pack, "--category", category]
+                                       + args, capture_output=True, timeout=120)
+                    text = (r.stdout + r.stderr).decode("utf-8", "backslashreplace")
+                    self.assertEqual(r.returncode, 1, text)
+                    self.assertNotIn("Traceback", text)
+                    self.assertIn("not UTF-8", text)
+                    self.assertEqual(read_bytes(os.path.join(pack, "catalogue.json")), before)
+                    self.assertEqual(glob.glob(os.path.join(pack, ".catalogue.*")), [])
+                    self.assertEqual(sorted(os.listdir(pack)), ["catalogue.json", "foods", "thumbs"])
+
+            # check on a catalogue with a NUL in a picture path: the game's line, no traceback.
+            self.f.catalogue([{"category": "Animals", "name": "Fox", "picture": "animals/a\u0000.png"}])
+            status, out = run("--levels", self.f.dir, "check")
+            self.assertEqual(status, 1, out)
+            self.assertNotIn("Traceback", out)
+        finally:
+            shutil.rmtree(user, ignore_errors=True)
+            shutil.rmtree(src, ignore_errors=True)
+
+    def test_a_huge_picture_file_is_refused_unread(self):
+        # A PNG header on a 3 GB sparse file: the header passes, the rest must never be read.
+        self.f.catalogue([{"category": "Animals", "name": "Huge", "picture": "animals/huge.png"}])
+        p = self.f.write("animals/huge.png", png(300, 300, 1)[:64])
+        with open(p, "r+b") as fh:
+            fh.truncate(3 << 30)
+        for mode in ("--check-levels", "--make-thumbs"):
+            with self.subTest(mode):
+                r = subprocess.run([GAME, mode, self.f.dir], capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertIn("larger than 256 MB", r.stdout)
+        peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+        self.assertLess(peak_mb, 1024, "no child read the file whole")
+
+    def test_help_lists_every_command_and_the_pack_mode(self):
+        status, out = run("--help")
+        self.assertEqual(status, 0, out)
+        for word in ("add", "rebuild-thumbs", "check", "--pack", "--category"):
+            self.assertIn(word, out)
 
     def test_without_the_game_the_tool_says_so(self):
         r = subprocess.run([sys.executable, TOOL, "--game", "/nonexistent/jigsaw36", "--levels", self.f.dir, "check"],

@@ -1,16 +1,38 @@
 #include "engine/platform/desktop/curl_http.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
 
 namespace eng {
+
+namespace {
+
+/// The redirect rule's state for one transfer: whether the first answer has
+/// come (connections after it are redirects), whether the request began at an
+/// internal address, and the address refused, if one was.
+struct RedirectGuard {
+    std::function<bool(const std::string&, int)> isInternal;
+    bool answered = false;
+    bool startedInternal = false;
+    std::string refused;
+};
+
+}  // namespace
 
 struct CurlHttp::Transfer {
     CURL* easy = nullptr;
@@ -22,6 +44,8 @@ struct CurlHttp::Transfer {
     bool added = false;  // on the multi handle
     CURLcode code = CURLE_OK;
     std::string earlyError;  // set when the transfer could not even be started
+    std::optional<HttpResult> local;  // a file:// document, read when it was asked for
+    RedirectGuard guard;
     char errbuf[CURL_ERROR_SIZE] = {};
 };
 
@@ -34,7 +58,138 @@ void globalInit() {
     });
 }
 
+bool internalV4(std::uint32_t a) {  // host byte order
+    const auto in = [a](std::uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+    return in(0x00000000, 8)      // "this network"
+           || in(0x0a000000, 8)   // 10/8
+           || in(0x64400000, 10)  // 100.64/10, the carrier's shared space
+           || in(0x7f000000, 8)   // loopback
+           || in(0xa9fe0000, 16)  // link-local (cloud metadata services live here)
+           || in(0xac100000, 12)  // 172.16/12
+           || in(0xc0a80000, 16)  // 192.168/16
+           || a == 0xffffffffu;
+}
+
+bool internalV6(const unsigned char* b) {
+    static const unsigned char kZero[16] = {};
+    if (std::memcmp(b, kZero, 15) == 0 && (b[15] == 0 || b[15] == 1)) return true;  // :: and ::1
+    if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;                        // fe80::/10 link-local
+    if (b[0] == 0xfe && (b[1] & 0xc0) == 0xc0) return true;                        // fec0::/10 old site-local
+    if ((b[0] & 0xfe) == 0xfc) return true;                                        // fc00::/7 unique local
+    static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(b, kMapped, 12) == 0)  // ::ffff:a.b.c.d
+        return internalV4((std::uint32_t(b[12]) << 24) | (std::uint32_t(b[13]) << 16) | (std::uint32_t(b[14]) << 8) | b[15]);
+    return false;
+}
+
+/// The address as text and its port; false for a family that is not IP.
+bool addressText(const sockaddr* sa, std::string& ip, int& port) {
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (sa->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(sa);
+        inet_ntop(AF_INET, &v4->sin_addr, buf, sizeof buf);
+        port = ntohs(v4->sin_port);
+    } else if (sa->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(sa);
+        inet_ntop(AF_INET6, &v6->sin6_addr, buf, sizeof buf);
+        port = ntohs(v6->sin6_port);
+    } else {
+        return false;
+    }
+    ip = buf;
+    return true;
+}
+
+/// Every connection a transfer opens passes here first: a redirect from a
+/// public start to an internal address gets no socket at all.
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* g = static_cast<RedirectGuard*>(user);
+    std::string ip;
+    int port = 0;
+    bool internal = true;  // what cannot be read is not trusted to be public
+    if (addressText(&address->addr, ip, port)) internal = g->isInternal ? g->isInternal(ip, port) : isInternalAddress(ip);
+    if (!g->answered) {
+        g->startedInternal = g->startedInternal || internal;
+    } else if (internal && !g->startedInternal) {
+        g->refused = ip.empty() ? std::string("an unknown address") : ip;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+std::size_t onHeader(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<RedirectGuard*>(user)->answered = true;
+    return size * count;
+}
+
+/// file:// read here rather than by curl: only a regular file, opened so that
+/// a pipe or a device cannot hold the main thread, and at most `cap` bytes.
+HttpResult readLocalDocument(const std::string& url, std::size_t cap) {
+    HttpResult r;
+    CURLU* u = curl_url();
+    char* host = nullptr;
+    char* path = nullptr;
+    const bool parsed = u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                        curl_url_get(u, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK;
+    if (parsed) curl_url_get(u, CURLUPART_HOST, &host, 0);
+    std::string file = parsed && path ? path : "";
+    const bool localHost = !host || !*host || strcasecmp(host, "localhost") == 0;
+    curl_free(host);
+    curl_free(path);
+    curl_url_cleanup(u);
+    if (!parsed || file.empty() || file.find('\0') != std::string::npos) {
+        r.error = "not a readable file address";
+        return r;
+    }
+    if (!localHost) {
+        r.error = "a file address must name this machine";
+        return r;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        r.error = "cannot open " + file + ": " + std::strerror(errno);
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.error = file + " is not a regular file";
+        return r;
+    }
+    std::string body;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            r.error = "cannot read " + file + ": " + std::strerror(errno);
+            ::close(fd);
+            return r;
+        }
+        if (n == 0) break;
+        if (body.size() + std::size_t(n) > cap) {
+            ::close(fd);
+            r.error = "body over " + std::to_string(cap) + " bytes";
+            return r;
+        }
+        body.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    r.ok = true;
+    r.status = 200;
+    r.body = std::move(body);
+    return r;
+}
+
 }  // namespace
+
+bool isInternalAddress(const std::string& ip) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, ip.c_str(), &v4) == 1) return internalV4(ntohl(v4.s_addr));
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, ip.c_str(), &v6) == 1) return internalV6(v6.s6_addr);
+    return false;
+}
 
 std::size_t CurlHttp::onWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -68,6 +223,13 @@ void CurlHttp::get(const std::string& url, Callback cb) {
     auto t = std::make_unique<Transfer>();
     t->cb = std::move(cb);
     t->cap = limits_.maxBodyBytes;
+    if (url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0) {
+        t->done = true;  // answered on the next poll, like every other request
+        t->local = readLocalDocument(url, t->cap);
+        transfers_.push_back(std::move(t));
+        return;
+    }
+    t->guard.isInternal = limits_.isInternal;
     CURLM* m = static_cast<CURLM*>(multi_);
     t->easy = m ? curl_easy_init() : nullptr;
     if (!t->easy) {
@@ -85,7 +247,7 @@ void CurlHttp::get(const std::string& url, Callback cb) {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");  // files are read above
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -96,6 +258,10 @@ void CurlHttp::get(const std::string& url, Callback cb) {
     // Lets a server's announced length fail early; the write callback covers the rest.
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_USERAGENT, "jigsaw36/" J36_VERSION);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t->guard);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &t->guard);
     if (curl_multi_add_handle(m, e) != CURLM_OK) {
         t->done = true;
         t->earlyError = "cannot queue a request for " + url;
@@ -130,17 +296,18 @@ void CurlHttp::poll() {
             continue;
         }
         HttpResult r;
-        if (!t.earlyError.empty()) {
+        if (t.local) {
+            r = std::move(*t.local);
+        } else if (!t.earlyError.empty()) {
             r.error = t.earlyError;
+        } else if (!t.guard.refused.empty()) {
+            r.error = "redirect to " + t.guard.refused + " refused: an address on this machine or a private network";
         } else {
             long status = 0;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-            const char* scheme = nullptr;
-            curl_easy_getinfo(t.easy, CURLINFO_SCHEME, &scheme);
             r.status = status;
             if (t.code == CURLE_OK) {
                 r.ok = true;
-                if (scheme && strcasecmp(scheme, "file") == 0) r.status = 200;  // curl reports 0 for files
                 r.body = std::move(t.body);
                 if (r.status >= 400) r.error = "HTTP " + std::to_string(r.status);
             } else if (t.overCap || t.code == CURLE_FILESIZE_EXCEEDED) {

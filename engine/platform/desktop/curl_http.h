@@ -8,14 +8,19 @@
 // every transfer on by one non-blocking step and runs the callbacks of the
 // finished ones, on the main thread, after the transfer is removed (a callback
 // may start new requests). Accepted: http://, https:// and file:// (a
-// readable file answers status 200). Redirects are followed up to 3 times,
-// to http:// and https:// only: a server must not point us at a local file.
+// regular file answers status 200; it is read by this client, not by curl,
+// so that a pipe or a device is refused instead of blocking the frame loop).
+// Redirects are followed up to 3 times, to http:// and https:// only: a
+// server must not point us at a local file; nor, when the request began at a
+// public address, at an internal one (every connection is checked before it
+// is opened, so a name that resolves inside is caught as well).
 // Certificates are checked. Limits: connect time-out, total time-out (a
 // server that accepts and never answers ends here), and a body cap enforced
 // while the bytes arrive (error "body over <N> bytes"). Failures give ok=false
 // with curl's own error text; a status >= 400 is a completed transfer with
 // error "HTTP <status>". Destroying the client cancels pending transfers
 // without calling their callbacks. Main thread only.
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -23,6 +28,10 @@
 #include "engine/net/http.h"
 
 namespace eng {
+
+/// Loopback, link-local, private and "this network" addresses, IPv4 or IPv6
+/// (mapped IPv4 included), given as text; false for anything else.
+bool isInternalAddress(const std::string& ip);
 
 class CurlHttp : public Http {
 public:
