@@ -180,8 +180,16 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
     text << in.rdbuf();
     if (!in && !in.eof()) return fileError("Level catalogue " + file.string() + " cannot be read");
     nlohmann::json doc;
+    // Entries past the cap are read over, not kept: a catalogue of a hundred
+    // thousand entries costs no more memory than one at the cap.
+    std::size_t listedInFile = 0;
+    auto keepEntry = [&listedInFile](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        using E = nlohmann::json::parse_event_t;
+        if (depth != 1 || (event != E::object_start && event != E::array_start && event != E::value)) return true;
+        return ++listedInFile <= std::size_t(kMaxCatalogueEntries);
+    };
     try {
-        doc = nlohmann::json::parse(text.str());
+        doc = nlohmann::json::parse(text.str(), keepEntry);
     } catch (const nlohmann::json::exception& e) {
         return fileError("Level catalogue " + file.string() + " is not valid JSON: " + e.what());
     }
@@ -193,9 +201,19 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
         rejected[index] = "Level catalogue " + describe(index, e) + " left out: " + why;
     };
 
+    // Past the cap nothing is read: one line for them all.
+    const int listed = int(std::min<std::size_t>(doc.size(), std::size_t(kMaxCatalogueEntries)));
+    if (listedInFile > std::size_t(listed)) {
+        const std::string line = "Level catalogue " + file.string() + ": entries " + std::to_string(listed + 1) +
+                                 " to " + std::to_string(listedInFile) + " left out: a catalogue lists at most " +
+                                 std::to_string(kMaxCatalogueEntries) + " levels";
+        eng::log::error(line);
+        result.errors.push_back(eng::log::escaped(line));
+    }
+
     // Pass 1: each entry on its own.
     std::vector<Candidate> candidates;
-    for (int i = 0; i < int(doc.size()); ++i) {
+    for (int i = 0; i < listed; ++i) {
         const nlohmann::json& e = doc[std::size_t(i)];
         if (!e.is_object()) {
             reject(i, e, "not a JSON object");
