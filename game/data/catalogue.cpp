@@ -108,9 +108,7 @@ std::string describe(int index, const nlohmann::json& e) {
 bool blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
 }
-bool hasControl(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
+bool hasControl(const std::string& s) { return mendControls(s) != s; }
 
 /// True when `p` is `root` itself or lies under it (both canonical).
 bool within(const fs::path& root, const fs::path& p) {
@@ -148,6 +146,30 @@ std::string checkPicture(const fs::path& root, const std::string& rel, fs::path&
 }
 
 }  // namespace
+
+std::size_t controlLength(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned c = at(i);
+    if (i >= s.size()) return 0;
+    if (c < 0x20 || c == 0x7f) return 1;
+    if (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) return 2;                   // U+0080 to U+009F
+    if (c == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9)) return 3;  // U+2028, U+2029
+    return 0;
+}
+
+std::string mendControls(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t n = controlLength(s, i)) {
+            out.push_back(' ');
+            i += n;
+        } else {
+            out.push_back(s[i++]);
+        }
+    }
+    return out;
+}
 
 ImageHeader probeImageHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

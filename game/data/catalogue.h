@@ -13,7 +13,9 @@
 // An entry is left out when:
 //   - it is not an object, or category, name or picture is missing or not a string;
 //   - the category is unknown;
-//   - the name is empty (or blank) or holds control characters;
+//   - the name is empty (or blank) or holds control characters (C0, DEL, C1,
+//     or the line and paragraph separators U+2028 and U+2029, which no face
+//     draws and which break a line where none belongs);
 //   - the name's stored keys (lock state "KWEL00734" + name, progress
 //     "KWEL00734LevelData" + name) would be the key of the tutorial stage,
 //     of the coin balance or of another level: a duplicate name, "Tutorial",
@@ -37,6 +39,7 @@
 //
 // Main thread (or any thread: no shared state besides the log).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/data/level_data.h"
@@ -61,6 +64,12 @@ struct CatalogueResult {
 };
 
 CatalogueResult loadCatalogue(const std::string& levelsDir);
+
+/// The length in bytes of the control character (as the name check counts
+/// them) that starts at byte i of UTF-8 text, or 0 when none starts there.
+std::size_t controlLength(std::string_view s, std::size_t i);
+/// The text with each such control character replaced by a space.
+std::string mendControls(std::string_view s);
 
 /// Every check a level pack must pass, for the level-pack tool and
 /// `jigsaw36 --check-levels`: loadCatalogue's, then a complete decode of

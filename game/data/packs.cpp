@@ -44,8 +44,8 @@ bool keysFree(const std::set<std::string>& keys, const std::string& name) {
 /// "IMG_2031-beach" -> "IMG 2031 beach": what a card can show.
 std::string levelNameFromFile(const fs::path& file) {
     std::string out;
-    for (unsigned char c : file.stem().string()) {
-        if (c == '_' || c == '-' || c == '.' || c < 0x20 || c == 0x7f) c = ' ';
+    for (unsigned char c : mendControls(file.stem().string())) {
+        if (c == '_' || c == '-' || c == '.') c = ' ';
         if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
         out.push_back(char(c));
     }
