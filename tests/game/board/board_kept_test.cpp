@@ -251,3 +251,69 @@ TEST(KeptBoard, TimeCountsOnlyWhileTheBoardIsShownAndInFront) {
     EXPECT_GE(j36::BoardRecords::Instance->seconds(), 16.1 + j36::kTimeSaveInterval - 0.2);
     EXPECT_LE(j36::BoardRecords::Instance->seconds(), 16.1 + 7 + 0.3);
 }
+
+// The level clock counts real time, not drawn frames: a still board lets the
+// app sleep between frames (the engine clock moves on without a frame), and
+// that time is play too while the board shows in front. The app's sleep is
+// Engine::skipIdle, as its main loop calls it.
+TEST(KeptBoard, TheClockCountsTheTimeTheAppSleptBetweenFrames) {
+    struct Case {
+        const char* what;
+        double slept;      ///< seconds the app sleeps after two frames of play
+        bool inFront;      ///< the window is in front while it sleeps
+        bool leaveAfter;   ///< the frame that ends the sleep leaves the board (the window goes behind)
+        double expected;   ///< seconds on the clock afterwards, besides the frames
+    } cases[] = {
+        {"asleep on the board", 40, true, false, 40},
+        {"asleep, then the window goes behind", 25, true, true, 25},
+        {"asleep behind another window", 40, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        fx.startLevel(0);
+        j36::BoardRecords& r = *j36::BoardRecords::Instance;
+        fx.step(1);
+        const double before = r.seconds();
+        if (!c.inFront) {
+            fx.engine().input().setInFront(false);
+            fx.frame();
+        }
+        fx.engine().skipIdle(c.slept);
+        if (c.leaveAfter) fx.engine().input().setInFront(false);
+        fx.frame();
+        fx.engine().input().setInFront(true);
+        EXPECT_NEAR(r.seconds() - before, c.expected, 0.1);
+    }
+}
+
+TEST(KeptBoard, TheTimeSleptCountsIntoTheWinAndTheBestButNotOnTheMenus) {
+    Fixture fx;
+    j36::Levels& card = fx.startLevel(0);
+    j36::BoardRecords& r = *j36::BoardRecords::Instance;
+    // A long still moment on the board, one on the home list, then the win.
+    fx.step(0.5);
+    fx.engine().skipIdle(50);
+    fx.frame();
+    backToMenus(fx);
+    fx.engine().skipIdle(300);
+    fx.frame();
+    fx.startLevel(card);
+    EXPECT_NEAR(r.seconds(), 50.7, 0.5) << "the home list's sleep is not play";
+    std::string all(36, '1');
+    all[35] = '0';
+    fx.store().setString(j36::ProjectID::LevelData + card._currentData->_levelName, all);
+    card.SetLevelLockUnlock(1);
+    fx.startLevel(card);
+    fx.engine().skipIdle(9);
+    fx.frame();
+    ASSERT_TRUE(fx.scrollTrayTo(35));
+    fx.dragPieceToTarget(35);
+    ASSERT_TRUE(fx.ui()._isgameWin);
+    EXPECT_NEAR(r.lastWin().seconds, 60.0, 1.0);
+    EXPECT_NEAR(fx.store().getInt(j36::BoardRecords::bestKey(card), -1), 600, 10) << "tenths of a second";
+    // The win panel is up for a long time: the clock stood still since the win.
+    fx.engine().skipIdle(100);
+    fx.step(4);
+    EXPECT_NEAR(r.seconds(), r.lastWin().seconds, 0.05);
+}
