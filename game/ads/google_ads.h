@@ -10,6 +10,10 @@
 // a successful load resets. Without it an offline device would request a new
 // advertisement every frame for as long as the game runs.
 //
+// No advertisement is asked for before the consent step allows it (the
+// player has answered, or no consent is needed here): initialisation, loads
+// and the banner wait, and follow when the consent step says so.
+//
 // All events arrive through the ad SDK's pump, on the main thread, inside the
 // engine's frame; nothing here locks.
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <string>
 
 #include "engine/ads/ad_sdk.h"
+#include "engine/ads/consent_sdk.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
 
@@ -74,6 +79,9 @@ public:
     std::string requestKeyword;
     /// The ad SDK; not owned (the scene's ad services own it).
     eng::ads::AdSdk* sdk = nullptr;
+    /// The consent SDK whose status decides when advertisements may be
+    /// requested; not owned. Null: no consent step, nothing waits.
+    const eng::ads::ConsentSdk* consent = nullptr;
 
     // --- operations ----------------------------------------------------------------------
     void AdsInit();
@@ -103,6 +111,11 @@ public:
     /// nothing otherwise. True when an advertisement took the key, so nothing
     /// beneath may act on it.
     bool BackKey();
+    /// The consent step has news: once it allows advertisements, what waited
+    /// for it (initialisation, the banner) goes ahead.
+    void ConsentChanged();
+    /// Advertisements may be requested now (see the consent step).
+    bool mayRequestAds() const;
 
     /// The rewarded advertisement object exists and the SDK says it can be shown now.
     bool rewardedCanShow() const;
@@ -142,6 +155,7 @@ private:
 
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     bool bannerFollows_ = false;
+    bool initWaits_ = false;  ///< AdsInit was asked for before consent allowed it
     RetryBackoff rewardedBackoff_, bannerBackoff_;
     std::uint64_t rewardedRetry_ = 0, bannerRetry_ = 0;   ///< routine ids, 0 = none
     std::uint64_t rewardedGen_ = 0, interGen_ = 0;        ///< the latest load of each kind
