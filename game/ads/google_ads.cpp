@@ -256,11 +256,14 @@ void GoogleAds::RewardedAdEvents(const std::shared_ptr<eng::ads::RewardedAd>& ad
     e.fullScreenContentOpened = [] {};
 }
 
-void GoogleAds::ShowRewardedAd(RewardAfter_Method _arg) {
+void GoogleAds::ShowRewardedAd(RewardAfter_Method _arg, std::function<void()> earned) {
     m_methodToCall = std::move(_arg);
     const ApiManager* api = ApiManager::instance;
     if (rewardedAd && rewardedAd->canShowAd() && api && gate(api->adsData.video)) {
-        rewardedAd->show([](const eng::ads::Reward&) { eng::log::info("Give reward to player !!"); });
+        rewardedAd->show(guard([earned = std::move(earned)](const eng::ads::Reward&) {
+            eng::log::info("Give reward to player !!");
+            if (earned) earned();
+        }));
         return;
     }
     LoadRewardedAd();
@@ -268,6 +271,13 @@ void GoogleAds::ShowRewardedAd(RewardAfter_Method _arg) {
 }
 
 bool GoogleAds::rewardedCanShow() const { return rewardedAd && rewardedAd->canShowAd(); }
+
+bool GoogleAds::gateWouldShow() const {
+    const ApiManager* api = ApiManager::instance;
+    if (!api) return false;
+    if (rewardedCanShow()) return gate(api->adsData.video);
+    return interstitialCanShow() && gate(api->adsData.inter);
+}
 
 eng::Routine GoogleAds::RetryRewardedAfter(double seconds) {
     co_await eng::seconds(seconds);

@@ -93,7 +93,9 @@ public:
     void ShowInterstitialAd(InterAfter_Method NextCall);
     void InterstitialEvent(const std::shared_ptr<eng::ads::InterstitialAd>& ad);
     void LoadRewardedAd();
-    void ShowRewardedAd(RewardAfter_Method _arg);
+    /// `earned` runs when the video says its reward is earned (before it
+    /// closes, and only if it does), so the reward can be owed at once.
+    void ShowRewardedAd(RewardAfter_Method _arg, std::function<void()> earned = {});
     void RewardedAdEvents(const std::shared_ptr<eng::ads::RewardedAd>& ad);
     void AfterRV();
     void AfterInterAd();
@@ -121,6 +123,10 @@ public:
     bool rewardedCanShow() const;
     /// The interstitial advertisement object exists and can be shown now.
     bool interstitialCanShow() const;
+    /// The ad gate would show an advertisement now: the one it would pick
+    /// (rewarded if it can show, else the interstitial) is also switched on
+    /// by the remote settings.
+    bool gateWouldShow() const;
 
     // --- inspection (tests) ----------------------------------------------------------------
     /// A back-off wait is running before the next rewarded / banner attempt.
@@ -167,7 +173,9 @@ using InterAfter_Method = GoogleAds::InterAfter_Method;
 
 /// The ad gate of every advertisement-paid button: a rewarded advertisement if
 /// one can be shown, else an interstitial if one can be shown, else nothing.
-/// The caller has already played the button sound.
-void AdGate(const std::function<void()>& followUp);
+/// The caller has already played the button sound. `earned` runs when a
+/// rewarded advertisement says its reward is earned (an interstitial has no
+/// such moment).
+void AdGate(const std::function<void()>& followUp, const std::function<void()>& earned = {});
 
 }  // namespace j36
