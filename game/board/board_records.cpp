@@ -232,7 +232,8 @@ void BoardRecords::snapshot() {
     state_.joins.clear();
     for (eng::Node* child : board->children()) {
         gamePlayerMovement* p = child->get<gamePlayerMovement>();
-        if (!p || p->_isSet) continue;
+        // A piece flying back into the tray is stored where it is going.
+        if (!p || p->_isSet || p->_goingToTray) continue;
         const eng::Vec3 at = child->localPosition();
         state_.loose.push_back({p->IndexOfPlayer, at.x, at.y});
     }

@@ -317,3 +317,47 @@ TEST(KeptBoard, TheTimeSleptCountsIntoTheWinAndTheBestButNotOnTheMenus) {
     fx.step(4);
     EXPECT_NEAR(r.seconds(), r.lastWin().seconds, 0.05);
 }
+
+// A piece let go outside the board flies back (to the tray, or to where its
+// drag began) for a tenth of a second; a drop of another piece in that time
+// stores the board. What is stored is where the returning piece is going, not
+// where it is mid-flight: after a restart it is back in the tray, or loose
+// where it lay before.
+TEST(KeptBoard, APieceFlyingBackIsStoredWhereItIsGoing) {
+    for (const bool fromTray : {true, false}) {
+        SCOPED_TRACE(fromTray ? "from the tray" : "a loose piece");
+        TempDir dir;
+        Fixture fx(sqliteOptions(dir));
+        fx.startLevel(0);
+        // Two loose inner pieces on the board (14 lies where 22 belongs, so neither snaps).
+        ASSERT_TRUE(fx.scrollTrayTo(14));
+        fx.dragPieceTo(14, fx.targetScreen(22));
+        ASSERT_TRUE(fx.onBoard(14) && !fx.placed(14));
+        ASSERT_TRUE(fx.scrollTrayTo(21));
+        if (!fromTray) {
+            fx.dragPieceTo(21, fx.targetScreen(8));
+            ASSERT_TRUE(fx.onBoard(21) && !fx.placed(21));
+        }
+        fx.settleTray();
+        const eng::Vec3 before = fx.piece(21).node().worldPosition();
+        // 21 let go over the top bar, outside the board: it flies back...
+        fx.dragPieceTo(21, {540, 120});
+        // ...and 14 is dropped a little further while 21 is still on its way.
+        fx.dragPieceTo(14, fx.pieceScreen(14) + eng::Vec2{40, 30}, 1);
+        fx.step(0.5);
+        EXPECT_EQ(fx.inTray(21), fromTray);
+        const eng::Vec3 at14 = fx.piece(14).node().worldPosition();
+
+        fx.restart();  // killed: what the last drop stored is what comes back
+        fx.startLevel(0);
+        EXPECT_TRUE(fx.onBoard(14) && !fx.placed(14));
+        EXPECT_NEAR(eng::distance(fx.piece(14).node().worldPosition(), at14), 0.f, 1e-3f);
+        if (fromTray) {
+            EXPECT_TRUE(fx.inTray(21)) << "a piece on its way back to the tray comes back in the tray";
+        } else {
+            ASSERT_TRUE(fx.onBoard(21));
+            EXPECT_NEAR(eng::distance(fx.piece(21).node().worldPosition(), before), 0.f, 1e-3f)
+                << "where it lay before its drag, not mid-flight";
+        }
+    }
+}
