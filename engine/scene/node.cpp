@@ -26,17 +26,11 @@ void Node::touch() {
 
 void Node::hierarchyChanged() { touch(); }
 
-void Node::rebuildChildView() {
-    childView_.clear();
-    childView_.reserve(children_.size());
-    for (auto& c : children_) childView_.push_back(c.get());
-}
-
 Node& Node::createChild(std::string name) {
     Node* n = engine_->makeNode(std::move(name));
     n->parent_ = this;
     children_.emplace_back(n);
-    rebuildChildView();
+    childView_.push_back(n);
     touch();
     return *n;
 }
@@ -66,13 +60,16 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
     Node* old = parent_;
     auto it = std::find_if(old->children_.begin(), old->children_.end(), [&](auto& p) { return p.get() == this; });
     assert(it != old->children_.end());
+    // The view follows each change in step: rebuilding it would make filling
+    // a list of n children cost n * n.
+    const auto at = it - old->children_.begin();
     std::unique_ptr<Node> self = std::move(*it);
     old->children_.erase(it);
-    old->rebuildChildView();
+    old->childView_.erase(old->childView_.begin() + at);
     old->touch();
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
-    newParent->rebuildChildView();
+    newParent->childView_.push_back(this);
     if (worldPositionStays) {
         Vec3 ps = newParent->worldScale();
         localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
@@ -97,7 +94,9 @@ void Node::setSiblingIndex(int index) {
     std::unique_ptr<Node> self = std::move(v[std::size_t(cur)]);
     v.erase(v.begin() + cur);
     v.insert(v.begin() + index, std::move(self));
-    parent_->rebuildChildView();
+    auto& view = parent_->childView_;
+    view.erase(view.begin() + cur);
+    view.insert(view.begin() + index, this);
     touch();
 }
 
@@ -127,9 +126,10 @@ void Node::destroy() {
     assert(parent_ && "the root cannot be destroyed");
     Node* p = parent_;
     auto it = std::find_if(p->children_.begin(), p->children_.end(), [&](auto& c) { return c.get() == this; });
+    const auto at = it - p->children_.begin();
     std::unique_ptr<Node> self = std::move(*it);
     p->children_.erase(it);
-    p->rebuildChildView();
+    p->childView_.erase(p->childView_.begin() + at);
     p->touch();
     // self deleted here
 }

@@ -148,7 +148,6 @@ private:
     friend class Engine;
     Node(Engine* engine, std::string name);
     void attach(std::unique_ptr<Component> c);
-    void rebuildChildView();
     void notifyActiveChanged(bool wasActive);
     void hierarchyChanged();
     Vec2 parentRectSizeOr(Vec2 fallback) const;

@@ -161,6 +161,7 @@ void buildAds(SceneContext& ctx) {
     ads.rewardedId = s.rewardedId;
     ads.requestKeyword = s.keyword;
     ads.sdk = services.adSdk.get();
+    ads.consent = services.consentSdk.get();
 
     ApiManager& api = host.add<ApiManager>();
     api.adsData = s.initial;

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/store/store.h"
 #include "game/ads/api_manager.h"
+#include "game/ads/gdpr_script.h"
 
 namespace j36 {
 
@@ -45,9 +46,25 @@ eng::ads::AdRequest GoogleAds::newRequest() const {
 
 // --- initialisation ----------------------------------------------------------------------------
 
+bool GoogleAds::mayRequestAds() const { return GDPRScript::adsAllowed(consent); }
+
+void GoogleAds::ConsentChanged() {
+    if (!mayRequestAds()) return;
+    if (initWaits_) {
+        initWaits_ = false;
+        AdsInit();
+    }
+    ApplyBannerSettings();
+}
+
 void GoogleAds::AdsInit() {
     assert(sdk && "the ad controller was built without an ad SDK");
     if (!sdk) return;
+    if (!mayRequestAds()) {
+        if (!initWaits_) eng::log::info("Advertising waits for the consent step");
+        initWaits_ = true;
+        return;
+    }
     sdk->setRaiseEventsOnMainThread(true);
     sdk->initialize(guard([this](const eng::ads::InitStatus&) {
         eng::log::info("Ads Initialised !!");
@@ -90,7 +107,7 @@ void GoogleAds::ApplyBannerSettings() {
 }
 
 void GoogleAds::LoadBannerAd() {
-    if (!sdk) return;
+    if (!sdk || !mayRequestAds()) return;  // the consent step brings it back (ConsentChanged)
     cancelBannerRetry();  // asked for now: a waiting retry would only replace this view again
     CreateBannerView();
     ListenToBannerEvents();
@@ -144,7 +161,7 @@ bool GoogleAds::bannerRetryPending() const { return bannerRetry_ != 0 && engine(
 // --- interstitial ------------------------------------------------------------------------------
 
 void GoogleAds::LoadInterstitialAd() {
-    if (!sdk) return;
+    if (!sdk || !mayRequestAds()) return;
     if (interstitialAd) {
         interstitialAd->destroy();
         interstitialAd.reset();
@@ -195,7 +212,7 @@ bool GoogleAds::interstitialCanShow() const { return interstitialAd && interstit
 // --- rewarded ----------------------------------------------------------------------------------
 
 void GoogleAds::LoadRewardedAd() {
-    if (!sdk) return;
+    if (!sdk || !mayRequestAds()) return;
     cancelRewardedRetry();  // this load is the attempt the retry was waiting to make
     if (rewardedAd) {
         rewardedAd->destroy();
@@ -239,11 +256,14 @@ void GoogleAds::RewardedAdEvents(const std::shared_ptr<eng::ads::RewardedAd>& ad
     e.fullScreenContentOpened = [] {};
 }
 
-void GoogleAds::ShowRewardedAd(RewardAfter_Method _arg) {
+void GoogleAds::ShowRewardedAd(RewardAfter_Method _arg, std::function<void()> earned) {
     m_methodToCall = std::move(_arg);
     const ApiManager* api = ApiManager::instance;
     if (rewardedAd && rewardedAd->canShowAd() && api && gate(api->adsData.video)) {
-        rewardedAd->show([](const eng::ads::Reward&) { eng::log::info("Give reward to player !!"); });
+        rewardedAd->show(guard([earned = std::move(earned)](const eng::ads::Reward&) {
+            eng::log::info("Give reward to player !!");
+            if (earned) earned();
+        }));
         return;
     }
     LoadRewardedAd();
@@ -251,6 +271,13 @@ void GoogleAds::ShowRewardedAd(RewardAfter_Method _arg) {
 }
 
 bool GoogleAds::rewardedCanShow() const { return rewardedAd && rewardedAd->canShowAd(); }
+
+bool GoogleAds::gateWouldShow() const {
+    const ApiManager* api = ApiManager::instance;
+    if (!api) return false;
+    if (rewardedCanShow()) return gate(api->adsData.video);
+    return interstitialCanShow() && gate(api->adsData.inter);
+}
 
 eng::Routine GoogleAds::RetryRewardedAfter(double seconds) {
     co_await eng::seconds(seconds);

@@ -10,6 +10,10 @@
 // a successful load resets. Without it an offline device would request a new
 // advertisement every frame for as long as the game runs.
 //
+// No advertisement is asked for before the consent step allows it (the
+// player has answered, or no consent is needed here): initialisation, loads
+// and the banner wait, and follow when the consent step says so.
+//
 // All events arrive through the ad SDK's pump, on the main thread, inside the
 // engine's frame; nothing here locks.
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <string>
 
 #include "engine/ads/ad_sdk.h"
+#include "engine/ads/consent_sdk.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
 
@@ -74,6 +79,9 @@ public:
     std::string requestKeyword;
     /// The ad SDK; not owned (the scene's ad services own it).
     eng::ads::AdSdk* sdk = nullptr;
+    /// The consent SDK whose status decides when advertisements may be
+    /// requested; not owned. Null: no consent step, nothing waits.
+    const eng::ads::ConsentSdk* consent = nullptr;
 
     // --- operations ----------------------------------------------------------------------
     void AdsInit();
@@ -85,7 +93,9 @@ public:
     void ShowInterstitialAd(InterAfter_Method NextCall);
     void InterstitialEvent(const std::shared_ptr<eng::ads::InterstitialAd>& ad);
     void LoadRewardedAd();
-    void ShowRewardedAd(RewardAfter_Method _arg);
+    /// `earned` runs when the video says its reward is earned (before it
+    /// closes, and only if it does), so the reward can be owed at once.
+    void ShowRewardedAd(RewardAfter_Method _arg, std::function<void()> earned = {});
     void RewardedAdEvents(const std::shared_ptr<eng::ads::RewardedAd>& ad);
     void AfterRV();
     void AfterInterAd();
@@ -103,11 +113,20 @@ public:
     /// nothing otherwise. True when an advertisement took the key, so nothing
     /// beneath may act on it.
     bool BackKey();
+    /// The consent step has news: once it allows advertisements, what waited
+    /// for it (initialisation, the banner) goes ahead.
+    void ConsentChanged();
+    /// Advertisements may be requested now (see the consent step).
+    bool mayRequestAds() const;
 
     /// The rewarded advertisement object exists and the SDK says it can be shown now.
     bool rewardedCanShow() const;
     /// The interstitial advertisement object exists and can be shown now.
     bool interstitialCanShow() const;
+    /// The ad gate would show an advertisement now: the one it would pick
+    /// (rewarded if it can show, else the interstitial) is also switched on
+    /// by the remote settings.
+    bool gateWouldShow() const;
 
     // --- inspection (tests) ----------------------------------------------------------------
     /// A back-off wait is running before the next rewarded / banner attempt.
@@ -142,6 +161,7 @@ private:
 
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     bool bannerFollows_ = false;
+    bool initWaits_ = false;  ///< AdsInit was asked for before consent allowed it
     RetryBackoff rewardedBackoff_, bannerBackoff_;
     std::uint64_t rewardedRetry_ = 0, bannerRetry_ = 0;   ///< routine ids, 0 = none
     std::uint64_t rewardedGen_ = 0, interGen_ = 0;        ///< the latest load of each kind
@@ -153,7 +173,9 @@ using InterAfter_Method = GoogleAds::InterAfter_Method;
 
 /// The ad gate of every advertisement-paid button: a rewarded advertisement if
 /// one can be shown, else an interstitial if one can be shown, else nothing.
-/// The caller has already played the button sound.
-void AdGate(const std::function<void()>& followUp);
+/// The caller has already played the button sound. `earned` runs when a
+/// rewarded advertisement says its reward is earned (an interstitial has no
+/// such moment).
+void AdGate(const std::function<void()>& followUp, const std::function<void()>& earned = {});
 
 }  // namespace j36

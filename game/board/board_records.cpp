@@ -231,7 +231,8 @@ void BoardRecords::snapshot() {
     state_.joins.clear();
     for (eng::Node* child : board->children()) {
         gamePlayerMovement* p = child->get<gamePlayerMovement>();
-        if (!p || p->_isSet) continue;
+        // A piece flying back into the tray is stored where it is going.
+        if (!p || p->_isSet || p->_goingToTray) continue;
         const eng::Vec3 at = child->localPosition();
         state_.loose.push_back({p->IndexOfPlayer, at.x, at.y});
     }
@@ -292,8 +293,21 @@ bool BoardRecords::counting() const {
 
 void BoardRecords::update() {
     const bool on = counting();
+    // The clock counts real time: the frames, and the time the app slept
+    // between them while nothing moved (which moves the engine clock on
+    // without a frame). The time since the last frame belongs to the state
+    // that frame left; a frame that starts the count adds its own step.
+    const double now = engine().clock().now();
+    const double since = now - lastNow_;
+    lastNow_ = now;
     if (on) {
-        const double dt = engine().clock().dt();
+        const double dt = wasCounting_ ? since : double(engine().clock().dt());
+        state_.seconds += dt;
+        unsaved_ += dt;
+    } else if (wasCounting_) {
+        // Left (back, the window behind another, the win): the time up to
+        // this frame, the sleep before it included, still counts.
+        const double dt = std::max(0.0, since - double(engine().clock().dt()));
         state_.seconds += dt;
         unsaved_ += dt;
     }

@@ -20,7 +20,8 @@
 // every loose piece stays in the tray and the time starts again.
 //
 // Time counts only while the play screen is shown, the level is not won, no
-// replay runs, the level cover is not shown and the window is in front.
+// replay runs, the level cover is not shown and the window is in front; it
+// counts real time, the time the app sleeps between frames included.
 //
 // Replay: the board is rebuilt with the pieces placed when the log began and
 // every logged drop is played again in order, each one moving the piece (and
@@ -154,6 +155,7 @@ private:
     bool borderLogged_ = false;  ///< the border-only view as the log last has it
     double unsaved_ = 0;
     bool wasCounting_ = false;
+    double lastNow_ = 0;  ///< engine time at the last update
     WinRecord lastWin_;
     Replay replay_;
 };

@@ -58,7 +58,7 @@ eng::Vec2 gamePlayerMovement::trayColliderSize(eng::Vec2 s) {
 
 void gamePlayerMovement::resetPress() {
     engine().tweens().killTarget(node());
-    _isdown = _dragStart = _pickFromScroll = isInRectUp = false;
+    _isdown = _dragStart = _pickFromScroll = isInRectUp = _goingToTray = false;
     currentGroup.clear();
     connectedOffsets.clear();
     initialPositions.clear();
@@ -195,7 +195,10 @@ void gamePlayerMovement::MouseUp() {
         if (_collider) _collider->setSize(s);
         if (_pickFromScroll) {
             engine().tweens().killId(kGrowTweenId);
+            // A board stored meanwhile (another drop) has this piece in the tray, where it is going.
+            _goingToTray = true;
             engine().tweens().scale(me, {0.5f, 0.5f, 0.5f}, 0.1f).onComplete([this] {
+                _goingToTray = false;
                 // The piece may have been placed (hint) or the level reloaded
                 // in the meantime; only a piece still loose goes back.
                 GameManagerS* g = GameManagerS::Instance;

@@ -60,6 +60,9 @@ public:
     bool _dragStart = false;
     bool _pickFromScroll = false;
     bool isInRectUp = false;
+    /// Let go outside the board, the piece flies back into the tray (0.1 s):
+    /// it lies on the board meanwhile, but belongs to the tray.
+    bool _goingToTray = false;
     PlayerSet currentGroup;
     PlayerMap<eng::Vec2> connectedOffsets;
     PlayerMap<eng::Vec3> initialPositions;

@@ -108,9 +108,7 @@ std::string describe(int index, const nlohmann::json& e) {
 bool blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
 }
-bool hasControl(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
+bool hasControl(const std::string& s) { return mendControls(s) != s; }
 
 /// True when `p` is `root` itself or lies under it (both canonical).
 bool within(const fs::path& root, const fs::path& p) {
@@ -149,6 +147,30 @@ std::string checkPicture(const fs::path& root, const std::string& rel, fs::path&
 
 }  // namespace
 
+std::size_t controlLength(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned c = at(i);
+    if (i >= s.size()) return 0;
+    if (c < 0x20 || c == 0x7f) return 1;
+    if (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) return 2;                   // U+0080 to U+009F
+    if (c == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9)) return 3;  // U+2028, U+2029
+    return 0;
+}
+
+std::string mendControls(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t n = controlLength(s, i)) {
+            out.push_back(' ');
+            i += n;
+        } else {
+            out.push_back(s[i++]);
+        }
+    }
+    return out;
+}
+
 ImageHeader probeImageHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("cannot be read");
@@ -180,8 +202,16 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
     text << in.rdbuf();
     if (!in && !in.eof()) return fileError("Level catalogue " + file.string() + " cannot be read");
     nlohmann::json doc;
+    // Entries past the cap are read over, not kept: a catalogue of a hundred
+    // thousand entries costs no more memory than one at the cap.
+    std::size_t listedInFile = 0;
+    auto keepEntry = [&listedInFile](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        using E = nlohmann::json::parse_event_t;
+        if (depth != 1 || (event != E::object_start && event != E::array_start && event != E::value)) return true;
+        return ++listedInFile <= std::size_t(kMaxCatalogueEntries);
+    };
     try {
-        doc = nlohmann::json::parse(text.str());
+        doc = nlohmann::json::parse(text.str(), keepEntry);
     } catch (const nlohmann::json::exception& e) {
         return fileError("Level catalogue " + file.string() + " is not valid JSON: " + e.what());
     }
@@ -193,9 +223,19 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
         rejected[index] = "Level catalogue " + describe(index, e) + " left out: " + why;
     };
 
+    // Past the cap nothing is read: one line for them all.
+    const int listed = int(std::min<std::size_t>(doc.size(), std::size_t(kMaxCatalogueEntries)));
+    if (listedInFile > std::size_t(listed)) {
+        const std::string line = "Level catalogue " + file.string() + ": entries " + std::to_string(listed + 1) +
+                                 " to " + std::to_string(listedInFile) + " left out: a catalogue lists at most " +
+                                 std::to_string(kMaxCatalogueEntries) + " levels";
+        eng::log::error(line);
+        result.errors.push_back(eng::log::escaped(line));
+    }
+
     // Pass 1: each entry on its own.
     std::vector<Candidate> candidates;
-    for (int i = 0; i < int(doc.size()); ++i) {
+    for (int i = 0; i < listed; ++i) {
         const nlohmann::json& e = doc[std::size_t(i)];
         if (!e.is_object()) {
             reject(i, e, "not a JSON object");

@@ -13,7 +13,9 @@
 // An entry is left out when:
 //   - it is not an object, or category, name or picture is missing or not a string;
 //   - the category is unknown;
-//   - the name is empty (or blank) or holds control characters;
+//   - the name is empty (or blank) or holds control characters (C0, DEL, C1,
+//     or the line and paragraph separators U+2028 and U+2029, which no face
+//     draws and which break a line where none belongs);
 //   - the name's stored keys (lock state "KWEL00734" + name, progress
 //     "KWEL00734LevelData" + name) would be the key of the tutorial stage,
 //     of the coin balance or of another level: a duplicate name, "Tutorial",
@@ -26,12 +28,19 @@
 //     or larger than kMaxPictureSide on either side.
 // Entries are counted from 1 in the error lines, in file order.
 //
+// A catalogue lists at most kMaxCatalogueEntries entries: those past the cap
+// are left out unread, with one error line saying how many. Together, the
+// built-in levels and the player's packs hold at most kMaxLevels levels
+// (game/data/packs.h). At the cap the home list is drawn within half a second
+// of the splash and the game stays well under 150 MB (bench_catalogue).
+//
 // Start-up stays fast with many levels: pictures are not decoded here, only
 // their headers are read.
 //
 // Main thread (or any thread: no shared state besides the log).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/data/level_data.h"
@@ -54,6 +63,10 @@ inline constexpr std::uintmax_t kMaxPictureFileBytes = 256u << 20;
 /// huge or sparse file costs nothing). False with `why` otherwise.
 bool readPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why);
 
+/// The most entries one catalogue may list, and the most levels the game holds.
+inline constexpr int kMaxCatalogueEntries = 10000;
+inline constexpr int kMaxLevels = 10000;
+
 struct CatalogueResult {
     std::vector<LevelData> levels;
     std::vector<std::string> errors;  ///< the error lines as they were logged (escaped, one line each)
@@ -61,6 +74,12 @@ struct CatalogueResult {
 };
 
 CatalogueResult loadCatalogue(const std::string& levelsDir);
+
+/// The length in bytes of the control character (as the name check counts
+/// them) that starts at byte i of UTF-8 text, or 0 when none starts there.
+std::size_t controlLength(std::string_view s, std::size_t i);
+/// The text with each such control character replaced by a space.
+std::string mendControls(std::string_view s);
 
 /// Every check a level pack must pass, for the level-pack tool and
 /// `jigsaw36 --check-levels`: loadCatalogue's, then a complete decode of

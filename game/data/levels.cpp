@@ -35,8 +35,10 @@ void Levels::SetLevelData(j36::LevelData& le, int i) {
 }
 
 void Levels::SetLockUnlockBaseOnData() {
-    if (_currentData && _currentData->_isFree) SetLevelLockUnlock(1);
-    else SetLevelLockUnlock(SetLevelLockUnlock());
+    // Read through the check either way, so a stored value the game never
+    // writes is reported (once) even where the level is opened regardless.
+    const std::int32_t stored = SetLevelLockUnlock();
+    SetLevelLockUnlock(_currentData && _currentData->_isFree ? 1 : stored);
 }
 
 std::int32_t Levels::SetLevelLockUnlock() const {

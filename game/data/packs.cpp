@@ -44,8 +44,8 @@ bool keysFree(const std::set<std::string>& keys, const std::string& name) {
 /// "IMG_2031-beach" -> "IMG 2031 beach": what a card can show.
 std::string levelNameFromFile(const fs::path& file) {
     std::string out;
-    for (unsigned char c : file.stem().string()) {
-        if (c == '_' || c == '-' || c == '.' || c < 0x20 || c == 0x7f) c = ' ';
+    for (unsigned char c : mendControls(file.stem().string())) {
+        if (c == '_' || c == '-' || c == '.') c = ' ';
         if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
         out.push_back(char(c));
     }
@@ -147,6 +147,14 @@ PackLoad loadPacks(const std::string& dataDir, const std::vector<LevelData>& tak
         CatalogueResult cat = loadCatalogue(pack.string());
         for (std::string& e : cat.errors) result.errors.push_back(std::move(e));
         const std::string dir = fs::weakly_canonical(pack, ec).string();
+        const std::size_t room = std::size_t(kMaxLevels) - std::min(std::size_t(kMaxLevels), taken.size() + result.levels.size());
+        if (cat.levels.size() > room) {
+            const std::string line = "Level pack " + packName + ": " + std::to_string(cat.levels.size() - room) +
+                                     " levels left out: the game holds at most " + std::to_string(kMaxLevels) + " levels";
+            eng::log::error(line);
+            result.errors.push_back(line);
+            cat.levels.resize(room);
+        }
         for (LevelData& level : cat.levels) {
             if (!keysFree(keys, level._levelName)) {
                 const std::string line = "Level pack " + packName + " level \"" + level._levelName +

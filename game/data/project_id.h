@@ -8,9 +8,10 @@ inline const std::string Projectid = "KWEL00734";
 inline const std::string Tutorial = Projectid + "Tutorial";
 inline const std::string LevelData = Projectid + "LevelData";
 inline const std::string Coin = Projectid + "Coin";
-/// Coins a won level still owes: written in the same frame as the win, moved
-/// into the balance as the coin flight lands, credited at the next start if
-/// the game ended first.
+/// Coins still owed, by a won level or a watched video: written in the same
+/// frame as the win (or as the video's reward is earned), moved into the
+/// balance as the coin flight lands, credited at the next start if the game
+/// ended first.
 inline const std::string PendingCoin = Projectid + "PendingCoin";
 inline const std::string DefaultLevelData(36, '0');
 

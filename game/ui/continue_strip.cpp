@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/app/engine.h"
+#include "engine/core/log.h"
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
 #include "engine/ui/image.h"
@@ -26,6 +27,11 @@ void ContinueStrip::refresh() {
     const std::string last = engine().store().getString(kLastPlayedKey, "");
     GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
     Levels* c = last.empty() || !browser ? nullptr : browser->cardNamed(last);
+    if (!last.empty() && browser && !c && reportedMissing_ != last) {
+        // Kept as it is (a pack may come back); said once a run.
+        reportedMissing_ = last;
+        eng::log::info(kLastPlayedKey + " names \"" + last + "\", which is no level now; no Continue strip");
+    }
     // Only a level that can be played and still has something to do: the
     // lock state is exactly "open" (a completed level is 2, a locked one 0).
     if (c && c->_currentData && c->SetLevelLockUnlock() == 1 && !c->lockShown()) card_ = c;

@@ -7,8 +7,8 @@
 // The last level played is stored by name under kLastPlayedKey, written at
 // every level load. The key lies outside the game's own key prefix, so no
 // level name can ever make a level's keys collide with it. A stored name
-// that matches no card, or a level that is locked or completed, shows no
-// strip. Main thread only.
+// that matches no card (said once a run in the log), or a level that is
+// locked or completed, shows no strip. Main thread only.
 #include <string>
 
 #include "engine/scene/component.h"
@@ -54,6 +54,7 @@ public:
 private:
     Levels* card_ = nullptr;
     bool hasPicture_ = false;
+    std::string reportedMissing_;  ///< the stored name last said to be no level
 };
 
 }  // namespace j36

@@ -110,10 +110,12 @@ void GameLoadCategoryDatas::SetHomePanelCategories() {
 
     // 5-6. The home order, fixed for the run.
     _allLevel = randomOrder(_allLevel, rng);
+    // A moved node becomes its new parent's last child: its index is known
+    // without looking for it (ten thousand cards must not cost n * n).
+    int index = int(_homeContainer->children().size());
     for (Levels* card : _allLevel) {
         card->node().setParent(_homeContainer, false);
-        card->node().setAsLastSibling();
-        card->_homeIndex = card->node().siblingIndex();
+        card->_homeIndex = index++;
     }
 }
 
@@ -159,7 +161,12 @@ void GameLoadCategoryDatas::AfterClickOnHome() {
     for (GameRawCategoryes* row : _allRawCategoryBtn)
         for (Levels* card : row->_currentInraw)
             if (card->node().parent() != _homeContainer) card->node().setParent(_homeContainer, true);
-    for (Levels* card : _allLevel) card->node().setSiblingIndex(card->_homeIndex);
+    const std::vector<eng::Node*>& kids = _homeContainer->children();
+    for (Levels* card : _allLevel) {
+        const auto at = std::size_t(card->_homeIndex);
+        if (at < kids.size() && kids[at] == &card->node()) continue;  // in its place already
+        card->node().setSiblingIndex(card->_homeIndex);
+    }
     if (onListsChanged) onListsChanged();
 }
 

@@ -154,15 +154,18 @@ public:
     // --- coins and unlocking ---------------------------------------------------------
     std::int32_t Coin() const;
     void setCoin(std::int32_t value);
-    /// The coins a won level still owes (ProjectID::PendingCoin, 0 when none).
-    /// A win owes its reward in the same frame as it is stored; the flight of
-    /// the win panel moves it into the balance coin by coin (each landing
-    /// writes both values in one frame); the next start credits what is left.
+    /// The coins still owed (ProjectID::PendingCoin, 0 when none): a won
+    /// level's reward and a watched video's. A win owes its reward in the same
+    /// frame as it is stored, a video the moment its reward is earned; the
+    /// flight that follows moves them into the balance coin by coin (each
+    /// landing writes both values in one frame); the next start credits what
+    /// is left.
     std::int32_t PendingCoin() const;
     void setPendingCoin(std::int32_t value);
     /// At start: credits whatever an earlier run still owed, in one frame.
     void CreditOwedCoins();
-    /// `owed`: the amount is taken out of PendingCoin as it is credited (the win panel's flights).
+    /// `owed`: the amount is taken out of PendingCoin as it is credited (the
+    /// flights of a win and of a watched video).
     eng::Routine GetCoinAnimation(int amount, bool isgetpuzzle, bool owed = false);
     void NotEnoughCoinAnimation();
     /// A short note that rises and goes, the way "Not enough coins" does, over
@@ -223,7 +226,13 @@ private:
     void bindBackButton(void (Puzzles_UIManager::*handler)());
     void setWinButtonsInteractable(bool on);
     /// The ad gate, or the no-video note when the gate would show nothing.
-    void AdGateOrNote(const std::function<void()>& followUp);
+    void AdGateOrNote(const std::function<void()>& followUp, const std::function<void()>& earned = {});
+    /// The ad gate of a video that pays `amount` coins: they are owed in the
+    /// store the moment the video says the reward is earned (an interstitial,
+    /// which has no such moment, owes them at its close), and `land` runs
+    /// once, at the close, to fly them in from what is owed. A game that ends
+    /// in between pays them at its next start; never twice.
+    void VideoReward(int amount, std::function<void()> land);
     /// The get-puzzle panel as bought (lock gone, unlock button off) or as an offer.
     void showGetPuzzleBought(bool bought);
     bool _winPanelActed = false;

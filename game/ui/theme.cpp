@@ -12,6 +12,7 @@
 #include "engine/render/shapes.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
+#include "engine/ui/font_face.h"
 #include "engine/ui/image.h"
 
 namespace j36::theme {
@@ -373,7 +374,14 @@ std::string drawableText(std::string_view s) {
 bool setFittingText(eng::Text& t, std::string_view s, float maxWidth) {
     const std::string full = drawableText(s);
     t.setText(full);
-    if (full.empty() || t.preferredSize().x <= maxWidth) return false;
+    if (full.empty()) return false;
+    // A name whose advance is clearly inside the width fits without being
+    // drawn to find out (thousands of cards are named at start); the margin
+    // covers glyphs that reach past their advance.
+    if (!t.wrap)
+        if (eng::FontFace* f = eng::fontFace(t.font(), t.pointSize()))
+            if (float(f->lineWidth(full)) + 0.1f * float(t.pointSize()) + 4.f <= maxWidth) return false;
+    if (t.preferredSize().x <= maxWidth) return false;
     // Character boundaries, so a cut never splits one.
     std::vector<std::size_t> ends;
     for (std::size_t i = 0; i < full.size();) {

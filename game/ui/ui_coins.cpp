@@ -44,7 +44,7 @@ void Puzzles_UIManager::CreditOwedCoins() {
     // owed or credited, never both.
     setCoin(addClamped(Coin(), owed));
     setPendingCoin(0);
-    eng::log::info("Credited " + std::to_string(owed) + " coins a won level still owed");
+    eng::log::info("Credited " + std::to_string(owed) + " coins still owed by a win or a video");
 }
 
 void Puzzles_UIManager::setCoin(std::int32_t value) {
@@ -147,13 +147,35 @@ void Puzzles_UIManager::ShowNote(const std::string& text, float startY) {
     });
 }
 
-void Puzzles_UIManager::AdGateOrNote(const std::function<void()>& followUp) {
+void Puzzles_UIManager::AdGateOrNote(const std::function<void()>& followUp, const std::function<void()>& earned) {
     GoogleAds* ads = GoogleAds::instance;
-    if (!ads || (!ads->rewardedCanShow() && !ads->interstitialCanShow())) {
+    if (!ads || !ads->gateWouldShow()) {
         ShowNote(kNoVideoNote);
         return;
     }
-    AdGate(followUp);
+    AdGate(followUp, earned);
+}
+
+void Puzzles_UIManager::VideoReward(int amount, std::function<void()> land) {
+    struct Reward {
+        bool owed = false, landed = false;
+    };
+    auto r = std::make_shared<Reward>();
+    auto owe = [r, amount] {
+        Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
+        if (r->owed || !ui) return;
+        r->owed = true;
+        ui->setPendingCoin(addClamped(ui->PendingCoin(), amount));
+    };
+    // The follow-up may run again (it stays stored in the ad controller): it lands once.
+    AdGateOrNote(
+        [r, owe, land = std::move(land)] {
+            if (r->landed) return;
+            r->landed = true;
+            owe();
+            if (land) land();
+        },
+        owe);
 }
 
 void Puzzles_UIManager::MoreCoinBtnClick(bool isopen) {
@@ -166,13 +188,13 @@ void Puzzles_UIManager::MoreCoinBtnClick(bool isopen) {
 
 void Puzzles_UIManager::CliamCoinBtnClick() {
     ui::buttonSound();
-    AdGateOrNote([] {
+    VideoReward(_freeCoinAmount, [] {
         if (Puzzles_UIManager* ui = Puzzles_UIManager::Instance) ui->engine().routines().start(ui->AfterCliamCoinBtnClick());
     });
 }
 
 eng::Routine Puzzles_UIManager::AfterCliamCoinBtnClick() {
-    engine().routines().start(GetCoinAnimation(_freeCoinAmount, false));
+    engine().routines().start(GetCoinAnimation(_freeCoinAmount, false, /*owed=*/true));
     co_await eng::seconds(2.5);
     // The flight's blocker is gone before this: the player may have closed the panel
     // already and opened another pop-up, which now owns the dimmer.
@@ -183,13 +205,13 @@ eng::Routine Puzzles_UIManager::AfterCliamCoinBtnClick() {
 
 void Puzzles_UIManager::ClaimCoinInGetPuzzleBtnClick() {
     ui::buttonSound();
-    AdGateOrNote([] {
+    VideoReward(_freeCoinAmount, [] {
         if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterClaimCoinInGetPuzzleBtnClick();
     });
 }
 
 void Puzzles_UIManager::AfterClaimCoinInGetPuzzleBtnClick() {
-    engine().routines().start(GetCoinAnimation(_freeCoinAmount, true));
+    engine().routines().start(GetCoinAnimation(_freeCoinAmount, true, /*owed=*/true));
 }
 
 void Puzzles_UIManager::UnlockLevelBtnClick() {

@@ -15,6 +15,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/text.h"
+#include "game/ads/gdpr_script.h"
 #include "game/ads/google_ads.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
@@ -280,6 +281,8 @@ void Puzzles_UIManager::CloseCreditsBtnClick() {
 void Puzzles_UIManager::BackKey() {
     // A full-screen advertisement on top owns the key; nothing beneath it acts.
     if (GoogleAds::instance && GoogleAds::instance->BackKey()) return;
+    // So does the consent form: it waits for an answer.
+    if (GDPRScript::instance && GDPRScript::instance->BackKey()) return;
     auto on = [](const eng::Node* n) { return n && n->activeInHierarchy(); };
     // Nothing while something must not be interrupted, or before the lists exist.
     if (on(_splashPanel) || on(_intrectablePanel) || (_loadLevelIMG && on(&_loadLevelIMG->node()))) return;

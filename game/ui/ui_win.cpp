@@ -142,7 +142,9 @@ void Puzzles_UIManager::WinHomeBtnClick() {
 void Puzzles_UIManager::Cliam2xCoinBtnClick() {
     if (_winPanelActed) return;
     ui::buttonSound();
-    AdGate([] {
+    // The second half is owed from the moment the video has paid it; with no
+    // video to show now, a note says so.
+    VideoReward(_winAmount, [] {
         if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterCliam2xCoinBtnClick();
     });
 }
@@ -151,8 +153,7 @@ void Puzzles_UIManager::AfterCliam2xCoinBtnClick() {
     if (_winPanelActed) return;
     _winPanelActed = true;
     setWinButtonsInteractable(false);
-    // The advertisement has paid: the second half is owed too.
-    setPendingCoin(addClamped(PendingCoin(), _winAmount));
+    // Both halves are owed by now (the win's and the video's): the flight lands them.
     engine().routines().start(WinPaneNextEffect(2 * _winAmount, false));
 }
 

@@ -151,7 +151,8 @@ struct Case {
     /// The clear line the game must log about it (a regular expression).
     const char* expectLine;
     /// Where the player's progress must be found afterwards: "store" (still in the store file), "aside" (the
-    /// bad file moved aside unchanged, for whoever wants to rescue it).
+    /// bad file moved aside unchanged, for whoever wants to rescue it), "gone" (the file held none:
+    /// the store starts empty and works).
     const char* progress = "store";
     /// Runs the game for this long in real time and then asks it to quit (SIGTERM, a window
     /// close to SDL), instead of for a number of frames; 0: the frames given.
@@ -170,6 +171,23 @@ const Case kCases[] = {
          spit(d + "/settings.db", bytes.substr(0, bytes.size() / 2 + 100));
      },
      R"(Settings store .*settings\.db is unreadable)", "aside"},
+    {"store without its table",
+     [](const std::string& d, auto&, auto&, auto&) {
+         sqlite3* db = nullptr;
+         if (sqlite3_open((d + "/settings.db").c_str(), &db) == SQLITE_OK)
+             sqlite3_exec(db, "DROP TABLE kv; VACUUM;", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+     },
+     R"(Settings store .*settings\.db had no kv table \(its settings are gone\); made a new, empty one)", "gone"},
+    {"store entry unreadable",
+     [](const std::string& d, auto&, auto&, auto&) {
+         // The coin balance stored as a kind the store never writes.
+         sqlite3* db = nullptr;
+         if (sqlite3_open((d + "/settings.db").c_str(), &db) == SQLITE_OK)
+             sqlite3_exec(db, "UPDATE kv SET kind = 9 WHERE key = 'KWEL00734Coin';", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+     },
+     R"(Settings store .*settings\.db: ignored 1 unreadable entry \(it reads as absent\): KWEL00734Coin)"},
     {"read-only store",
      [](const std::string& d, auto&, auto&, auto&) { chmod((d + "/settings.db").c_str(), 0444); },
      R"(Settings store commit failed .*readonly database.*kept)"},
@@ -314,6 +332,11 @@ TEST_P(BadInput, LogsOneClearLineStartsAndKeepsTheProgress) {
         const std::string how = c.progress;
         if (how == "store") {
             EXPECT_EQ(progressIn(data + "/settings.db"), kProgress);
+        } else if (how == "gone") {
+            // A first start's store: the level's progress written back as nothing placed, no coins.
+            EXPECT_EQ(progressIn(data + "/settings.db"), std::string(36, '0'));
+            auto s = eng::SqliteStore::open(data + "/settings.db");
+            EXPECT_EQ(s->getInt(j36::ProjectID::Coin, -1), 0) << "the new store holds what the game wrote";
         } else {
             // The bad file is kept, byte for byte, for whoever wants to rescue it.
             bool found = false;

@@ -14,6 +14,8 @@
 //   F                              a frame ended
 //   R<TAB>key                      about to reset this progress key (the player retried)
 //   B, D                           about to buy a level; about to ask for double coins
+//   E                              the double-coin video's reward was earned, and the
+//                                  frame that owes it is committed
 //   A<TAB>n                        what a win pays
 // A line is written whole with one write(), so the parent may trust every
 // complete line it reads; whatever the kill cut off never arrives.
@@ -25,6 +27,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -65,6 +68,8 @@ void say(const std::string& line) {
 /// to it, and each frame's commit is reported before and after it happens.
 class ReportingStore : public eng::MemoryStore {
 public:
+    /// Asked after each whole commit: true once when a video's reward was earned in that frame.
+    std::function<bool()> rewardEarned;
     explicit ReportingStore(std::unique_ptr<eng::SqliteStore> s) : s_(std::move(s)) {}
     std::int32_t getInt(const std::string& k, std::int32_t absent) const override { return s_->getInt(k, absent); }
     void setInt(const std::string& k, std::int32_t v) override {
@@ -84,6 +89,7 @@ public:
         if (s_->pendingCount() == 0) {
             if (!pending_.empty()) say("C");
             pending_.clear();
+            if (rewardEarned && rewardEarned()) say("E");
         }
         say("F");
         return n;
@@ -126,7 +132,8 @@ private:
     bool adUp() const { return ads() && ads()->fullScreenView(); }
 
     void closeAd() {
-        if (eng::Node* close = ads()->closeButton(); close && (ads()->rewardEarnedOnScreen() || pick(0, 3) == 0)) {
+        // Mostly watched to "Reward earned" (kills then fall between the reward and the close), now and then closed early.
+        if (eng::Node* close = ads()->closeButton(); close && (ads()->rewardEarnedOnScreen() || pick(0, 30) == 0)) {
             fx_.tap(*close);
         } else {
             fx_.step(0.5);
@@ -334,6 +341,17 @@ int main(int argc, char** argv) {
     fx.engine().setHttp(j36harness::allAdsOnHttp());
     if (j36::ApiManager::instance) fx.engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
     say("A\t" + std::to_string(fx.ui()._winAmount));
+    // The video on screen shows "Reward earned" from the frame its reward is paid (the only
+    // video the bot asks for is double coins); that frame's commit owes the second half.
+    store->rewardEarned = [seen = false]() mutable {
+        auto* sim = j36::AdServices::instance
+                        ? dynamic_cast<eng::ads::SimulatedAdNetwork*>(j36::AdServices::instance->adSdk.get())
+                        : nullptr;
+        const bool now = sim && sim->rewardEarnedOnScreen();
+        const bool fresh = now && !seen;
+        seen = now;
+        return fresh;
+    };
     Bot bot(fx, seed * 7919 + 1);
     bot.run();
 }

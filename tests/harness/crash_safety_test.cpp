@@ -46,6 +46,7 @@ struct Life {
     Values prospective;                // reported as about to commit, no C seen yet
     std::set<std::string> retried;     // progress keys the player reset in this life
     int frames = 0, commits = 0, buys = 0, doubles = 0;
+    int videosPaid = 0;                // double-coin videos whose reward was earned (and committed)
     long winAmount = 0;                // what a win pays, as the child's game says
     bool killed = false;
     int status = 0;
@@ -162,6 +163,10 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
                 ++life.buys;
             } else if (line == "D") {
                 ++life.doubles;
+            } else if (line == "E") {
+                ++life.videosPaid;
+                // Now and then the game dies with the paid video still on screen, before its close.
+                if (mode >= 4 && std::uniform_int_distribution<int>(0, 2)(rng) == 0) kill9();
             } else if (line.rfind("A\t", 0) == 0) {
                 life.winAmount = std::stol(line.substr(2));
             } else if (line.rfind("R\t", 0) == 0) {
@@ -180,7 +185,7 @@ void liveAndDie(const std::string& dir, std::uint64_t seed, std::mt19937_64& rng
 }
 
 struct ChainResult {
-    int kills = 0, frames = 0, commits = 0, wins = 0, retries = 0, buys = 0, doubles = 0;
+    int kills = 0, frames = 0, commits = 0, wins = 0, retries = 0, buys = 0, doubles = 0, videosPaid = 0;
     int cutCommits = 0;  // kills that fell between a commit's first write report and its C
     std::vector<std::string> faults;
     std::vector<std::string> rewardsLost;  // see AWonRewardSurvivesAKill
@@ -220,6 +225,7 @@ void chain(int index, ChainResult& out) {
         out.retries += int(life.retried.size());
         out.buys += life.buys;
         out.doubles += life.doubles;
+        out.videosPaid += life.videosPaid;
         Values now;
         if (!readStore(dir + "/settings.db", now, err)) {
             out.faults.push_back(where + err);
@@ -280,6 +286,8 @@ void chain(int index, ChainResult& out) {
             const std::optional<long> lockBefore = intOf(before, lockKey);
             if (lockBefore == 0 && lock.value_or(0) != 0) owedBefore -= j36::kLevelPrice;
         }
+        // A video that paid its reward owes the win's second half from that frame on.
+        owedBefore += long(life.videosPaid) * life.winAmount;
         // A reward owed but not yet credited is stored beside the balance.
         for (auto& [k, v] : now)
             if (k == j36::ProjectID::PendingCoin && v[0] == 'i')
@@ -318,11 +326,13 @@ TEST(CrashSafety, EveryCommitSurvivesAKillAndTheStoreStaysWhole) {
         all.cutCommits += c.cutCommits;
         all.buys += c.buys;
         all.doubles += c.doubles;
+        all.videosPaid += c.videosPaid;
         for (const std::string& f : c.faults) ADD_FAILURE() << f;
     }
     std::printf("crash safety: %d kills (%d inside a commit), %d frames, %d reported commits, %d wins, %d retries, "
-                "%d purchases, %d double-coin videos asked for\n",
-                all.kills, all.cutCommits, all.frames, all.commits, all.wins, all.retries, all.buys, all.doubles);
+                "%d purchases, %d double-coin videos asked for, %d watched to their reward\n",
+                all.kills, all.cutCommits, all.frames, all.commits, all.wins, all.retries, all.buys, all.doubles,
+                all.videosPaid);
     EXPECT_EQ(all.kills, kChains * kLivesPerChain);
     // The bot must get somewhere between kills, or nothing was tested.
     EXPECT_GT(all.commits, 10 * all.kills);
@@ -330,10 +340,13 @@ TEST(CrashSafety, EveryCommitSurvivesAKillAndTheStoreStaysWhole) {
     EXPECT_GT(all.cutCommits, 0) << "no kill fell inside a commit";
     EXPECT_GT(all.buys, 0) << "the bot never bought a level";
     EXPECT_GT(all.doubles, 0) << "the bot never asked for double coins";
+    EXPECT_GT(all.videosPaid, 0) << "no double-coin video was watched to its reward";
 }
 
 // A won level's coins are owed from the winning commit on (a pending reward
-// beside the balance): no kill, before or during the coin flight, loses them.
+// beside the balance), and a double-coin video's second half from the commit
+// of the frame its reward was earned: no kill, before or during the video or
+// the coin flight, loses them.
 TEST(CrashSafety, AWonRewardSurvivesAKill) {
     for (const ChainResult& c : chains())
         for (const std::string& f : c.rewardsLost) ADD_FAILURE() << f;

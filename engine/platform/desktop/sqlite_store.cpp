@@ -191,6 +191,10 @@ SqliteStore::OpenFault SqliteStore::openFile(std::string* why) {
         !exec(db_, "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, ival INTEGER, sval TEXT, kind INTEGER)", &err,
               &rc))
         return fail(classify(rc), err);
+    // A file that was there, sound but without its table (dropped by hand or
+    // by another program): whatever it held is gone, and the player is told.
+    if (!hasTable && !fresh)
+        log::error("Settings store " + path_ + " had no kv table (its settings are gone); made a new, empty one");
     if (!prepare()) return fail(OpenFault::Environment, sqlite3_errmsg(db_));
     sqlite3_commit_hook(db_, &SqliteStore::commitHook, this);
     // Replaces the automatic-checkpoint hook (off anyway); we only want the WAL's size.
@@ -206,12 +210,17 @@ bool SqliteStore::load(sqlite3* db, std::string* err) {
         return false;
     }
     int ignored = 0;
+    std::string named;  // the first few of them, for the log line
+    auto ignore = [&](const std::string& what) {
+        if (++ignored <= 5) named += (named.empty() ? "" : ", ") + what;
+        else if (ignored == 6) named += ", ...";
+    };
     std::map<std::string, Value> loaded;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const unsigned char* k = sqlite3_column_text(st, 0);
         int kind = sqlite3_column_int(st, 3);
         if (!k) {
-            ++ignored;
+            ignore("(an entry without a key)");
             continue;
         }
         std::string key(reinterpret_cast<const char*>(k), std::size_t(sqlite3_column_bytes(st, 0)));
@@ -226,7 +235,7 @@ bool SqliteStore::load(sqlite3* db, std::string* err) {
             loaded[key] = std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(st, 2)));
             continue;
         }
-        ++ignored;
+        ignore(key);
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
@@ -235,7 +244,8 @@ bool SqliteStore::load(sqlite3* db, std::string* err) {
     }
     if (ignored > 0)
         log::error("Settings store " + path_ + ": ignored " + std::to_string(ignored) +
-                   " unreadable entries (they read as absent)");
+                   (ignored == 1 ? " unreadable entry (it reads as absent): " : " unreadable entries (they read as absent): ") +
+                   named);
     values_ = std::move(loaded);
     return true;
 }

@@ -93,8 +93,51 @@ TEST(Consent, EachFailureIsOneErrorLineAndEndsTheStep) {
         if (c.loads == 0 || c.load) {
             EXPECT_EQ(gdpr(w)._consentForm, nullptr) << c.name;
         }
-        // Advertising goes on regardless of the consent step.
-        EXPECT_EQ(w.sdk->initializeCalls, 1) << c.name;
+        // Consent is still required and unanswered: no advertisement is asked for.
+        EXPECT_EQ(w.sdk->initializeCalls, 0) << c.name;
+        EXPECT_TRUE(w.sdk->loads.empty()) << c.name;
+        EXPECT_TRUE(w.sdk->banners.empty()) << c.name;
+    }
+}
+
+// No advertisement request (initialisation, loads, the banner) until the
+// consent step has an answer or says none is needed; then advertising starts
+// by itself. The bundled settings document asks for everything, banner included.
+TEST(Consent, AdvertisingWaitsForTheAnswerOrForNoneBeingNeeded) {
+    struct Case {
+        const char* name;
+        ConsentStatus status;          ///< what the update reports
+        bool answered;                 ///< the player answers the form (obtained)
+        bool ads;                      ///< advertising runs afterwards
+    } cases[] = {
+        {"not required", ConsentStatus::NotRequired, false, true},
+        {"answered earlier", ConsentStatus::Obtained, false, true},
+        {"required, answered", ConsentStatus::Required, true, true},
+        {"required, form left up", ConsentStatus::Required, false, false},
+        {"unknown", ConsentStatus::Unknown, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.consent->status = c.status;
+        w.sdk->rewardedAnswer = eng::ads::ScriptedAdSdk::Auto::Fill;
+        w.sdk->interstitialAnswer = eng::ads::ScriptedAdSdk::Auto::Fill;
+        w.sdk->bannerAnswer = eng::ads::ScriptedAdSdk::Auto::Fill;
+        w.step(2.0);  // the settings have arrived and the splash is over
+        const bool formUp = w.consent->formOnScreen();
+        EXPECT_EQ(formUp, c.status == ConsentStatus::Required);
+        if (c.answered) {
+            EXPECT_EQ(w.sdk->initializeCalls, 0) << "nothing while the form is up";
+            EXPECT_TRUE(w.sdk->loads.empty());
+            EXPECT_TRUE(w.sdk->banners.empty()) << "no banner beneath the form";
+            ASSERT_TRUE(w.consent->answer(ConsentStatus::Obtained));
+            w.step(0.5);
+        }
+        EXPECT_EQ(w.sdk->initializeCalls, c.ads ? 1 : 0);
+        EXPECT_EQ(w.sdk->loadCount(eng::ads::ScriptedAdSdk::Kind::Rewarded) > 0, c.ads);
+        EXPECT_EQ(w.sdk->loadCount(eng::ads::ScriptedAdSdk::Kind::Interstitial) > 0, c.ads);
+        EXPECT_EQ(w.sdk->liveBanners(), c.ads ? 1 : 0);
+        EXPECT_EQ(j36::GoogleAds::instance->rewardedCanShow(), c.ads);
     }
 }
 

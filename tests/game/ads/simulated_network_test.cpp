@@ -267,11 +267,13 @@ TEST(SimulatedNetworkPictures, InterstitialRewardedAndConsentCoverTheGame) {
     ASSERT_TRUE(w.waitFetch());
     w.step(2.5);
 
-    // The consent form over the home list.
+    // The consent form over the home list, with no advertisement beneath it.
     ASSERT_NE(w.simConsent()->formView(), nullptr);
+    EXPECT_EQ(j36::GoogleAds::instance->bannerView, nullptr);
     auto consent = snap("consent.png");
     w.tap(*w.simConsent()->acceptButton());
-    w.step(0.5);
+    // Advertising starts with the answer: initialisation, then the loads.
+    w.step(0.5 + w.simAds()->config().initSeconds + w.simAds()->config().loadSeconds);
     auto home = snap("ad-banner.png");
     ASSERT_TRUE(home && consent);
     EXPECT_LT(brightness(consent->at(8, 8)) + 60, brightness(home->at(8, 8))) << "the scrim dims the whole screen";

@@ -251,3 +251,113 @@ TEST(KeptBoard, TimeCountsOnlyWhileTheBoardIsShownAndInFront) {
     EXPECT_GE(j36::BoardRecords::Instance->seconds(), 16.1 + j36::kTimeSaveInterval - 0.2);
     EXPECT_LE(j36::BoardRecords::Instance->seconds(), 16.1 + 7 + 0.3);
 }
+
+// The level clock counts real time, not drawn frames: a still board lets the
+// app sleep between frames (the engine clock moves on without a frame), and
+// that time is play too while the board shows in front. The app's sleep is
+// Engine::skipIdle, as its main loop calls it.
+TEST(KeptBoard, TheClockCountsTheTimeTheAppSleptBetweenFrames) {
+    struct Case {
+        const char* what;
+        double slept;      ///< seconds the app sleeps after two frames of play
+        bool inFront;      ///< the window is in front while it sleeps
+        bool leaveAfter;   ///< the frame that ends the sleep leaves the board (the window goes behind)
+        double expected;   ///< seconds on the clock afterwards, besides the frames
+    } cases[] = {
+        {"asleep on the board", 40, true, false, 40},
+        {"asleep, then the window goes behind", 25, true, true, 25},
+        {"asleep behind another window", 40, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        fx.startLevel(0);
+        j36::BoardRecords& r = *j36::BoardRecords::Instance;
+        fx.step(1);
+        const double before = r.seconds();
+        if (!c.inFront) {
+            fx.engine().input().setInFront(false);
+            fx.frame();
+        }
+        fx.engine().skipIdle(c.slept);
+        if (c.leaveAfter) fx.engine().input().setInFront(false);
+        fx.frame();
+        fx.engine().input().setInFront(true);
+        EXPECT_NEAR(r.seconds() - before, c.expected, 0.1);
+    }
+}
+
+TEST(KeptBoard, TheTimeSleptCountsIntoTheWinAndTheBestButNotOnTheMenus) {
+    Fixture fx;
+    j36::Levels& card = fx.startLevel(0);
+    j36::BoardRecords& r = *j36::BoardRecords::Instance;
+    // A long still moment on the board, one on the home list, then the win.
+    fx.step(0.5);
+    fx.engine().skipIdle(50);
+    fx.frame();
+    backToMenus(fx);
+    fx.engine().skipIdle(300);
+    fx.frame();
+    fx.startLevel(card);
+    EXPECT_NEAR(r.seconds(), 50.7, 0.5) << "the home list's sleep is not play";
+    std::string all(36, '1');
+    all[35] = '0';
+    fx.store().setString(j36::ProjectID::LevelData + card._currentData->_levelName, all);
+    card.SetLevelLockUnlock(1);
+    fx.startLevel(card);
+    fx.engine().skipIdle(9);
+    fx.frame();
+    ASSERT_TRUE(fx.scrollTrayTo(35));
+    fx.dragPieceToTarget(35);
+    ASSERT_TRUE(fx.ui()._isgameWin);
+    EXPECT_NEAR(r.lastWin().seconds, 60.0, 1.0);
+    EXPECT_NEAR(fx.store().getInt(j36::BoardRecords::bestKey(card), -1), 600, 10) << "tenths of a second";
+    // The win panel is up for a long time: the clock stood still since the win.
+    fx.engine().skipIdle(100);
+    fx.step(4);
+    EXPECT_NEAR(r.seconds(), r.lastWin().seconds, 0.05);
+}
+
+// A piece let go outside the board flies back (to the tray, or to where its
+// drag began) for a tenth of a second; a drop of another piece in that time
+// stores the board. What is stored is where the returning piece is going, not
+// where it is mid-flight: after a restart it is back in the tray, or loose
+// where it lay before.
+TEST(KeptBoard, APieceFlyingBackIsStoredWhereItIsGoing) {
+    for (const bool fromTray : {true, false}) {
+        SCOPED_TRACE(fromTray ? "from the tray" : "a loose piece");
+        TempDir dir;
+        Fixture fx(sqliteOptions(dir));
+        fx.startLevel(0);
+        // Two loose inner pieces on the board (14 lies where 22 belongs, so neither snaps).
+        ASSERT_TRUE(fx.scrollTrayTo(14));
+        fx.dragPieceTo(14, fx.targetScreen(22));
+        ASSERT_TRUE(fx.onBoard(14) && !fx.placed(14));
+        ASSERT_TRUE(fx.scrollTrayTo(21));
+        if (!fromTray) {
+            fx.dragPieceTo(21, fx.targetScreen(8));
+            ASSERT_TRUE(fx.onBoard(21) && !fx.placed(21));
+        }
+        fx.settleTray();
+        const eng::Vec3 before = fx.piece(21).node().worldPosition();
+        // 21 let go over the top bar, outside the board: it flies back...
+        fx.dragPieceTo(21, {540, 120});
+        // ...and 14 is dropped a little further while 21 is still on its way.
+        fx.dragPieceTo(14, fx.pieceScreen(14) + eng::Vec2{40, 30}, 1);
+        fx.step(0.5);
+        EXPECT_EQ(fx.inTray(21), fromTray);
+        const eng::Vec3 at14 = fx.piece(14).node().worldPosition();
+
+        fx.restart();  // killed: what the last drop stored is what comes back
+        fx.startLevel(0);
+        EXPECT_TRUE(fx.onBoard(14) && !fx.placed(14));
+        EXPECT_NEAR(eng::distance(fx.piece(14).node().worldPosition(), at14), 0.f, 1e-3f);
+        if (fromTray) {
+            EXPECT_TRUE(fx.inTray(21)) << "a piece on its way back to the tray comes back in the tray";
+        } else {
+            ASSERT_TRUE(fx.onBoard(21));
+            EXPECT_NEAR(eng::distance(fx.piece(21).node().worldPosition(), before), 0.f, 1e-3f)
+                << "where it lay before its drag, not mid-flight";
+        }
+    }
+}

@@ -78,12 +78,17 @@ TEST(Catalogue, BadEntriesAreLeftOutWithOneLineEachAndTheRestLoadInOrder) {
         {"empty name", entry("Arts", "", "pics/wide.jpg"), "empty name"},
         {"blank name", entry("Arts", "   ", "pics/wide.jpg"), "empty name"},
         {"name with a line break", entry("Arts", "Two\nLines", "pics/wide.jpg"), "control characters"},
+        {"name with a C1 control", entry("Arts", "Next\xc2\x85Line", "pics/wide.jpg"), "control characters"},
+        {"name with the last C1 control", entry("Arts", "App\xc2\x9f", "pics/wide.jpg"), "control characters"},
+        {"name with a line separator", entry("Arts", "Line\xe2\x80\xa8Sep", "pics/wide.jpg"), "control characters"},
+        {"name with a paragraph separator", entry("Arts", "Para\xe2\x80\xa9Sep", "pics/wide.jpg"),
+         "control characters"},
         {"duplicate name", entry("Birds", "Red Panda", "pics/tall.png"), "duplicate name (level 1 \"Red Panda\""},
         {"name taking the tutorial key", entry("Arts", "Tutorial", "pics/wide.jpg"), "KWEL00734Tutorial"},
         {"name taking the coin key", entry("Arts", "Coin", "pics/wide.jpg"), "KWEL00734Coin"},
         // Comes first but gives way: its lock key is the later level's progress key.
         {"name taking another level's progress key", entry("Arts", "LevelDataMoon", "pics/wide.jpg"),
-         "KWEL00734LevelDataMoon is already the progress of level 15 \"Moon\""},
+         "KWEL00734LevelDataMoon is already the progress of level 19 \"Moon\""},
         {"the level whose key was taken", entry("Nature", "Moon", "pics/wide.jpg"), nullptr},
         {"absolute picture path", entry("Arts", "Passwords", "/etc/passwd"), "must be relative"},
         {"picture path going up", entry("Arts", "Up There", "../outside.jpg"), "must not contain \"..\""},
@@ -96,6 +101,7 @@ TEST(Catalogue, BadEntriesAreLeftOutWithOneLineEachAndTheRestLoadInOrder) {
         {"too small for 36 pieces", entry("Arts", "Stamp", "pics/small.png"), "300x200: 36 pieces need at least 240"},
         {"header claims a huge picture", entry("Arts", "Banner", "pics/oversized.png"), "9000x300: at most 8192"},
         {"name with letters beyond ASCII", entry("Foods", "Caf\xc3\xa9", "pics/tall.png"), nullptr},
+        {"name with a no-break space (not a control)", entry("Foods", "Tea\xc2\xa0Time", "pics/tall.png"), nullptr},
         {"name taking the owed-reward key", entry("Arts", "PendingCoin", "pics/wide.jpg"), "KWEL00734PendingCoin"},
     };
     LevelsFolder folder;
@@ -121,7 +127,7 @@ TEST(Catalogue, BadEntriesAreLeftOutWithOneLineEachAndTheRestLoadInOrder) {
         EXPECT_NE(c.text.find(r.reason), std::string::npos) << c.text;
         if (r.entry.is_object() && r.entry.contains("name") && r.entry["name"].is_string()) {
             const std::string name = r.entry["name"];
-            if (name.find('\n') == std::string::npos) {
+            if (j36::mendControls(name) == name) {
                 EXPECT_NE(c.text.find("\"" + name + "\""), std::string::npos) << c.text;
             }
         }
@@ -135,6 +141,7 @@ TEST(Catalogue, BadEntriesAreLeftOutWithOneLineEachAndTheRestLoadInOrder) {
     const std::pair<j36::CategoryName, const char*> expected[] = {{j36::CategoryName::Animals, "wide.jpg"},
                                                                   {j36::CategoryName::TravelSpots, "tall.png"},
                                                                   {j36::CategoryName::Nature, "wide.jpg"},
+                                                                  {j36::CategoryName::Foods, "tall.png"},
                                                                   {j36::CategoryName::Foods, "tall.png"}};
     for (std::size_t i = 0; i < keptNames.size(); ++i) {
         const j36::LevelData& lv = l.result.levels[i];
@@ -211,5 +218,36 @@ TEST(Catalogue, TheShippedLevelsAllLoad) {
             EXPECT_LE(lv._levelName.size(), 19u) << lv._levelName << " is too long for a card";
             EXPECT_TRUE(fs::is_regular_file(lv.picturePath)) << lv.picturePath;
         }
+    }
+}
+
+TEST(Catalogue, EntriesPastTheCapAreLeftOutWithOneLine) {
+    struct Row {
+        int entries;
+        const char* line;  ///< the one error line's tail, or nullptr: no line
+    };
+    const int cap = j36::kMaxCatalogueEntries;
+    const Row rows[] = {
+        {cap, nullptr},
+        {cap + 1, "entries 10001 to 10001 left out: a catalogue lists at most 10000 levels"},
+        {cap + 2500, "entries 10001 to 12500 left out: a catalogue lists at most 10000 levels"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.entries);
+        LevelsFolder folder;
+        std::string text = "[";
+        for (int i = 0; i < r.entries; ++i)
+            text += (i ? ",\n" : "") + entry("Animals", ("Level " + std::to_string(i + 1)).c_str(), "pics/wide.jpg").dump();
+        folder.write(text + "]");
+        const Loaded l = load(folder.levels);
+        ASSERT_EQ(int(l.result.levels.size()), cap);
+        EXPECT_EQ(l.result.levels.back()._levelName, "Level 10000") << "the first entries are the ones kept";
+        if (!r.line) {
+            EXPECT_TRUE(l.logged.empty());
+            continue;
+        }
+        ASSERT_EQ(l.logged.size(), 1u);
+        EXPECT_EQ(l.logged[0].level, eng::log::Level::Error);
+        EXPECT_NE(l.logged[0].text.find(r.line), std::string::npos) << l.logged[0].text;
     }
 }

@@ -91,9 +91,10 @@ std::vector<int> pricedRecords(Fixture& fx, std::size_t n) {
     return out;
 }
 
-int freeRecord(Fixture& fx) {
+/// The n-th free record (from 0).
+int freeRecord(Fixture& fx, int n = 0) {
     for (int i = 0; i < fx.levelCount(); ++i)
-        if (fx.card(i)._currentData->_isFree) return i;
+        if (fx.card(i)._currentData->_isFree && n-- == 0) return i;
     return -1;
 }
 
@@ -116,6 +117,9 @@ TEST(StoredValues, BadValuesAreMendedAtStartLoggedOnceAndWrittenBack) {
     j36::Levels& allDone = fx.card(priced[1]);
     j36::Levels& negative = fx.card(priced[2]);
     j36::Levels& stray = fx.card(free);
+    const int free2 = freeRecord(fx, 1);
+    ASSERT_GE(free2, 0);
+    j36::Levels& freeSeven = fx.card(free2);
 
     eng::Store& s = fx.store();
     s.setInt(halfDone.lockKey(), 7);
@@ -123,6 +127,7 @@ TEST(StoredValues, BadValuesAreMendedAtStartLoggedOnceAndWrittenBack) {
     s.setInt(allDone.lockKey(), 7);
     s.setString(allDone.progressKey(), kDone);
     s.setInt(negative.lockKey(), -3);
+    s.setInt(freeSeven.lockKey(), 7);  // a free level is opened at every start: the mend still says so
     s.setString(stray.progressKey(), "1x1?" + std::string(5, '1') + "\n");
     s.setInt(j36::ProjectID::Coin, -5);
     s.setInt("Sound", 7);
@@ -135,6 +140,7 @@ TEST(StoredValues, BadValuesAreMendedAtStartLoggedOnceAndWrittenBack) {
     j36::Levels& allDone2 = fx.card(priced[1]);
     j36::Levels& negative2 = fx.card(priced[2]);
     j36::Levels& stray2 = fx.card(free);
+    j36::Levels& freeSeven2 = fx.card(free2);
 
     struct Seen {
         const char* what;
@@ -145,6 +151,7 @@ TEST(StoredValues, BadValuesAreMendedAtStartLoggedOnceAndWrittenBack) {
         {"lock 7, 9 pieces placed: open", halfDone2.lockKey(), 1, ""},
         {"lock 7, every piece placed: completed", allDone2.lockKey(), 2, ""},
         {"lock -3, nothing placed: open", negative2.lockKey(), 1, ""},
+        {"lock 7 on a free level: open", freeSeven2.lockKey(), 1, ""},
         {"stray progress characters", stray2.progressKey(), 0, "1010" + std::string(5, '1') + std::string(27, '0')},
         {"coins below zero", j36::ProjectID::Coin, 0, ""},
         {"sound 7", "Sound", 2, ""},

@@ -5,17 +5,20 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/platform/desktop/sdl_input.h"
 #include "engine/render/picture.h"
 #include "engine/platform/desktop/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/ui/text.h"
 #include "game/board/game_level_manager.h"
+#include "game/data/catalogue.h"
 #include "game/data/levels.h"
 #include "game/data/packs.h"
 #include "game/data/project_id.h"
@@ -478,4 +481,60 @@ TEST(OwnPictures, BigFolderShowsProgressAndCanBeCalledOff) {
     EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
     EXPECT_FALSE(fs::exists(data.pack() / "catalogue.json"));
     EXPECT_TRUE(ownCards(j36::CategoryName::Animals).empty());
+}
+
+// A file name may hold what a level name may not (C1 controls, the line and
+// paragraph separators): the name made from it has spaces there, so the card
+// draws no boxes and the pack's catalogue still loads at the next start.
+TEST(OwnPictures, ControlCharactersInFileNamesBecomeSpaces) {
+    DataDir data;
+    const fs::path in = data.path / "in";
+    fs::create_directories(in);
+    const std::string names[] = {"Beach\xc2\x85" "Day.jpg", "Sun\xe2\x80\xa8" "set.jpg", "Old\xe2\x80\xa9Town.jpg"};
+    for (const std::string& n : names) fs::copy_file(kPictures / "rotated-landscape.jpg", in / n);
+    Fixture fx(withData(data));
+    fx.engine().input().dropFiles({(in / names[0]).string(), (in / names[1]).string(), (in / names[2]).string()});
+    fx.step(0.25);
+    ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryFlowers"));
+    fx.step(0.5);
+    auto namesOf = [] {
+        std::vector<std::string> out;
+        for (j36::Levels* card : ownCards(j36::CategoryName::Flowers)) out.push_back(card->_currentData->_levelName);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> want = {"Beach Day", "Old Town", "Sun set"};
+    EXPECT_EQ(namesOf(), want);
+    fx.restart();
+    EXPECT_EQ(namesOf(), want) << "the pack loads again, every level in it";
+}
+
+// Together the built-in levels and the player's packs hold at most
+// kMaxLevels levels: a pack past that keeps what fits, and one line says how
+// many were left out.
+TEST(OwnPictures, PacksPastTheLevelCapAreCutWithOneLine) {
+    DataDir data;
+    const fs::path pack = data.path / "packs" / "big";
+    fs::create_directories(pack);
+    fs::copy_file(kPictures / "rotated-landscape.jpg", pack / "p.jpg");
+    int builtIn = 0;
+    {
+        Fixture probe;
+        builtIn = int(probe.board()._allLevelData.size());
+    }
+    const int room = j36::kMaxLevels - builtIn;
+    nlohmann::json cat = nlohmann::json::array();
+    for (int i = 0; i < room + 7; ++i) cat.push_back({{"category", "Nature"}, {"name", "Big " + std::to_string(i)}, {"picture", "p.jpg"}});
+    std::ofstream(pack / "catalogue.json") << cat.dump();
+    eng::log::setQuiet(true);
+    eng::log::startCapture();
+    Fixture fx(withData(data));
+    const auto lines = eng::log::stopCapture();
+    eng::log::setQuiet(false);
+    EXPECT_EQ(int(fx.board()._allLevelData.size()), j36::kMaxLevels);
+    int said = 0;
+    for (const auto& l : lines)
+        if (l.text.find("Level pack big: 7 levels left out: the game holds at most 10000 levels") != std::string::npos) ++said;
+    EXPECT_EQ(said, 1);
 }

@@ -10,6 +10,7 @@
 
 #include "engine/platform/desktop/sdl_input.h"
 #include "engine/ads/simulated_ads.h"
+#include "engine/ads/simulated_consent.h"
 #include "game/ads/ads_scene.h"
 #include "game/ads/api_manager.h"
 #include "game/ads/google_ads.h"
@@ -99,5 +100,53 @@ INSTANTIATE_TEST_SUITE_P(
                       BackCase{"RewardedOnItsRewardEarnedScreen", true, {}, 10.5},
                       BackCase{"InterstitialOnlyAfterItsCountdown", false, {1.0, 2.0, 4.5}, 5.5}),
     [](const ::testing::TestParamInfo<BackCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+eng::ads::SimulatedConsent& consentForm() {
+    auto* c = dynamic_cast<eng::ads::SimulatedConsent*>(j36::AdServices::instance->consentSdk.get());
+    if (!c) throw std::runtime_error("the scene has no simulated consent form");
+    return *c;
+}
+
+// The consent form up over a screen owns the back key as a full-screen
+// advertisement does: the screen beneath stays as it is, the form stays up.
+// Once the player has answered, back acts on the screen again.
+TEST(BackKeyOverTheConsentForm, BelongsToTheForm) {
+    for (const bool onCategoryPage : {false, true}) {
+        SCOPED_TRACE(onCategoryPage ? "category page" : "play screen");
+        j36test::FixtureOptions o = uitest::opts();
+        o.store->setInt("consent.status", -1);  // never answered
+        o.consent = "required";
+        Fixture fx(o);
+        auto& u = fx.ui();
+        fx.step(0.5);
+        ASSERT_NE(consentForm().formView(), nullptr);
+        j36::Levels* level = nullptr;
+        if (onCategoryPage) uitest::browser()._allRawCategoryBtn.at(0)->GoInCatogoryPanel();
+        else level = &fx.startLevel(0);
+        fx.step(0.3);
+        const std::vector<std::string> panels = uitest::shownPanels(u);
+        for (int i = 0; i < 3; ++i) {
+            backKey(fx);
+            fx.frame();
+        }
+        EXPECT_NE(consentForm().formView(), nullptr) << "the form waits for an answer";
+        EXPECT_EQ(uitest::shownPanels(u), panels) << "nothing beneath the form moved";
+        if (level) {
+            EXPECT_TRUE(shown(u._gamePlayPanel));
+            EXPECT_EQ(fx.board()._currentLevel, level);
+        }
+        fx.tap(*consentForm().acceptButton());
+        fx.step(0.5);
+        ASSERT_EQ(consentForm().formView(), nullptr);
+        backKey(fx);
+        fx.step(0.3);
+        EXPECT_NE(uitest::shownPanels(u), panels) << "answered: back goes one screen back again";
+        EXPECT_FALSE(shown(u._gamePlayPanel));
+    }
+}
 
 }  // namespace

@@ -228,4 +228,116 @@ TEST(AdsOn, AdvertisingSwitchedOffHidesTheOffers) {
     EXPECT_FALSE(shown(u._getCoinPanel));
 }
 
+// A free-coin video's coins are owed in the store the moment the video says
+// they are earned: a game that ends before the video is closed (or before
+// the coins land) pays them at its next start, once; a game that goes on
+// pays them with the flight, and the next start adds nothing. Shown an
+// interstitial instead (no rewarded video ready), the coins are owed at its close.
+TEST(AdsOn, AFreeCoinVideosCoinsAreOwedFromTheMomentTheyAreEarned) {
+    struct Case {
+        const char* name;
+        bool getPuzzlePanel;  ///< the offer on a locked level's panel (else the get-coin panel)
+        bool rewarded;        ///< a rewarded video (else an interstitial)
+        bool endsEarly;       ///< the game ends with the video still on screen
+    } cases[] = {
+        {"get-coin panel, ends with the video up", false, true, true},
+        {"get-coin panel, watched through", false, true, false},
+        {"locked level's offer, ends with the video up", true, true, true},
+        {"locked level's offer, watched through", true, true, false},
+        {"interstitial, watched through", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsOn a(kAllOn);
+        Fixture& fx = *a.fx;
+        auto& u = fx.ui();
+        const int F = u._freeCoinAmount;
+        ASSERT_GT(F, 0);
+        if (c.rewarded) a.readyRewarded();
+        else a.readyInterstitial();
+        if (c.getPuzzlePanel) {
+            Levels* locked = nullptr;
+            for (Levels* card : browser()._allLevel)
+                if (card->lockShown()) {
+                    locked = card;
+                    break;
+                }
+            ASSERT_NE(locked, nullptr);
+            uitest::bringIntoView(fx, *locked);
+            uitest::tapCard(fx, *locked);
+            fx.tap(child(*u._getPuzzlePanel, "FreeCoinsButton"));
+        } else {
+            fx.tap(child(*u._topBar1, "More"));
+            fx.tap(child(*u._getCoinPanel, "ClaimButton"));
+        }
+        ASSERT_NE(a.ads().showing(), nullptr);
+        EXPECT_EQ(u.Coin() + u.PendingCoin(), 0) << "nothing before the reward";
+        if (c.rewarded) {
+            a.ads().earnReward();
+            fx.frame();
+            EXPECT_EQ(u.Coin(), 0);
+            EXPECT_EQ(u.PendingCoin(), F) << "owed from the moment it is earned";
+            EXPECT_EQ(fx.store().getInt(j36::ProjectID::PendingCoin, 0), F);
+        }
+        if (!c.endsEarly) {
+            ASSERT_TRUE(a.ads().close());
+            fx.frame();
+            EXPECT_EQ(u.Coin() + u.PendingCoin(), F);
+            fx.step(2.6);
+            EXPECT_EQ(u.Coin(), F);
+            EXPECT_EQ(u.PendingCoin(), 0);
+        }
+        // The game ends here (what the store holds is what a killed game leaves) and starts again.
+        fx.restart();
+        EXPECT_EQ(fx.ui().Coin(), F) << "paid once";
+        EXPECT_EQ(fx.ui().PendingCoin(), 0);
+        EXPECT_EQ(uitest::text(fx.ui()._topBar1CoinTXT), std::to_string(F));
+        fx.restart();
+        EXPECT_EQ(fx.ui().Coin(), F) << "and never again";
+    }
+}
+
+// Double coins is offered only where a video can pay it: with advertising
+// off it is not shown; with no video to show it says so, as the other video
+// offers do, and the win's own coins still wait for next or home.
+TEST(AdsOn, DoubleCoinsWithNoVideoToShowSaysSo) {
+    struct Case {
+        const char* name;
+        const char* document;
+        bool ready;    ///< a rewarded video is loaded
+        bool offered;  ///< the button is shown
+        bool plays;    ///< a tap shows a video (else the no-video note rises)
+    } cases[] = {
+        {"advertising off", R"({"ads": false})", false, false, false},
+        {"videos and interstitials off", R"({"ads": true, "video": false, "inter": false})", true, true, false},
+        {"nothing loaded", kAllOn, false, true, false},
+        {"a video ready", kAllOn, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsOn a(c.document);
+        Fixture& fx = *a.fx;
+        auto& u = fx.ui();
+        if (c.ready) a.readyRewarded();
+        toWinPanel(fx);
+        eng::Node& dbl = child(*u._winPanel, "DoubleCoinsButton");
+        EXPECT_EQ(shown(&dbl), c.offered);
+        if (!c.offered) continue;
+        fx.tap(dbl);
+        EXPECT_EQ(a.ads().showing() != nullptr, c.plays);
+        if (c.plays) continue;
+        bool noted = false;
+        for (eng::Node* n : u._noteTXT)
+            if (shown(n))
+                if (eng::Node* l = n->find("Label"))
+                    noted = noted || uitest::text(l->get<eng::Text>()).rfind("No video right now", 0) == 0;
+        EXPECT_TRUE(noted) << "the no-video note rises";
+        EXPECT_TRUE(shown(u._winPanel));
+        ASSERT_TRUE(shown(u._winNextBtn));
+        fx.tap(*u._winNextBtn);
+        fx.step(3.0);
+        EXPECT_EQ(u.Coin(), u._winAmount);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // hold characters the game's faces cannot draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "game/ui/continue_strip.h"
@@ -136,12 +139,13 @@ TEST(ContinueStrip, AStoredNameThatIsNoPlayableLevelShowsNoStrip) {
         std::string stored;
         int lockState;  ///< stored for the level named, -1 = leave it
         bool shows;
+        bool logged;    ///< one line says the stored name is no level
     } cases[] = {
-        {"no such level", "No Such Level", -1, false},
-        {"empty", "", -1, false},
-        {"a locked level", "", 0, false},
-        {"a completed level", "", 2, false},
-        {"an open level", "", 1, true},
+        {"no such level", "No Such Level", -1, false, true},
+        {"empty", "", -1, false, false},
+        {"a locked level", "", 0, false, false},
+        {"a completed level", "", 2, false, false},
+        {"an open level", "", 1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,9 +162,25 @@ TEST(ContinueStrip, AStoredNameThatIsNoPlayableLevelShowsNoStrip) {
         std::string name = c.stored.empty() && c.lockState >= 0 ? priced->_currentData->_levelName : c.stored;
         store->setString(j36::kLastPlayedKey, name);
         if (c.lockState >= 0) store->setInt(priced->lockKey(), c.lockState);
+        eng::log::setQuiet(true);
+        eng::log::startCapture();
         fx.restart();
+        fx.ui().HomeBtnClick();  // the home list again: still said once
+        fx.step(0.2);
+        const auto lines = eng::log::stopCapture();
+        eng::log::setQuiet(false);
         EXPECT_EQ(shown(&strip(fx).node()), c.shows);
         EXPECT_EQ(strip(fx).card() != nullptr, c.shows);
+        const auto said = std::count_if(lines.begin(), lines.end(), [](const eng::log::Captured& l) {
+            return l.text.find(j36::kLastPlayedKey) != std::string::npos;
+        });
+        EXPECT_EQ(said, c.logged ? 1 : 0);
+        if (c.logged) {
+            for (const auto& l : lines)
+                if (l.text.find(j36::kLastPlayedKey) != std::string::npos) {
+                    EXPECT_NE(l.text.find("\"No Such Level\""), std::string::npos) << l.text;
+                }
+        }
     }
 }
 

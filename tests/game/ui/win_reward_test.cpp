@@ -155,10 +155,12 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
         ASSERT_NE(fx.ads()->showing(), nullptr);
         frames(0.5, "during the video");
         fx.ads()->earnReward();
+        fx.frame();  // the reward arrives with the next pump: the second half is owed from here
+        owed = 2 * W;
+        ASSERT_EQ(u.Coin() + u.PendingCoin(), before + owed);
         frames(0.1, "video paid, still on screen");
         fx.ads()->close();
-        fx.frame();  // the close arrives with the next pump: the second half is owed from here
-        owed = 2 * W;
+        fx.frame();
         ASSERT_EQ(u.Coin() + u.PendingCoin(), before + owed);
         killHere("video closed");
         break;
