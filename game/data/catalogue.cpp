@@ -313,7 +313,8 @@ std::vector<std::string> checkLevelPack(const std::string& levelsDir) {
             bytes.assign(std::istreambuf_iterator<char>(in), {});
             if (!in && !in.eof()) why = "the file cannot be read";
         }
-        if (why.empty() && eng::decodePicture(bytes.data(), bytes.size(), &why)) continue;
+        // Decoded whole at the size the game loads it (no 8192-px picture held at full size).
+        if (why.empty() && eng::decodePicture(bytes.data(), bytes.size(), &why, 2048)) continue;
         const std::string rel = fs::path(level.picturePath).lexically_relative(root).generic_string();
         const std::string line = "Level catalogue entry " + std::to_string(cat.entries[i]) + " (" +
                                  quoted(level._levelName) + ", " + rel + "): the picture does not decode (" + why + ")";

@@ -71,6 +71,10 @@ std::shared_ptr<Picture> decodePng(const std::uint8_t* data, std::size_t size, i
             rc = SPNG_EOI;
         }
     }
+    if (rc == SPNG_EIDAT_TOO_SHORT) {
+        why = "its data does not cover the " + std::to_string(w) + " x " + std::to_string(h) + " pixels its header claims";
+        return nullptr;
+    }
     if (rc != SPNG_EOI) {
         why = failed(rc);
         return nullptr;
