@@ -88,7 +88,7 @@ std::shared_ptr<Picture> decodePicture(const std::uint8_t* data, std::size_t siz
     if (!data || size == 0) {
         reason = "the file is empty";
     } else if (format == picturefmt::Format::Unknown) {
-        reason = "it is not a picture file (PNG, JPEG or WebP)";
+        reason = "it is not a picture file (PNG, JPEG, WebP or HEIC)";
     } else {
         pic = picturedecode::decode(data, size, format, maxSide, reason);
         if (!pic && reason.empty()) reason = "it cannot be decoded";

@@ -141,6 +141,7 @@ TEST(PictureDecoding, EveryColourKindComesOutInItsRightColours) {
         {"cmyk_plain.jpg", 24},  // no Adobe segment: plain ink amounts
         {"quad.webp", 0},
         {"quad_lossy.webp", 24},
+        {"quad.heic", 24},
     };
     for (const auto& c : cases) {
         const Bytes b = fixtureBytes(c.file);
@@ -278,8 +279,9 @@ TEST(PictureDecoding, PicturesThatCostFarMoreThanTheyShowAreRefusedWithOneLine) 
         {"PNG with the data of half its rows", fixtureBytes("short_rows.png"), "does not cover the 48 x 64 pixels its header claims"},
         {"1 KB JPEG claiming 8192 x 8192", claimed, "cannot cover the 8192 x 8192 pixels its header claims"},
         {"PNG 8193 pixels wide", wide, "8193 x 32 pixels is more than a picture may have"},
-        {"HEIC", heic, "HEIC pictures are not supported"},
+        {"HEIC without its boxes", heic, "it cannot be decoded ("},
         {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "GIF pictures are not supported"},
+        {"BMP", Bytes{'B', 'M', 1, 0, 1, 0, 0, 0, 0}, "BMP pictures are not supported"},
         {"animated WebP", animated, "animated WebP pictures are not supported"},
     };
     log::setQuiet(true);
@@ -349,7 +351,7 @@ TEST(PictureDecoding, DamagedFilesGiveAPictureOrAReasonNeverACrash) {
     std::vector<Bytes> seeds = {fixtureBytes("quad.png"), fixtureBytes("progressive.jpg"), fixtureBytes("cmyk_adobe.jpg"),
                                 fixtureBytes("cmyk_ycck.jpg"), fixtureBytes("cmyk_plain.jpg"), fixtureBytes("interlaced.png"),
                                 fixtureBytes("palette.png"), fixtureBytes("rgba16.png"), fixtureBytes("quad.webp"),
-                                fixtureBytes("quad_lossy.webp")};
+                                fixtureBytes("quad_lossy.webp"), fixtureBytes("quad.heic")};
     const Bytes jpeg = encodeJpeg(*quadPicture(), 80);
     seeds.push_back(withSegmentAfterStart(jpeg, exifSegment(6, true)));
     seeds.push_back(withSegmentAfterStart(jpeg, exifSegment(8, false)));

@@ -12,10 +12,11 @@ std::shared_ptr<Picture> decode(const std::uint8_t* data, std::size_t size, pict
         case picturefmt::Format::Jpeg: return desktopdecode::decodeJpeg(data, size, maxSide, why);
         case picturefmt::Format::Png: return desktopdecode::decodePng(data, size, maxSide, why);
         case picturefmt::Format::WebP: return desktopdecode::decodeWebp(data, size, maxSide, why);
-        case picturefmt::Format::Unknown: why = "it is not a picture file (PNG, JPEG or WebP)"; return nullptr;
+        case picturefmt::Format::Heic: return desktopdecode::decodeHeic(data, size, maxSide, why);
+        case picturefmt::Format::Unknown: why = "it is not a picture file (PNG, JPEG, WebP or HEIC)"; return nullptr;
         default: break;
     }
-    why = std::string(picturefmt::name(format)) + " pictures are not supported (PNG, JPEG or WebP are)";
+    why = std::string(picturefmt::name(format)) + " pictures are not supported (PNG, JPEG, WebP and HEIC are)";
     return nullptr;
 }
 

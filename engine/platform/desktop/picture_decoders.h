@@ -16,5 +16,6 @@ namespace eng::desktopdecode {
 std::shared_ptr<Picture> decodeJpeg(const std::uint8_t* data, std::size_t size, int maxSide, std::string& why);
 std::shared_ptr<Picture> decodePng(const std::uint8_t* data, std::size_t size, int maxSide, std::string& why);
 std::shared_ptr<Picture> decodeWebp(const std::uint8_t* data, std::size_t size, int maxSide, std::string& why);
+std::shared_ptr<Picture> decodeHeic(const std::uint8_t* data, std::size_t size, int maxSide, std::string& why);
 
 }  // namespace eng::desktopdecode
