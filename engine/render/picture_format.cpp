@@ -82,6 +82,10 @@ const char* name(Format f) {
 
 bool walkJpeg(const std::uint8_t* d, std::size_t n, JpegLayout& out, std::string& why) {
     const std::string cut = "it is cut short (no end marker)";
+    if (sniff(d, n) != Format::Jpeg) {
+        why = "it is not a JPEG";
+        return false;
+    }
     std::size_t i = 2;
     bool sawScan = false, sawOrientation = false;
     for (;;) {
@@ -176,6 +180,10 @@ bool walkJpeg(const std::uint8_t* d, std::size_t n, JpegLayout& out, std::string
 // [SECTION] PNG: the chunks up to the end chunk
 
 bool walkPng(const std::uint8_t* d, std::size_t n, PngLayout& out, std::string& why) {
+    if (sniff(d, n) != Format::Png) {
+        why = "it is not a PNG";
+        return false;
+    }
     std::size_t i = 8;
     bool first = true;
     for (;;) {
@@ -290,6 +298,82 @@ bool checkPngData(const PngLayout& pl, std::string& why) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::uint32_t le24(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16); }
+
+/// A WebP's size from its first chunk (VP8X, VP8L or VP8), and that the
+/// RIFF container is whole.
+bool webpSize(const std::uint8_t* d, std::size_t n, int& w, int& h, std::string& why) {
+    if (n < 30) {
+        why = "it is cut short";
+        return false;
+    }
+    const std::uint32_t riff = std::uint32_t(d[4]) | (std::uint32_t(d[5]) << 8) | (std::uint32_t(d[6]) << 16) |
+                               (std::uint32_t(d[7]) << 24);
+    if (std::uint64_t(riff) + 8 > n) {
+        why = "it is cut short";
+        return false;
+    }
+    const std::uint8_t* c = d + 12;
+    if (std::memcmp(c, "VP8X", 4) == 0) {
+        if (c[8] & 0x02) {
+            why = "animated WebP pictures are not supported";
+            return false;
+        }
+        w = int(le24(c + 12)) + 1, h = int(le24(c + 15)) + 1;
+    } else if (std::memcmp(c, "VP8L", 4) == 0) {
+        if (c[8] != 0x2f) {
+            why = "its header cannot be read";
+            return false;
+        }
+        const std::uint32_t bits = std::uint32_t(c[9]) | (std::uint32_t(c[10]) << 8) | (std::uint32_t(c[11]) << 16) |
+                                   (std::uint32_t(c[12]) << 24);
+        w = int(bits & 0x3fff) + 1, h = int((bits >> 14) & 0x3fff) + 1;
+    } else if (std::memcmp(c, "VP8 ", 4) == 0) {
+        if (c[11] != 0x9d || c[12] != 0x01 || c[13] != 0x2a) {
+            why = "its header cannot be read";
+            return false;
+        }
+        w = int((c[14] | (c[15] << 8)) & 0x3fff), h = int((c[16] | (c[17] << 8)) & 0x3fff);
+    } else {
+        why = "its header cannot be read";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::string& why) {
+    out = Prechecked{};
+    out.format = sniff(data, size);
+    switch (out.format) {
+        case Format::Jpeg: {
+            JpegLayout jl;
+            if (!walkJpeg(data, size, jl, why) || !checkJpegData(jl, why)) return false;
+            const bool swap = jl.orientation >= 5;
+            out.width = swap ? jl.height : jl.width;
+            out.height = swap ? jl.width : jl.height;
+            return true;
+        }
+        case Format::Png: {
+            PngLayout pl;
+            if (!walkPng(data, size, pl, why) || !checkPngData(pl, why)) return false;
+            out.width = pl.width, out.height = pl.height;
+            return true;
+        }
+        case Format::WebP:
+            return webpSize(data, size, out.width, out.height, why) && checkSize(out.width, out.height, why);
+        case Format::Unknown:
+            why = size == 0 ? "the file is empty" : "it is not a picture file (PNG, JPEG or WebP)";
+            return false;
+        default: break;
+    }
+    why = std::string(name(out.format)) + " pictures are not supported here (PNG, JPEG and WebP are)";
+    return false;
 }
 
 void fitted(int w, int h, int maxSide, int& outW, int& outH) {

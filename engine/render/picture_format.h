@@ -56,6 +56,15 @@ bool checkSize(int w, int h, std::string& why);
 bool checkJpegData(const JpegLayout& jl, std::string& why);
 bool checkPngData(const PngLayout& pl, std::string& why);
 
+/// What a decoder that is not ours (the browser's) is handed only after:
+/// the format known, the container whole and every size rule above kept.
+/// Gives the upright size (EXIF orientation applied) the decode must match.
+struct Prechecked {
+    Format format = Format::Unknown;
+    int width = 0, height = 0;  ///< upright
+};
+bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::string& why);
+
 /// The size a picture of w x h comes out at with a side cap (0: none), as
 /// scaledPicture would make it.
 void fitted(int w, int h, int maxSide, int& outW, int& outH);

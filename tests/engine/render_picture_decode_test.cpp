@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/picture.h"
+#include "engine/render/picture_format.h"
 #include "render_helpers.h"
 
 using namespace eng;
@@ -328,6 +329,36 @@ TEST(PictureDecoding, LargePicturesDecodeStraightToTheCappedSizeTurnedUpright) {
         ASSERT_EQ(p->height(), c.h) << c.what;
         // Back to the reference's size to read its quadrants.
         expectQuadrants(*resizedPicture(*p, 48, 32), c.tolerance, c.what);
+    }
+}
+
+TEST(PictureDecoding, TheChecksBeforeTheBrowsersDecoderAgreeWithTheDecoders) {
+    // What the browser is handed only after picturefmt::precheck: the same
+    // upright size as a decode gives, and the same refusals from the header.
+    std::vector<std::pair<std::string, Bytes>> good;
+    for (const char* f : {"quad.png", "grey.png", "rgba16.png", "palette.png", "interlaced.png", "progressive.jpg",
+                          "cmyk_adobe.jpg", "quad.webp", "quad_lossy.webp"})
+        good.emplace_back(f, fixtureBytes(f));
+    good.emplace_back("tag 6", withSegmentAfterStart(encodeJpeg(*turned(*quadPicture(), 3), 95), exifSegment(6, true)));
+    for (const auto& [what, bytes] : good) {
+        picturefmt::Prechecked pc;
+        std::string why;
+        ASSERT_TRUE(picturefmt::precheck(bytes.data(), bytes.size(), pc, why)) << what << ": " << why;
+        auto p = decode(bytes);
+        ASSERT_TRUE(p) << what;
+        EXPECT_EQ(pc.width, p->width()) << what;
+        EXPECT_EQ(pc.height, p->height()) << what;
+    }
+    const Bytes png = fixtureBytes("quad.png"), webp = fixtureBytes("quad_lossy.webp");
+    for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{
+             {"bomb", fixtureBytes("bomb.png")},
+             {"PNG without its end chunk", Bytes(png.begin(), png.end() - 12)},
+             {"HEIC", fixtureBytes("quad.heic")},
+             {"WebP cut short", Bytes(webp.begin(), webp.begin() + 60)}}) {
+        picturefmt::Prechecked pc;
+        std::string why;
+        EXPECT_FALSE(picturefmt::precheck(bytes.data(), bytes.size(), pc, why)) << what;
+        EXPECT_FALSE(why.empty()) << what;
     }
 }
 
