@@ -54,6 +54,7 @@ EM_JS(int, j36_picture_start, (int id, const std::uint8_t* bytes, int size, int 
         const source = `
 onmessage = async (e) => {
   const {id, blob, width, height, cap} = e.data;
+  const began = performance.now();
   let bitmap = null;
   try {
     const options = {imageOrientation: "from-image", premultiplyAlpha: "none", colorSpaceConversion: "none"};
@@ -74,7 +75,7 @@ onmessage = async (e) => {
     const g = canvas.getContext("2d", {willReadFrequently: true});
     g.drawImage(bitmap, 0, 0);
     const pixels = g.getImageData(0, 0, w, h).data;
-    postMessage({id, w, h, pixels: pixels.buffer}, [pixels.buffer]);
+    postMessage({id, w, h, pixels: pixels.buffer, workerMs: performance.now() - began}, [pixels.buffer]);
   } catch (err) {
     postMessage({id, error: String(err && err.message ? err.message : err)});
   } finally {
@@ -83,8 +84,11 @@ onmessage = async (e) => {
 };`;
         const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
         const worker = new Worker(url);
+        // What each decode cost, for the benchmarks: [id, posted, answered, worker ms, copy ms].
+        Module.j36PictureTimes = [];
         worker.onmessage = (e) => {
             const m = e.data;
+            const answered = performance.now();
             if (m.error !== undefined) {
                 const n = lengthBytesUTF8(m.error) + 1;
                 const p = _malloc(n);
@@ -95,11 +99,17 @@ onmessage = async (e) => {
             }
             const at = Module._j36_picture_pixels(m.id, m.w, m.h);
             if (at) HEAPU8.set(new Uint8Array(m.pixels), at);
+            const times = Module.j36PictureTimes;
+            times.push([m.id, Module.j36Posted[m.id] || 0, answered, m.workerMs, performance.now() - answered]);
+            if (times.length > 64) times.shift();
+            delete Module.j36Posted[m.id];
             Module._j36_picture_done(m.id, at ? 1 : 0);
         };
         worker.onerror = (e) => { console.error("picture worker: " + e.message); };
         Module.j36Pictures = worker;
+        Module.j36Posted = {};
     }
+    Module.j36Posted[id] = performance.now();
     const blob = new Blob([HEAPU8.slice(bytes, bytes + size)]);
     Module.j36Pictures.postMessage({id, blob, width, height, cap});
     return 1;
