@@ -3,7 +3,7 @@
 // side in one run. stb_image is compiled here only, for this comparison.
 //   BM_LevelLoadAgainstStb      a 1024 x 1024 level JPEG decoded and cut into
 //                               its pieces: new_ms, stb_ms, stb_over_new
-//   BM_BigJpegAgainstStb        an 8192 x 8192 JPEG to the game's 2048 px:
+//   BM_BigJpegAgainstStb/0, /1  an 8192 x 8192 JPEG to the game's 2048 px:
 //                               time and peak memory of one decode, each in a
 //                               child process of its own (new_mb, stb_mb)
 //   BM_CheckLevelsBigJpeg       `jigsaw36 --check-levels` on a folder holding
@@ -89,8 +89,18 @@ std::shared_ptr<eng::Picture> viaGame(const Bytes& b, int maxSide) {
     return eng::decodePicture(b.data(), b.size(), nullptr, maxSide);
 }
 
-/// A photo-like 8192 x 8192 JPEG (smooth colour fields and fine grain), made once.
-std::string bigJpeg() {
+/// 8192 x 8192 JPEGs, made once: /0 colour fields with grain on every pixel
+/// (the most data an 8192-px picture at quality 90 is likely to hold), /1 a
+/// level's photo scaled up (smooth, like an upscaled phone photo).
+std::string bigJpeg(int kind = 0) {
+    static const std::string smooth = [] {
+        const std::string p = (scratch() / "big-8192-photo.jpg").string();
+        if (fs::exists(p)) return p;
+        auto level = eng::loadPicture(kJpeg);
+        if (!level || !eng::saveJpeg(*eng::resizedPicture(*level, 8192, 8192), p, 90)) std::abort();
+        return p;
+    }();
+    if (kind == 1) return smooth;
     static const std::string path = [] {
         const std::string p = (scratch() / "big-8192.jpg").string();
         if (fs::exists(p)) return p;
@@ -180,7 +190,7 @@ void BM_LevelLoadAgainstStb(benchmark::State& state) {
 BENCHMARK(BM_LevelLoadAgainstStb)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_BigJpegAgainstStb(benchmark::State& state) {
-    const std::string path = bigJpeg();
+    const std::string path = bigJpeg(int(state.range(0)));
     ChildCost own, stb;
     int runs = 0;
     for (auto _ : state) {
@@ -206,7 +216,7 @@ void BM_BigJpegAgainstStb(benchmark::State& state) {
     state.counters["stb_mb"] = stb.mb;
     state.counters["file_mb"] = double(fs::file_size(path)) / (1 << 20);
 }
-BENCHMARK(BM_BigJpegAgainstStb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BigJpegAgainstStb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CheckLevelsBigJpeg(benchmark::State& state) {
     const fs::path dir = scratch() / "check-levels";
