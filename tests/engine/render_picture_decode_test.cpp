@@ -133,6 +133,7 @@ TEST(PictureDecoding, EveryColourKindComesOutInItsRightColours) {
     } cases[] = {
         {"quad.png", 0},
         {"grey.png", 0, kGreyQuadrants},
+        {"grey.jpg", 8, kGreyQuadrants},
         {"rgba16.png", 0},
         {"palette.png", 0},
         {"interlaced.png", 0},

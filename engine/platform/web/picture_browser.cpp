@@ -14,9 +14,11 @@ namespace eng::webpicture {
 
 namespace {
 
-/// Decoded pictures waiting for their loader; a few at most (a level's
-/// picture, the cards of one screen), the oldest dropped past that.
-constexpr std::size_t kMaxHeld = 24;
+/// Decoded pictures waiting for their loader: a level's picture and the cards
+/// of a screen or two. Past these, the oldest is dropped (and decoded again
+/// if it is asked for after all).
+constexpr std::size_t kMaxHeld = 48;
+constexpr std::size_t kMaxHeldBytes = 48u << 20;
 
 struct Held {
     std::shared_ptr<Picture> picture;
@@ -32,14 +34,26 @@ struct Pending {
 
 std::map<std::string, Held> g_held;
 std::deque<std::string> g_order;
+std::size_t g_heldBytes = 0;
+
+std::size_t bytesOf(const Held& h) {
+    return h.picture ? std::size_t(h.picture->width()) * std::size_t(h.picture->height()) * 4 : 0;
+}
+
+void forget(std::map<std::string, Held>::iterator it) {
+    g_heldBytes -= bytesOf(it->second);
+    g_held.erase(it);
+}
 std::map<int, Pending> g_pending;
 int g_nextId = 1;
 
 void hold(const std::string& path, Held h) {
-    if (g_held.find(path) == g_held.end()) g_order.push_back(path);
+    if (auto it = g_held.find(path); it != g_held.end()) forget(it);
+    else g_order.push_back(path);
+    g_heldBytes += bytesOf(h);
     g_held[path] = std::move(h);
-    while (g_order.size() > kMaxHeld) {
-        g_held.erase(g_order.front());
+    while (g_order.size() > 1 && (g_order.size() > kMaxHeld || g_heldBytes > kMaxHeldBytes)) {
+        if (auto it = g_held.find(g_order.front()); it != g_held.end()) forget(it);
         g_order.pop_front();
     }
 }
@@ -162,6 +176,7 @@ std::shared_ptr<Picture> take(const std::string& path, int maxSide, std::string&
         why = "the browser has not decoded it";
         return nullptr;
     }
+    g_heldBytes -= bytesOf(it->second);
     Held h = std::move(it->second);
     g_held.erase(it);
     g_order.erase(std::remove(g_order.begin(), g_order.end(), path), g_order.end());
