@@ -374,7 +374,9 @@ std::vector<std::string> checkLevelPack(const std::string& levelsDir) {
         const LevelData& level = cat.levels[i];
         std::string why;
         std::vector<std::uint8_t> bytes;
-        if (readPictureFile(level.picturePath, bytes, why) && eng::decodePicture(bytes.data(), bytes.size(), &why))
+        // Decoded whole at the size the game loads it (no 8192-px picture held at full size).
+        if (readPictureFile(level.picturePath, bytes, why) &&
+            eng::decodePicture(bytes.data(), bytes.size(), &why, 2048))
             continue;
         const std::string rel = fs::path(level.picturePath).lexically_relative(root).generic_string();
         const std::string line = "Level catalogue entry " + std::to_string(cat.entries[i]) + " (" +

@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/picture.h"
+#include "engine/render/picture_format.h"
 #include "render_helpers.h"
 
 using namespace eng;
@@ -42,14 +43,17 @@ std::shared_ptr<Picture> quadPicture() {
     return p;
 }
 
+/// The grey fixture's quadrants.
+const Colour kGreyQuadrants[4] = {{40, 40, 40}, {100, 100, 100}, {160, 160, 160}, {220, 220, 220}};
+
 /// Checks the centre of each quadrant; JPEG blurs only near the edges.
-void expectQuadrants(const Picture& p, int tolerance, const std::string& what) {
+void expectQuadrants(const Picture& p, int tolerance, const std::string& what, const Colour* colours = kQuadrants) {
     ASSERT_EQ(p.width(), 48) << what;
     ASSERT_EQ(p.height(), 32) << what;
     const int xs[2] = {12, 36}, ys[2] = {8, 24};
     for (int q = 0; q < 4; ++q) {
         const std::uint32_t px = p.at(xs[q % 2], ys[q / 2]);
-        const Colour& want = kQuadrants[q];
+        const Colour& want = colours[q];
         EXPECT_NEAR(Picture::red(px), want.r, tolerance) << what << " quadrant " << q;
         EXPECT_NEAR(Picture::green(px), want.g, tolerance) << what << " quadrant " << q;
         EXPECT_NEAR(Picture::blue(px), want.b, tolerance) << what << " quadrant " << q;
@@ -125,12 +129,21 @@ TEST(PictureDecoding, EveryColourKindComesOutInItsRightColours) {
     const struct {
         const char* file;
         int tolerance;
+        const Colour* colours = kQuadrants;
     } cases[] = {
         {"quad.png", 0},
+        {"grey.png", 0, kGreyQuadrants},
+        {"grey.jpg", 8, kGreyQuadrants},
+        {"rgba16.png", 0},
+        {"palette.png", 0},
+        {"interlaced.png", 0},
         {"progressive.jpg", 24},
         {"cmyk_adobe.jpg", 24},  // Adobe segment, inverted ink
         {"cmyk_ycck.jpg", 24},   // Adobe segment, YCCK
         {"cmyk_plain.jpg", 24},  // no Adobe segment: plain ink amounts
+        {"quad.webp", 0},
+        {"quad_lossy.webp", 24},
+        {"quad.heic", 24},
     };
     for (const auto& c : cases) {
         const Bytes b = fixtureBytes(c.file);
@@ -138,7 +151,7 @@ TEST(PictureDecoding, EveryColourKindComesOutInItsRightColours) {
         std::string why;
         auto p = decode(b, &why);
         ASSERT_TRUE(p) << c.file << ": " << why;
-        expectQuadrants(*p, c.tolerance, c.file);
+        expectQuadrants(*p, c.tolerance, c.file, c.colours);
     }
 }
 
@@ -203,7 +216,8 @@ TEST(PictureDecoding, APictureThatDoesNotDecodeCompletelyIsRefusedWithOneLine) {
         {"PNG without its end chunk", cut(png, png.size() - 12)},
         {"PNG cut in its picture data", cut(png, png.size() - 20)},
         {"PNG signature only", cut(png, 8)},
-        {"neither PNG nor JPEG", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
+        {"not a picture file", Bytes{'P', 'K', 3, 4, 1, 0, 1, 0, 0, 0, 0}},
+        {"WebP cut in its picture data", cut(fixtureBytes("quad_lossy.webp"), 100)},
         {"empty", Bytes{}},
     };
     log::setQuiet(true);
@@ -242,6 +256,113 @@ TEST(PictureDecoding, AHeaderClaimingHugeSizeIsRefusedBeforeDecoding) {
     EXPECT_NE(why.find("12288"), std::string::npos) << why;
 }
 
+TEST(PictureDecoding, PicturesThatCostFarMoreThanTheyShowAreRefusedWithOneLine) {
+    // The header's size rules the decode: the data must be able to cover it,
+    // may not inflate past it, and no side may pass 8192.
+    Bytes claimed = encodeJpeg(*quadPicture(), 90);
+    for (std::size_t i = 2; i + 8 < claimed.size(); ++i)
+        if (claimed[i] == 0xFF && claimed[i + 1] == 0xC0) {
+            const std::uint8_t size[4] = {0x20, 0x00, 0x20, 0x00};  // 8192 x 8192
+            std::memcpy(claimed.data() + i + 5, size, 4);
+            break;
+        }
+    Bytes wide = fixtureBytes("quad.png");
+    const std::uint8_t side[4] = {0, 0, 0x20, 0x01};  // 8193
+    std::memcpy(wide.data() + 16, side, 4);
+    Bytes heic = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+    // A VP8X header whose flags say animation.
+    Bytes animated = {'R', 'I', 'F', 'F', 22, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0, 2, 0, 0, 0, 15, 0, 0, 15, 0, 0};
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"PNG whose data inflates to 64 MiB under a 16 x 16 header", fixtureBytes("bomb.png"), "is more than 16 x 16 pixels can hold"},
+        {"PNG with the data of half its rows", fixtureBytes("short_rows.png"), "does not cover the 48 x 64 pixels its header claims"},
+        {"1 KB JPEG claiming 8192 x 8192", claimed, "cannot cover the 8192 x 8192 pixels its header claims"},
+        {"PNG 8193 pixels wide", wide, "8193 x 32 pixels is more than a picture may have"},
+        {"HEIC without its boxes", heic, "it cannot be decoded ("},
+        {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "GIF pictures are not supported"},
+        {"BMP", Bytes{'B', 'M', 1, 0, 1, 0, 0, 0, 0}, "BMP pictures are not supported"},
+        {"animated WebP", animated, "animated WebP pictures are not supported"},
+    };
+    log::setQuiet(true);
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.what;
+        std::string why;
+        EXPECT_FALSE(decode(c.bytes, &why)) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        const std::string path = j36test::scratchPath("costly.pic");
+        {
+            std::ofstream f(path, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        }
+        log::startCapture();
+        EXPECT_FALSE(loadPicture(path)) << c.what;
+        auto lines = log::stopCapture();
+        std::filesystem::remove(path);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0].text, "Cannot load picture " + path + ": " + why);
+    }
+    log::setQuiet(false);
+}
+
+TEST(PictureDecoding, LargePicturesDecodeStraightToTheCappedSizeTurnedUpright) {
+    // 768 x 512 stored quadrants, decoded at most 100 on a side: the JPEG by
+    // the decoder's own scaling and the area filter, the PNG by the filter.
+    auto big = resizedPicture(*quadPicture(), 768, 512);
+    const Bytes jpeg = encodeJpeg(*big, 92), png = encodePng(*big);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int w, h, tolerance;
+    } cases[] = {
+        {"JPEG", jpeg, 100, 67, 24},
+        {"PNG", png, 100, 67, 0},
+        {"JPEG turned by EXIF tag 6", withSegmentAfterStart(encodeJpeg(*turned(*big, 3), 92), exifSegment(6, true)), 100, 67, 24},
+        {"JPEG mirrored by EXIF tag 2", withSegmentAfterStart(encodeJpeg(*mirrored(*big), 92), exifSegment(2, false)), 100, 67, 24},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        auto p = decodePicture(c.bytes.data(), c.bytes.size(), &why, 100);
+        ASSERT_TRUE(p) << c.what << ": " << why;
+        ASSERT_EQ(p->width(), c.w) << c.what;
+        ASSERT_EQ(p->height(), c.h) << c.what;
+        // Back to the reference's size to read its quadrants.
+        expectQuadrants(*resizedPicture(*p, 48, 32), c.tolerance, c.what);
+    }
+}
+
+TEST(PictureDecoding, TheChecksBeforeTheBrowsersDecoderAgreeWithTheDecoders) {
+    // What the browser is handed only after picturefmt::precheck: the same
+    // upright size as a decode gives, and the same refusals from the header.
+    std::vector<std::pair<std::string, Bytes>> good;
+    for (const char* f : {"quad.png", "grey.png", "rgba16.png", "palette.png", "interlaced.png", "progressive.jpg",
+                          "cmyk_adobe.jpg", "quad.webp", "quad_lossy.webp"})
+        good.emplace_back(f, fixtureBytes(f));
+    good.emplace_back("tag 6", withSegmentAfterStart(encodeJpeg(*turned(*quadPicture(), 3), 95), exifSegment(6, true)));
+    for (const auto& [what, bytes] : good) {
+        picturefmt::Prechecked pc;
+        std::string why;
+        ASSERT_TRUE(picturefmt::precheck(bytes.data(), bytes.size(), pc, why)) << what << ": " << why;
+        auto p = decode(bytes);
+        ASSERT_TRUE(p) << what;
+        EXPECT_EQ(pc.width, p->width()) << what;
+        EXPECT_EQ(pc.height, p->height()) << what;
+    }
+    const Bytes png = fixtureBytes("quad.png"), webp = fixtureBytes("quad_lossy.webp");
+    for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{
+             {"bomb", fixtureBytes("bomb.png")},
+             {"PNG without its end chunk", Bytes(png.begin(), png.end() - 12)},
+             {"HEIC", fixtureBytes("quad.heic")},
+             {"WebP cut short", Bytes(webp.begin(), webp.begin() + 60)}}) {
+        picturefmt::Prechecked pc;
+        std::string why;
+        EXPECT_FALSE(picturefmt::precheck(bytes.data(), bytes.size(), pc, why)) << what;
+        EXPECT_FALSE(why.empty()) << what;
+    }
+}
+
 TEST(PictureDecoding, JpegWritingKeepsTheColoursAndLoadScalesDown) {
     const std::string path = j36test::scratchPath("written.jpg");
     ASSERT_TRUE(saveJpeg(*quadPicture(), path, 92));
@@ -260,7 +381,9 @@ TEST(PictureDecoding, DamagedFilesGiveAPictureOrAReasonNeverACrash) {
     // segments whose offsets point anywhere. Run under the sanitizer preset,
     // any read past a buffer fails here.
     std::vector<Bytes> seeds = {fixtureBytes("quad.png"), fixtureBytes("progressive.jpg"), fixtureBytes("cmyk_adobe.jpg"),
-                                fixtureBytes("cmyk_ycck.jpg"), fixtureBytes("cmyk_plain.jpg")};
+                                fixtureBytes("cmyk_ycck.jpg"), fixtureBytes("cmyk_plain.jpg"), fixtureBytes("interlaced.png"),
+                                fixtureBytes("palette.png"), fixtureBytes("rgba16.png"), fixtureBytes("quad.webp"),
+                                fixtureBytes("quad_lossy.webp"), fixtureBytes("quad.heic")};
     const Bytes jpeg = encodeJpeg(*quadPicture(), 80);
     seeds.push_back(withSegmentAfterStart(jpeg, exifSegment(6, true)));
     seeds.push_back(withSegmentAfterStart(jpeg, exifSegment(8, false)));

@@ -156,7 +156,8 @@ async function phoneRun(browser) {
   check(!!again, "the same card is on the home screen after a reload");
   if (again && k >= 0) {
     await tap(page, again.rect.x, again.rect.y);
-    await waitFor(page, "stats", (s) => s.play, 10000, "the play screen");
+    // The level is set up once its picture is downloaded and decoded (the pieces show before).
+    await waitFor(page, "stats", (s) => s.play && s.loads > 0, 20000, "the level");
     const q = await waitFor(page, "piece:" + k, (x) => x && x.piece.active, 20000, "the pieces");
     check(q.placed, "the placed piece is still placed after a reload", "piece " + k);
     await page.keyboard.press("Escape");  // the phone's back key

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/web/picture_browser.h"
 
 namespace eng {
 
@@ -15,9 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The download is over (and, for a picture, its decode): the completions
+/// run from the next poll(), and the page may run that frame at once.
+void settle(WebAssetFetch::Download* d, bool ok) {
+    d->ok = ok;
+    d->finished = true;
+    // The hook may run a frame, whose poll() frees d: nothing of d after this.
+    WebAssetFetch* owner = d->owner;
+    const std::string path = d->path;
+    if (owner->onArrival) owner->onArrival(path);
+}
+
+/// A picture's bytes go to the browser's decoder before anyone is told.
+void decodeThenSettle(WebAssetFetch::Download* d, const std::uint8_t* bytes, std::size_t size) {
+    webpicture::decode(d->path, bytes, size, [d](bool ok) { settle(d, ok); });
+}
+
 void onFetched(emscripten_fetch_t* f) {
     auto* d = static_cast<WebAssetFetch::Download*>(f->userData);
-    d->finished = true;
     if (f->status >= 200 && f->status < 300) {
         std::error_code ec;
         fs::create_directories(fs::path(d->path).parent_path(), ec);
@@ -33,11 +51,15 @@ void onFetched(emscripten_fetch_t* f) {
         d->ok = false;
         log::error("Cannot download " + d->path + (f->status ? ": HTTP " + std::to_string(f->status) : ": network error"));
     }
+    if (d->ok && webpicture::isPicture(d->path)) {
+        // The bytes are copied on their way to the decoder, before they are freed.
+        decodeThenSettle(d, reinterpret_cast<const std::uint8_t*>(f->data), std::size_t(f->numBytes));
+        emscripten_fetch_close(f);
+        return;
+    }
+    const bool ok = d->ok;
     emscripten_fetch_close(f);
-    // The hook may run a frame, whose poll() frees d: nothing of d after this.
-    WebAssetFetch* owner = d->owner;
-    const std::string path = d->path;
-    if (owner->onArrival) owner->onArrival(path);
+    settle(d, ok);
 }
 
 }  // namespace
@@ -57,6 +79,8 @@ WebAssetFetch::WebAssetFetch(const std::string& listPath) {
 
 bool WebAssetFetch::ready(const std::string& path) const {
     if (remote_.count(path)) return false;
+    // A picture is ready once the browser has decoded it.
+    if (webpicture::isPicture(path)) return webpicture::held(path);
     std::error_code ec;
     return fs::is_regular_file(path, ec);
 }
@@ -76,6 +100,14 @@ void WebAssetFetch::fetch(const std::string& path, Done done) {
     d->path = path;
     d->waiting.push_back(std::move(done));
     downloads_.emplace(path, d);
+    std::error_code ec;
+    if (!remote_.count(path) && webpicture::isPicture(path) && fs::is_regular_file(path, ec)) {
+        // Here whole already (its pixels were handed out before): decoded again from the file.
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        decodeThenSettle(d, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        return;
+    }
     std::string url = path;
     while (!url.empty() && url.front() == '/') url.erase(0, 1);
     emscripten_fetch_attr_t attr;

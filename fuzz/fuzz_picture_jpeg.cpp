@@ -1,0 +1,7 @@
+// Any bytes as a JPEG file, through the desktop's JPEG decoder alone (its
+// container walk and size limits first, then the library).
+#include "fuzz/fuzz_pictures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return j36fuzz::decodeOne(data, size, eng::desktopdecode::decodeJpeg);
+}
