@@ -36,6 +36,7 @@
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/records_view.h"
 #include "game/ui/theme.h"
+#include "game/ui/today_strip.h"
 #include "game/ui/ui_calls.h"
 #include "game/ui/ui_config.h"
 
@@ -571,6 +572,15 @@ void buildMenuScene(SceneContext& ctx) {
     lists.home = &scrollList(home, kListTop, kListBottom, eng::LayoutGroup::Kind::Grid, &culler);
     lists.cullers.push_back(culler);
     u._continueStrip = &buildContinueStrip(home, *lists.home->parent()->parent());
+    {
+        // The puzzle of the day heads the home list; the continue strip and the list start below it.
+        const float todayTop = kListTop + 30, todayH = 150, below = 30 + todayH;
+        buildTodayStrip(home, ctx, todayTop, 1080 - 2 * theme::kGap, todayH);
+        Node& strip = u._continueStrip->node();
+        strip.setAnchoredPosition({strip.anchoredPosition().x, strip.anchoredPosition().y - below});
+        u._continueStrip->listTop += below;
+        lists.home->parent()->parent()->stretch(0, kListBottom, 0, kListTop + below);
+    }
 
     Node& cats = fullPanel(menus, "CategoriesPanel");
     lists.categories = &scrollList(cats, kListTop, kListBottom, eng::LayoutGroup::Kind::Vertical, &culler);
