@@ -9,6 +9,7 @@
 #include "game/scene/board_scene.h"
 #include "game/scene/menu_scene.h"
 #include "game/scene/scene_context.h"
+#include "game/ui/more_puzzles.h"
 #include "game/ui/picture_import.h"
 
 namespace j36 {
@@ -48,6 +49,7 @@ Game::Game(eng::Engine& engine, GameOptions options)
     buildAudio(ctx);
     buildAds(ctx);
     buildPictureImport(ctx);  // the player's own pictures (drops, the side menu)
+    buildMorePuzzles(ctx);    // packs from the host named by the remote settings
 }
 
 Game::~Game() = default;

@@ -138,6 +138,9 @@ void CurlHttp::poll() {
             const char* scheme = nullptr;
             curl_easy_getinfo(t.easy, CURLINFO_SCHEME, &scheme);
             r.status = status;
+            const char* effective = nullptr;
+            if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+                r.url = effective;
             if (t.code == CURLE_OK) {
                 r.ok = true;
                 if (scheme && strcasecmp(scheme, "file") == 0) r.status = 200;  // curl reports 0 for files
