@@ -175,9 +175,9 @@ TodayStrip& buildTodayStrip(eng::Node& home, SceneContext& ctx, float top, float
 
     const float textX = 18 + side + 28, textW = w - textX - 250;
     eng::Text& head = label(strip, "Heading", "Today", kSmallSize - 2, col::kPrimarySoft, true, eng::HAlign::Left);
-    theme::place(head.node(), {0, 1}, {0, 1}, {textX, -20}, {textW, 50});
+    theme::place(head.node(), {0, 1}, {0, 1}, {textX, -14}, {textW, 46});
     eng::Text& nm = label(strip, "Name", "", kBodySize, col::kSurface, true, eng::HAlign::Left);
-    theme::place(nm.node(), {0, 0.5f}, {0, 0.5f}, {textX, -2}, {textW, 64});
+    theme::place(nm.node(), {0, 0.5f}, {0, 0.5f}, {textX, -8}, {textW, 64});
     eng::Text& st = label(strip, "Streak", "", kSmallSize - 4, col::kPrimarySoft, true, eng::HAlign::Left);
     theme::place(st.node(), {0, 0}, {0, 0}, {textX, 18}, {textW, 46});
 

@@ -348,6 +348,30 @@ TEST(HostedPacks, ADownloadCanBeCalledOff) {
     EXPECT_EQ(rowText(fx, 0, "Button"), "Get");
 }
 
+TEST(HostedPacks, TheGamesOwnPacksDownloadFromTheirFolder) {
+    // The folder the build lays out for a host, served as it is.
+    DataDir data;
+    Site site;
+    const fs::path root = fs::path(J36_SOURCE_DIR) / "packs";
+    for (auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            site.server.serve("/" + fs::relative(e.path(), root).generic_string(), 200, readAll(e.path()));
+    site.server.serve("/settings.json", 200, R"({"ads": false, "packs": "list.json"})");
+    Fixture fx(hostOptions(data, site));
+    ASSERT_TRUE(waitFor(fx, [&] { return page(fx).listRead(); }));
+    openPage(fx);
+    ASSERT_EQ(page(fx).rows().size(), 2u);
+    const int before = int(uitest::browser()._allLevel.size());
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_GE(page(fx).rows()[std::size_t(row)].hosted->pictures, 12);
+        downloadRow(fx, row);
+        ASSERT_EQ(page(fx).download()->state(), j36::PackDownload::State::Done) << page(fx).download()->error();
+    }
+    EXPECT_GE(int(uitest::browser()._allLevel.size()), before + 24);
+    EXPECT_NE(named("Forest Path"), nullptr);
+    EXPECT_NE(named("Goldfish"), nullptr);
+}
+
 /// What a hostile host does to a good pack and its list.
 struct Hostile {
     const char* name;
