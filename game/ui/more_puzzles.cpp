@@ -55,6 +55,18 @@ void MorePuzzles::fail(const std::string& line) {
     if (_status) _status->setText(line);
 }
 
+void MorePuzzles::start() {
+    // The back key closes the page before anything under it.
+    std::function<void()> below = engine().onBack;
+    engine().onBack = [this, below] {
+        if (_page && _page->activeSelf()) {
+            _page->setActive(false);
+            return;
+        }
+        if (below) below();
+    };
+}
+
 void MorePuzzles::update() {
     if (!listRequested_) {
         if (!listUrl.empty()) {

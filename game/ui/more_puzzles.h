@@ -46,6 +46,7 @@ public:
     std::string listUrl;
 
     void awake() override;
+    void start() override;
     ~MorePuzzles() override;
     bool wantsUpdate() const override { return true; }
     void update() override;

@@ -21,11 +21,13 @@
 #include "engine/platform/desktop/curl_http.h"
 #include "engine/render/picture.h"
 #include "engine/ui/text.h"
+#include "game/data/daily.h"
 #include "game/data/pack_download.h"
 #include "game/data/pack_list.h"
 #include "game/data/packs.h"
 #include "game/data/sha256.h"
 #include "game/ui/more_puzzles.h"
+#include "game/ui/today_strip.h"
 #include "support/http_test_server.h"
 
 namespace fs = std::filesystem;
@@ -346,6 +348,28 @@ TEST(HostedPacks, ADownloadCanBeCalledOff) {
     EXPECT_EQ(data.listing(), was);
     EXPECT_TRUE(cardsOfPack("winter-light").empty());
     EXPECT_EQ(rowText(fx, 0, "Button"), "Get");
+}
+
+TEST(HostedPacks, TheHostsDailyListNamesTodaysPictureOnceItsPackIsThere) {
+    j36::dailyClockOverride() = [] { return j36::CivilDate{2027, 3, 1}; };
+    DataDir data;
+    Site site;
+    site.publish({winterPack()}, {{"daily", {{{"date", "2027-03-01"}, {"level", "Snowy Pines"}},
+                                             {{"date", "2027-03-20"}, {"level", "Snowy Pines"}}}}});
+    Fixture fx(hostOptions(data, site));
+    ASSERT_TRUE(waitFor(fx, [&] { return page(fx).listRead(); }));
+    const std::string fallback = j36::TodayStrip::Instance->card()->_currentData->_levelName;
+    EXPECT_NE(fallback, "Snowy Pines");  // not downloaded yet: the built-in choice
+    openPage(fx);
+    downloadRow(fx, 0);
+    fx.frame();
+    EXPECT_EQ(j36::TodayStrip::Instance->card()->_currentData->_levelName, "Snowy Pines");
+    // The back key closes the page first, and leaves the home screen under it.
+    fx.engine().onBack();
+    fx.frame();
+    EXPECT_FALSE(uitest::shown(&fx.node("MorePuzzlesPage")));
+    EXPECT_TRUE(uitest::shown(fx.ui()._homePanel));
+    j36::dailyClockOverride() = nullptr;
 }
 
 TEST(HostedPacks, TheGamesOwnPacksDownloadFromTheirFolder) {
