@@ -1,5 +1,6 @@
 // The pack list as a host (or anyone between) could send it: the packs it
 // offers, its daily list, and the addresses read against it.
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -41,8 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* base : {"https://cdn.example/game/puzzle_link.json", "assets/remote/puzzle_link.json"}) {
         const std::string url = j36::resolvePackAddress(base, text);
         if (!url.empty() && !j36::packAddressAllowed(url)) j36fuzz::broken("a resolved address that is not allowed");
-        if (url.find("://") == std::string::npos && url.find("..") != std::string::npos)
-            j36fuzz::broken("a relative address climbing out of its folder");
+        if (url.find("://") == std::string::npos) {
+            if (url.find('%') != std::string::npos) j36fuzz::broken("a relative address with an escape");
+            for (std::size_t at = 0, end; at <= url.size(); at = end + 1) {
+                end = std::min(url.find('/', at), url.size());
+                if (url.compare(at, end - at, "..") == 0) j36fuzz::broken("a relative address climbing out of its folder");
+            }
+        }
     }
     return 0;
 }

@@ -97,8 +97,9 @@ bool hasScheme(std::string_view s) {
 
 bool plainRelative(std::string_view s) {
     if (s.empty() || s.front() == '/' || hasScheme(s)) return false;
+    // No escapes either: "%2e%2e" is a ".." to a browser.
     for (unsigned char c : s)
-        if (c < 0x21 || c == 0x7f || c == '\\') return false;
+        if (c < 0x21 || c == 0x7f || c == '\\' || c == '%') return false;
     std::size_t start = 0;
     while (start <= s.size()) {
         std::size_t end = s.find('/', start);

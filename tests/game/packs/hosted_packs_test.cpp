@@ -228,6 +228,7 @@ TEST(PackAddresses, OnlyHttpsOrTheTestServerOrBesideThePage) {
         {"https://a.example/s.json", "http://a.example/list.json", ""},
         {"https://a.example/s.json", "file:///etc/passwd", ""},
         {"https://a.example/s.json", "../list.json", ""},
+        {"remote/puzzle_link.json", "%2e%2e/list.json", ""},
         {"https://a.example/s.json", "/list.json", ""},
         {"https://a.example/s.json", "//evil.example/list.json", ""},
         {"https://a.example/s.json", "https://user@evil.example/x", ""},
