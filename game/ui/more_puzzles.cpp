@@ -69,9 +69,7 @@ void MorePuzzles::start() {
 
 void MorePuzzles::update() {
     if (!listRequested_) {
-        if (!listUrl.empty()) {
-            requestList(listUrl);
-        } else if (ApiManager* api = ApiManager::instance; api && api->fetchFinished()) {
+        if (ApiManager* api = ApiManager::instance; api && api->fetchFinished()) {
             listRequested_ = true;
             if (!api->adsData.packs.empty()) {
                 const std::string url = resolvePackAddress(api->remoteSettingsUrl, api->adsData.packs);

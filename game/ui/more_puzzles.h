@@ -42,8 +42,6 @@ public:
     eng::Node* _page = nullptr;       ///< the page (a pop-up over the menus)
     eng::Node* _rows = nullptr;       ///< where the rows go
     eng::Text* _status = nullptr;     ///< a line under the title: what the page can offer now
-    /// A list address given directly (a test, a command line); otherwise the remote settings' "packs".
-    std::string listUrl;
 
     void awake() override;
     void start() override;
