@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "../ui/ui_helpers.h"
 #include "engine/core/log.h"
 #include "engine/platform/desktop/curl_http.h"
@@ -53,7 +55,9 @@ std::string pictureBytes(int seed, int side = 320) {
             const int b = ((x / 40 + y / 40 + seed) % 2) ? 220 : 30;
             p.set(x, y, 0xFF000000u | std::uint32_t(b) << 16 | std::uint32_t(g) << 8 | std::uint32_t(r));
         }
-    const fs::path tmp = fs::temp_directory_path() / ("j36-hosted-pic-" + std::to_string(seed) + ".jpg");
+    // A name of this process's own: the test binaries run side by side.
+    const fs::path tmp = fs::temp_directory_path() /
+                         ("j36-hosted-pic-" + std::to_string(::getpid()) + "-" + std::to_string(seed) + ".jpg");
     EXPECT_TRUE(eng::saveJpeg(p, tmp.string(), 90));
     std::string bytes = readAll(tmp);
     fs::remove(tmp);
