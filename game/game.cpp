@@ -6,9 +6,11 @@
 #include "game/audio/audio_scene.h"
 #include "game/data/catalogue.h"
 #include "game/data/packs.h"
+#include "game/data/renamed_levels.h"
 #include "game/scene/board_scene.h"
 #include "game/scene/menu_scene.h"
 #include "game/scene/scene_context.h"
+#include "game/ui/more_puzzles.h"
 #include "game/ui/picture_import.h"
 
 namespace j36 {
@@ -24,6 +26,8 @@ Game::Game(eng::Engine& engine, GameOptions options)
 
     CatalogueResult cat = loadCatalogue(options_.assetDir + "/levels");
     impl_->levels = std::move(cat.levels);
+    // Before any card reads its stored state: replaced pictures take their old level's progress.
+    moveRenamedProgress(engine_.store(), impl_->levels);
     // The player's own packs come after the built-in levels (their records
     // follow in record order, so the built-in price rule is untouched).
     PackLoad packs = loadPacks(options_.dataDir, impl_->levels);
@@ -48,6 +52,7 @@ Game::Game(eng::Engine& engine, GameOptions options)
     buildAudio(ctx);
     buildAds(ctx);
     buildPictureImport(ctx);  // the player's own pictures (drops, the side menu)
+    buildMorePuzzles(ctx);    // packs from the host named by the remote settings
 }
 
 Game::~Game() = default;

@@ -23,7 +23,7 @@ add_dependencies(jigsaw36 web_heads)
 # Relinks when the packed files change.
 set_property(TARGET jigsaw36 APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt")
 target_link_options(jigsaw36 PRIVATE
-  -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -lidbfs.js -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   "SHELL:--preload-file ${A}/fonts@/assets/fonts"
   "SHELL:--preload-file ${A}/levels/catalogue.json@/assets/levels/catalogue.json"

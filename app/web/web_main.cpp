@@ -25,9 +25,11 @@
 #include "game/board/cutter.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
+#include "game/data/daily.h"
 #include "game/game.h"
 #include "game/ui/game_load_category_datas.h"
 #include "game/data/levels.h"
+#include "game/ui/more_puzzles.h"
 #include "game/ui/puzzles_ui_manager.h"
 
 namespace {
@@ -49,6 +51,28 @@ std::string param(const char* name) {
     std::free(p);
     return s;
 }
+
+// The data folder (downloaded picture packs) lives in the browser's storage:
+// /data is filled from it before the game starts, and written back every few
+// seconds and when the page goes away, whatever the frames do (a still game
+// runs none). A copy cut short leaves nothing half-made among the packs: a
+// pack is downloaded beside them and moved in whole.
+EM_JS(void, j36_open_data, (), {
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    FS.syncfs(true, function(err) {
+        if (err) console.warn('The browser storage for picture packs cannot be read: ' + err);
+        let saving = false;
+        const save = function() {
+            if (saving) return;
+            saving = true;
+            FS.syncfs(false, function() { saving = false; });
+        };
+        setInterval(save, 2000);
+        addEventListener('pagehide', save);
+        _j36_start();
+    });
+});
 
 struct App {
     std::unique_ptr<eng::Engine> engine;
@@ -177,6 +201,27 @@ std::string probe(const std::string& q) {
                ",\"tray\":" + (b->_viewPort ? cssRect(*b->_viewPort) : std::string("null")) +
                ",\"placed\":" + (p->_isSet ? "true" : "false") + "}";
     }
+    if (q == "packs") {
+        auto* m = j36::MorePuzzles::Instance;
+        if (!m) return "null";
+        std::ostringstream s;
+        s << "{\"listRead\":" << (m->listRead() ? "true" : "false") << ",\"rows\":[";
+        for (std::size_t i = 0; i < m->rows().size(); ++i)
+            s << (i ? "," : "") << "{\"id\":\"" << m->rows()[i].id << "\",\"installed\":" << m->rows()[i].installedVersion
+              << "}";
+        s << "],\"download\":";
+        if (auto* d = m->download())
+            s << "{\"id\":\"" << d->pack().id << "\",\"state\":" << int(d->state()) << ",\"progress\":" << d->progress() << "}";
+        else
+            s << "null";
+        s << "}";
+        return s.str();
+    }
+    if (q.rfind("level:", 0) == 0) {
+        auto* b = j36::GameLoadCategoryDatas::Instance;
+        j36::Levels* c = b ? b->cardNamed(q.substr(6)) : nullptr;
+        return c ? std::string("{\"locked\":") + (c->lockShown() ? "true" : "false") + "}" : "null";
+    }
     if (q.rfind("node:", 0) == 0) {
         eng::Node* n = e.root().find(q.substr(5));
         return n ? cssRect(*n) : "null";
@@ -192,7 +237,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* j36_probe(const char* query) {
     return out.c_str();
 }
 
+namespace {
+void startGame();
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void j36_start() { startGame(); }
+
 int main() {
+    j36_open_data();  // the game starts once the data folder is read
+    return 0;
+}
+
+namespace {
+
+void startGame() {
     g_app = new App;  // lives as long as the page
     App& a = *g_app;
     eng::log::info("jigsaw36 " + eng::Engine::version() + " starting in the browser");
@@ -229,9 +287,13 @@ int main() {
         go.seed = (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd());
     }
     if (param("ads") == "off") go.adsOffline = true;  // no advertisement ever fills
+    go.dataDir = "/data";
+    // A fixed date for the puzzle of the day (the tests compare screens with the desktop's).
+    if (auto d = j36::parseDate(param("date"))) j36::dailyClockOverride() = [date = *d] { return date; };
     eng::log::info("Seed " + std::to_string(go.seed));
     a.game = std::make_unique<j36::Game>(e, go);
 
     emscripten_set_main_loop_arg(frame, nullptr, 0, false);
-    return 0;
 }
+
+}  // namespace

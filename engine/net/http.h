@@ -20,6 +20,7 @@ struct HttpResult {
     long status = 0;        ///< HTTP status (200 for a readable file://)
     std::string body;
     std::string error;      ///< human-readable reason when !ok, or "HTTP <status>" for status >= 400
+    std::string url;        ///< the address that answered, after any redirects (empty when not known)
     bool success() const { return ok && status >= 200 && status < 300; }
 };
 

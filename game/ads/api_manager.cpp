@@ -116,6 +116,13 @@ std::optional<AdsData> readAdsData(std::string_view body, std::string& why, std:
         }
         d.policy = it->get<std::string>();
     }
+    if (auto it = j.find("packs"); it != j.end() && !it->is_null()) {
+        if (!it->is_string()) {
+            why = "\"packs\" is not a string";
+            return std::nullopt;
+        }
+        d.packs = it->get<std::string>();
+    }
     return d;
 }
 

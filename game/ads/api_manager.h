@@ -25,6 +25,7 @@ struct AdsData {
     std::string policy;           ///< privacy-policy address; only logged (empty = absent)
     bool video = false;           ///< rewarded advertisements may be shown (with ads)
     bool level_complete = false;  ///< an interstitial before the next level after a win (with ads)
+    std::string packs;            ///< address of the pack list (more puzzles to download); empty = none
     bool operator==(const AdsData&) const = default;
 };
 

@@ -32,10 +32,12 @@
 #include "game/ui/card_view.h"
 #include "game/ui/continue_strip.h"
 #include "game/ui/game_load_category_datas.h"
+#include "game/ui/more_puzzles.h"
 #include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/records_view.h"
 #include "game/ui/theme.h"
+#include "game/ui/today_strip.h"
 #include "game/ui/ui_calls.h"
 #include "game/ui/ui_config.h"
 
@@ -460,6 +462,10 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
              x.menubtnclose();
              if (PictureImport::Instance) PictureImport::Instance->OpenImportPanel();
          }},
+        {"MorePuzzlesItem", "More puzzles", "cloud_download",
+         [](Puzzles_UIManager&) {
+             if (MorePuzzles::Instance) MorePuzzles::Instance->OpenMorePuzzlesBtnClick();
+         }},
         {"PrivacyItem", "Privacy policy", "privacy_tip", [](Puzzles_UIManager& x) { x.PrivacyAndPolicyBtnClick(); }},
         {"CreditsItem", "Credits", "info",
          [](Puzzles_UIManager& x) {
@@ -472,10 +478,10 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
              x.MoreCoinBtnClick(true);
          }},
     };
-    float y = -440;
+    float y = -420;
     for (const Item& it : items) {
         Node& r = body.createChild(it.name);
-        theme::place(r, {0.5f, 1}, {0.5f, 0.5f}, {0, y}, {w - 80, 130});
+        theme::place(r, {0.5f, 1}, {0.5f, 0.5f}, {0, y}, {w - 80, 118});
         eng::Image& bg = r.add<eng::Image>(roundedSprite(36));
         bg.setSliceBorder(38, 38, 38, 38);
         bg.setColor(col::kSurface);
@@ -488,11 +494,11 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
         b.pressedScale = 0.98f;
         auto fn = it.fn;
         bind(b, [fn](Puzzles_UIManager& x) { fn(x); });
-        y -= 146;
+        y -= 130;
     }
     // A short how-to at the foot of the menu.
     eng::Image& tip = panel(body, "HowTo", {w - 100, 330}, col::kPrimarySoft, 40);
-    theme::place(tip.node(), {0.5f, 0}, {0.5f, 0}, {0, 70}, {w - 100, 330});
+    theme::place(tip.node(), {0.5f, 0}, {0.5f, 0}, {0, 40}, {w - 100, 330});
     tip.raycastTarget = false;
     eng::Text& tipIcon = icon(tip.node(), "Icon", "lightbulb", 52, col::kPrimary);
     theme::place(tipIcon.node(), {0, 1}, {0.5f, 0.5f}, {64, -60}, {70, 70});
@@ -571,6 +577,15 @@ void buildMenuScene(SceneContext& ctx) {
     lists.home = &scrollList(home, kListTop, kListBottom, eng::LayoutGroup::Kind::Grid, &culler);
     lists.cullers.push_back(culler);
     u._continueStrip = &buildContinueStrip(home, *lists.home->parent()->parent());
+    {
+        // The puzzle of the day heads the home list; the continue strip and the list start below it.
+        const float todayTop = kListTop + 30, todayH = 150, below = 30 + todayH;
+        buildTodayStrip(home, ctx, todayTop, 1080 - 2 * theme::kGap, todayH);
+        Node& strip = u._continueStrip->node();
+        strip.setAnchoredPosition({strip.anchoredPosition().x, strip.anchoredPosition().y - below});
+        u._continueStrip->listTop += below;
+        lists.home->parent()->parent()->stretch(0, kListBottom, 0, kListTop + below);
+    }
 
     Node& cats = fullPanel(menus, "CategoriesPanel");
     lists.categories = &scrollList(cats, kListTop, kListBottom, eng::LayoutGroup::Kind::Vertical, &culler);

@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "game/board/game_level_manager.h"
 #include "game/data/levels.h"
+#include "game/data/pack_download.h"
 #include "game/data/project_id.h"
 #include "game/scene/scene_context.h"
 #include "game/ui/card_lists.h"
@@ -327,6 +328,7 @@ void PictureImport::decorateCards() {
         if (!card->_currentData || card->_currentData->packDir.empty()) continue;
         if (std::find(decorated_.begin(), decorated_.end(), card) != decorated_.end()) continue;
         decorated_.push_back(card);
+        if (isHostedPack(card->_currentData->packDir)) continue;  // removed as a whole, on the More puzzles page
         const bool shown = ListCuller::cardShown(*card);
         theme::ButtonParts b =
             theme::iconButton(card->node(), "RemoveButton", 96, "delete", col::kSurface, col::kDanger);

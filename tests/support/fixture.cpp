@@ -85,6 +85,8 @@ void Fixture::build() {
     go.seed = options_.seed;
     go.consent = options_.consent;
     go.dataDir = options_.dataDir;
+    go.remoteSettingsUrl = options_.remoteSettingsUrl;
+    if (options_.http) engine_->setHttp(options_.http());
     if (options_.scriptedAds) {
         // New SDKs per build: a restart is a new process.
         ads_ = std::make_shared<eng::ads::ScriptedAdSdk>();

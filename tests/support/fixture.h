@@ -18,6 +18,7 @@
 // record, with the browser's price rule: the first five of each category
 // free), so board tests never depend on the menus.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,10 @@ struct FixtureOptions {
     /// Start-up time before the first frame, counted into engine time as the
     /// app does in a real window (Engine::countStartup); 0 = none.
     double startupSeconds = 0;
+    /// The HTTP client the game gets before its scene starts (null: none, every request fails).
+    std::function<std::unique_ptr<eng::Http>()> http;
+    /// The remote settings address (GameOptions::remoteSettingsUrl); empty = game.json's.
+    std::string remoteSettingsUrl;
 };
 
 class Fixture {

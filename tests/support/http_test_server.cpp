@@ -113,7 +113,8 @@ void HttpTestServer::State::decide(Conn& c) {
     c.out = "HTTP/1.1 " + std::to_string(r.status) + " " + reasonPhrase(r.status) + "\r\n" +
             "Content-Type: " + r.contentType + "\r\n" + "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
     for (auto& [name, value] : r.headers) c.out += name + ": " + value + "\r\n";
-    c.out += "Connection: close\r\n\r\n" + r.body;
+    c.out += "Connection: close\r\n\r\n";
+    c.out += r.cutAfterBytes < 0 ? r.body : r.body.substr(0, std::size_t(r.cutAfterBytes));
     c.sendAt = SteadyClock::now() + std::chrono::milliseconds(r.delayMs);
 }
 

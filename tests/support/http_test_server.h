@@ -33,6 +33,9 @@ public:
         std::string contentType = "application/json";
         int delayMs = 0;  ///< wait this long before answering (the server stays responsive meanwhile)
         std::vector<std::pair<std::string, std::string>> headers;  ///< extra response headers
+        /// Sends only this many bytes of the body (the header still announces all of it), then
+        /// closes: a server cut off in the middle of a file. Negative = the whole body.
+        long cutAfterBytes = -1;
     };
 
     /// Binds 127.0.0.1 on a free port and starts serving. ok() says whether that worked.

@@ -219,7 +219,8 @@ async function goldenRun(browser) {
   };
   const page = await openPage(browser, {width: 270, height: 480, deviceScaleFactor: 1, isMobile: true, hasTouch: true},
                               store);
-  await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+  // The desktop golden's date: the home screen shows the puzzle of the day.
+  await home(page, `${origin}/?seed=3&ads=off&sw=off&date=2027-01-10`);
   await settle(page);
   const h = await comparePage(page, path.join(golden, "home.png"));
   if (h.mean >= 2 || h.bad >= 0.02) await keep(page, "home");
@@ -231,6 +232,54 @@ async function goldenRun(browser) {
   if (p.mean >= 2 || p.bad >= 0.02) await keep(page, "play");
   check(p.mean < 2 && p.bad < 0.02, "the play screen matches the desktop golden", `mean ${p.mean.toFixed(2)}, ` +
         `${(p.bad * 100).toFixed(2)}% far off`);
+  return page;
+}
+
+/// Taps a node of the scene by its path (root canvas first), once it shows.
+async function tapNode(page, nodePath, what) {
+  const r = await waitFor(page, "node:" + nodePath, (n) => n && n.active, 10000, what);
+  await tap(page, r.x, r.y);
+}
+
+/// A picture pack from the page's own host: listed, downloaded with its
+/// progress into the browser's storage, and played offline after a reload.
+async function packRun(browser) {
+  const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                              {"consent.status": "i:3"});
+  const url = `${origin}/?seed=3&ads=off`;
+  await home(page, url);
+  const list = await waitFor(page, "packs", (p) => p && p.listRead && p.rows.length >= 2, 15000, "the pack list");
+  check(list.rows.every((r) => !r.installed), "the host's packs are listed", list.rows.map((r) => r.id).join(", "));
+  await tapNode(page, "MenuCanvas/TopBar1/Bar/MenuButton", "the menu button");
+  await sleep(600);
+  await tapNode(page, "MenuCanvas/MenuPanel/Sheet/Body/MorePuzzlesItem", "the More puzzles item");
+  await tapNode(page, "PopupCanvas/MorePuzzlesPage/Card/Rows/Row0/Button", "the first pack's button");
+  const seen = [];
+  const done = await waitFor(page, async () => {
+    const p = await ask(page, "packs");
+    if (p && p.download && (seen.length === 0 || seen[seen.length - 1] !== p.download.progress)) seen.push(p.download.progress);
+    return p;
+  }, (p) => p && p.download && p.download.state !== 0, 30000, "the download");
+  check(done.download.state === 1, "the first pack downloads and installs", `state ${done.download.state}`);
+  check(seen.some((v) => v > 0 && v < 1) && seen[seen.length - 1] === 1, "its progress bar moves to the end",
+        seen.map((v) => v.toFixed(2)).join(" "));
+  const id = done.download.id;
+  const catalogue = JSON.parse(fs.readFileSync(path.join(repo, "packs", id, "catalogue.json"), "utf8"));
+  const first = catalogue[0].name;
+  check(!!(await ask(page, "level:" + first)), "its pictures are cards at once", first);
+  // Written to the browser's storage within two seconds; then a reload without a network.
+  await sleep(3000);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.setOfflineMode(true);
+  page.j36offlineFrom = page.j36errors.length;
+  await page.goto(`${url}&level=${encodeURIComponent(first)}`, {waitUntil: "load"});
+  const opened = await waitFor(page, "stats", (st) => st && st.play, 30000, "the pack's level, offline").catch(() => null);
+  const pieces = opened &&
+      await waitFor(page, "piece:0", (p) => p && p.piece.active, 20000, "its pieces").catch(() => null);
+  check(!!pieces, "a downloaded picture plays offline after a reload", first);
+  const after = await ask(page, "packs");
+  check(after && after.rows.some((r) => r.id === id && r.installed > 0), "the pack is still there after the reload");
+  await page.setOfflineMode(false);
   return page;
 }
 
@@ -281,6 +330,7 @@ async function refusedStorageRun(browser) {
     pages.push(await phoneRun(browser));
     pages.push(await goldenRun(browser));
     pages.push(await refusedStorageRun(browser));
+    pages.push(await packRun(browser));
   } catch (e) {
     check(false, "the run got to its end", e.stack || String(e));
   } finally {

@@ -306,6 +306,9 @@ void CurlHttp::poll() {
             long status = 0;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
             r.status = status;
+            const char* effective = nullptr;
+            if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+                r.url = effective;
             if (t.code == CURLE_OK) {
                 r.ok = true;
                 r.body = std::move(t.body);

@@ -9,6 +9,7 @@
 
 #include "engine/platform/desktop/renderer.h"
 #include "engine/ui/button.h"
+#include "game/data/daily.h"
 #include "game/ui/card_lists.h"
 #include "ui_helpers.h"
 
@@ -31,6 +32,8 @@ struct Shots {
     std::unique_ptr<eng::Renderer> renderer;
 
     Shots(int w, int h, bool skipSplash = true, std::uint64_t seed = 3) {
+        // One date for every run: the home screen shows the puzzle of the day.
+        j36::dailyClockOverride() = [] { return j36::CivilDate{2027, 1, 10}; };
         fx = std::make_unique<Fixture>(uitest::opts(seed, /*skipSplash=*/false));
         eng::RendererConfig rc;
         rc.headless = true;
@@ -44,7 +47,10 @@ struct Shots {
             pictures();
         }
     }
-    ~Shots() { fx->engine().setRenderer(nullptr); }
+    ~Shots() {
+        fx->engine().setRenderer(nullptr);
+        j36::dailyClockOverride() = nullptr;
+    }
 
     /// Every card picture, so a shot does not depend on how fast they load.
     void pictures() {
