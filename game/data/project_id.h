@@ -16,3 +16,12 @@ inline const std::string PendingCoin = Projectid + "PendingCoin";
 inline const std::string DefaultLevelData(36, '0');
 
 }  // namespace j36::ProjectID
+
+namespace j36 {
+
+/// Stored string: the name of the level loaded last (the home screen's
+/// Continue strip). It lies outside the game's own key prefix, so no level
+/// name can ever make a level's keys collide with it.
+inline const std::string kLastPlayedKey = "play.lastLevel";
+
+}  // namespace j36

@@ -5,7 +5,6 @@
 #include "engine/core/log.h"
 #include "engine/store/store.h"
 #include "game/data/project_id.h"
-#include "game/ui/continue_strip.h"
 
 namespace j36 {
 

@@ -4,7 +4,8 @@
 // list below keeps its own order and cards; while the strip shows, the list
 // starts below it.
 //
-// The last level played is stored by name under kLastPlayedKey, written at
+// The last level played is stored by name under kLastPlayedKey (game/data/
+// project_id.h), written at
 // every level load. The key lies outside the game's own key prefix, so no
 // level name can ever make a level's keys collide with it. A stored name
 // that matches no card (said once a run in the log), or a level that is
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "engine/scene/component.h"
+#include "game/data/project_id.h"
 
 namespace eng {
 class Engine;
@@ -23,9 +25,6 @@ class Text;
 namespace j36 {
 
 class Levels;
-
-/// Stored string: the name of the level loaded last.
-inline const std::string kLastPlayedKey = "play.lastLevel";
 
 /// Remembers `card` as the last level played (nothing for null).
 void rememberLastPlayed(eng::Engine& e, const Levels* card);
