@@ -5,16 +5,22 @@
   const canvas = document.getElementById("canvas");
   const status = document.getElementById("status");
 
-  // The 1080 x 1920 canvas, letterboxed into the window in whole CSS pixels;
-  // the game sizes its backing store to this times devicePixelRatio.
+  // The canvas element covers the whole page; the game letterboxes its
+  // 1080 x 1920 canvas inside the safe area (notches, rounded corners, the
+  // gesture bar) and paints the bands around it as the screen's own bars and
+  // background. The insets are read from a probe padded with env().
+  const safe = document.createElement("div");
+  safe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(safe);
   function layout() {
     const w = window.innerWidth, h = window.innerHeight;
-    const k = Math.min(w / 1080, h / 1920);
-    const cw = Math.max(1, Math.floor(1080 * k)), ch = Math.max(1, Math.floor(1920 * k));
-    canvas.style.width = cw + "px";
-    canvas.style.height = ch + "px";
-    canvas.style.left = Math.floor((w - cw) / 2) + "px";
-    canvas.style.top = Math.floor((h - ch) / 2) + "px";
+    canvas.style.left = "0px";
+    canvas.style.top = "0px";
+    canvas.style.width = w + "px";
+    canvas.style.height = h + "px";
+    const cs = getComputedStyle(safe);
+    canvas.j36Insets = [cs.paddingTop, cs.paddingRight, cs.paddingBottom, cs.paddingLeft].map((v) => parseFloat(v) || 0);
   }
   layout();
   window.addEventListener("resize", layout);

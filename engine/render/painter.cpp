@@ -96,12 +96,23 @@ void Painter::layoutViewport() {
     scale_ = std::min(ow / canvas::kWidth, oh / canvas::kHeight);
     const float vw = canvas::kWidth * scale_, vh = canvas::kHeight * scale_;
     viewport_ = {ox + (ow - vw) / 2, oy + (oh - vh) / 2, vw, vh};
-    viewportClip_ = {int(std::lround(viewport_.x)), int(std::lround(viewport_.y)), int(std::lround(viewport_.xMax())),
-                     int(std::lround(viewport_.yMax()))};
+    // The canvas's pixels by the raster's own rule (centres inside), so at a
+    // half-pixel edge no column is left to the clear colour between the clip
+    // and what the operations cover.
+    viewportClip_ = {coverStart(viewport_.x), coverStart(viewport_.y), coverStart(viewport_.xMax()),
+                     coverStart(viewport_.yMax())};
+}
+
+PixelRect Painter::canvasPixels() const {
+    // The pixels whose centres lie inside the canvas (the raster's rule), which
+    // at a fractional viewport edge is one fewer than the rounded clip.
+    return intersect({coverStart(viewport_.x), coverStart(viewport_.y), coverStart(viewport_.xMax()),
+                      coverStart(viewport_.yMax())},
+                     {0, 0, outW_, outH_});
 }
 
 std::array<PixelRect, 4> Painter::bandRects() const {
-    const PixelRect v = intersect(viewportClip_, {0, 0, outW_, outH_});
+    const PixelRect v = canvasPixels();
     if (v.empty()) return {PixelRect{0, 0, outW_, outH_}, {}, {}, {}};
     return {PixelRect{0, 0, outW_, v.y0}, PixelRect{0, v.y1, outW_, outH_}, PixelRect{0, v.y0, v.x0, v.y1},
             PixelRect{v.x1, v.y0, outW_, v.y1}};
@@ -447,7 +458,7 @@ std::uint32_t Painter::sampleAt(int x, int y) {
 BandColours Painter::sampleBands() {
     const soft::Rgba8 bg = rgba(Color{clearColor.r, clearColor.g, clearColor.b, 1.f});
     const std::uint32_t clear = Picture::pack(bg.r, bg.g, bg.b, 255);
-    const PixelRect v = intersect(viewportClip_, {0, 0, outW_, outH_});
+    const PixelRect v = canvasPixels();
     if (!fillBands || v.empty()) return {clear, clear, clear};
     auto across = [&](int y) {
         constexpr float kAt[] = {0.02f, 0.25f, 0.5f, 0.75f, 0.98f};

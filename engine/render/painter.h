@@ -143,6 +143,7 @@ private:
     void mergeDamage();
     void execute(std::size_t i, const PixelRect& within);
     void layoutViewport();
+    PixelRect canvasPixels() const;
     /// The output pixel (x, y) as this recording paints it, on a one-pixel target.
     std::uint32_t sampleAt(int x, int y);
     void paintBands(const BandColours& b);

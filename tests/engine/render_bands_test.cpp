@@ -53,15 +53,16 @@ TEST(RenderBands, BandsTakeTheCanvasEdgesAndDimWithIt) {
     struct Case {
         const char* what;
         int w, h;
-    } cases[] = {{"a tall phone: bands above and below", 412, 915}, {"a wide window: bands beside", 900, 480}};
+    } cases[] = {{"a tall phone: bands above and below", 412, 915}, {"a wide window: bands beside", 900, 480},
+                   {"half-pixel canvas edges", 1280, 720}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Screen s(c.w, c.h);
         auto out = s.frame();
         ASSERT_TRUE(out);
         const Rect v = s.r.viewport();
-        const int x0 = int(std::lround(v.x)), y0 = int(std::lround(v.y));
-        const int x1 = int(std::lround(v.xMax())), y1 = int(std::lround(v.yMax()));
+        auto cover = [](float e) { return int(std::ceil(e - 0.5f)); };  // pixel centres inside the canvas
+        const int x0 = cover(v.x), y0 = cover(v.y), x1 = cover(v.xMax()), y1 = cover(v.yMax());
         for (bool dimmed : {false, true}) {
             s.dim->node().setActive(dimmed);
             out = s.frame();
