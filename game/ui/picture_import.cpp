@@ -69,9 +69,6 @@ void PictureImport::update() {
     }
 }
 
-namespace {
-
-/// The end of a long path, which is where the typing happens: the field holds about 38 characters.
 std::string fieldTail(const std::string& path) {
     constexpr std::size_t kShown = 38;
     std::size_t chars = 0, cut = path.size();
@@ -82,21 +79,24 @@ std::string fieldTail(const std::string& path) {
     return cut == 0 ? path : "\u2026" + path.substr(cut);
 }
 
-}  // namespace
+bool applyTyping(std::string& path, const eng::Input& in) {
+    bool changed = false;
+    for (int i = 0; i < in.backspacesThisFrame() && !path.empty(); ++i) {
+        // One character, however many bytes it took.
+        while (!path.empty() && (static_cast<unsigned char>(path.back()) & 0xC0) == 0x80) path.pop_back();
+        if (!path.empty()) path.pop_back();
+        changed = true;
+    }
+    if (!in.typedThisFrame().empty() && path.size() < 4096) {
+        path += in.typedThisFrame();
+        changed = true;
+    }
+    return changed;
+}
 
 void PictureImport::takeTyping() {
     const eng::Input& in = engine().input();
-    bool changed = false;
-    for (int i = 0; i < in.backspacesThisFrame() && !path_.empty(); ++i) {
-        // One character, however many bytes it took.
-        while (!path_.empty() && (static_cast<unsigned char>(path_.back()) & 0xC0) == 0x80) path_.pop_back();
-        if (!path_.empty()) path_.pop_back();
-        changed = true;
-    }
-    if (!in.typedThisFrame().empty() && path_.size() < 4096) {
-        path_ += in.typedThisFrame();
-        changed = true;
-    }
+    const bool changed = applyTyping(path_, in);
     if (changed && _pathText) _pathText->setText(path_.empty() ? std::string("Type or paste a path") : fieldTail(path_) + "|");
     if (in.enterPressed()) AddPathBtnClick();
 }
@@ -336,12 +336,10 @@ void PictureImport::decorateCards() {
     }
 }
 
-namespace {
-
 using eng::Node;
 using eng::Vec2;
 
-Node& card(Node& layer, const char* name, Vec2 size, eng::Text*& title) {
+Node& popupFace(Node& layer, const char* name, Vec2 size, eng::Text*& title) {
     using namespace theme;
     Node& c = layer.createChild(name);
     place(c, {0.5f, 0.5f}, {0, 40}, size);
@@ -364,8 +362,6 @@ Node& scrimLayer(Node& canvas, const char* name) {
     return layer;
 }
 
-}  // namespace
-
 void buildPictureImport(SceneContext& ctx) {
     using namespace theme;
     Node& host = ctx.popupCanvas->createChild("PictureImport");
@@ -376,7 +372,7 @@ void buildPictureImport(SceneContext& ctx) {
     // The question: ten category buttons in two columns.
     Node& layer = scrimLayer(host, "ImportPanel");
     const Vec2 size{940, 1560};
-    Node& c = card(layer, "Card", size, imp._importTitle);
+    Node& c = popupFace(layer, "Card", size, imp._importTitle);
     eng::Text& msg = label(c, "Message", "", kSmallSize, col::kInkMuted, false);
     msg.wrap = true;
     place(msg.node(), {0.5f, 1}, {0.5f, 1}, {0, -170}, {size.x - 120, 400});
@@ -416,7 +412,7 @@ void buildPictureImport(SceneContext& ctx) {
     // Removing a card of an own picture.
     Node& rl = scrimLayer(host, "RemovePanel");
     eng::Text* removeTitle = nullptr;
-    Node& rc = card(rl, "Card", {880, 720}, removeTitle);
+    Node& rc = popupFace(rl, "Card", {880, 720}, removeTitle);
     removeTitle->setText("Remove this puzzle?");
     eng::Text& rm = label(rc, "Message", "", kSmallSize, col::kInkMuted, false);
     rm.wrap = true;

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "game/data/level_data.h"
 #include "game/data/packs.h"
 
 namespace eng {
+class Input;
 class Node;
 class Text;
 }  // namespace eng
@@ -105,6 +107,16 @@ private:
 /// What a typed or pasted path means: surrounding quotes and a file:// prefix
 /// (with its %XX escapes) are taken off, and a leading ~ is the home folder.
 std::string typedPathToFile(const std::string& typed);
+
+/// The end of a long path as a field of about 38 characters shows it (where the typing happens).
+std::string fieldTail(const std::string& path);
+/// This frame's typing (text, backspaces) applied to a path field's text; true when it changed.
+bool applyTyping(std::string& path, const eng::Input& in);
+
+/// A pop-up layer over the whole screen: a scrim that swallows taps beside its card.
+eng::Node& scrimLayer(eng::Node& canvas, const char* name);
+/// The pop-ups' card on such a layer: shadow, face and a title label (returned in `title`).
+eng::Node& popupFace(eng::Node& layer, const char* name, eng::Vec2 size, eng::Text*& title);
 
 /// Builds the import and remove pop-ups on the pop-up canvas and hooks the
 /// engine's file drops.

@@ -45,9 +45,9 @@ struct RendererConfig {
     bool fullscreen = false;
     int windowWidth = 540, windowHeight = 960;  ///< window size (headless: output size)
     bool vsync = true;
+    std::string title = "jigsaw36";
     /// The letterbox bands take the colours of the canvas's edges (Painter::fillBands).
     bool fillBands = true;
-    std::string title = "jigsaw36";
 };
 
 class Renderer : public Display {
