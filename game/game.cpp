@@ -10,6 +10,7 @@
 #include "game/scene/menu_scene.h"
 #include "game/scene/scene_context.h"
 #include "game/ui/picture_import.h"
+#include "game/ui/picture_wait.h"
 #include "game/ui/progress_panel.h"
 
 namespace j36 {
@@ -50,6 +51,7 @@ Game::Game(eng::Engine& engine, GameOptions options)
     buildAds(ctx);
     buildPictureImport(ctx);  // the player's own pictures (drops, the side menu)
     buildProgressPanel(ctx);  // progress to a file and back (settings)
+    buildPictureWait(ctx);    // "Loading the picture" while a level's picture downloads
 }
 
 Game::~Game() = default;

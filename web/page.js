@@ -45,26 +45,86 @@
     else console.log(text);
   }
 
+  // The game's code is downloaded and compiled at once, while game.js and
+  // game.data are still on their way (the browser compiles as the bytes arrive).
+  const wasmBytes = fetch("game.wasm", {credentials: "same-origin"});
+  const wasmModule = (WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(wasmBytes.then((r) => r.clone()))
+    : Promise.reject(new Error("no streaming compile")))
+    .catch(() => wasmBytes.then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
+
+  // The files the first frame needs come the same way: game.js runs once they
+  // are here and finds them at hand, instead of asking for them only then.
+  let preloadedData = null;
+  const dataBytes = fetch("game.data", {credentials: "same-origin"})
+    .then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+  dataBytes.then((b) => {
+    preloadedData = b;
+    const script = document.createElement("script");
+    script.src = "game.js";
+    document.body.appendChild(script);
+  });
+
+  // The page's splash stays until the game has drawn its own first frame.
+  function splashGone() {
+    const s = document.getElementById("splash");
+    if (!s) return;
+    s.style.opacity = "0";
+    setTimeout(() => s.remove(), 250);
+    if (window.j36AfterHome) window.j36AfterHome();
+  }
+
   window.Module = {
     canvas: canvas,
     print: line,
     printErr: line,
+    instantiateWasm: function (imports, receive) {
+      wasmModule.then((m) => WebAssembly.instantiate(m, imports))
+        .then((instance) => receive(instance))
+        .catch((e) => {
+          console.error("jigsaw36: cannot start the game: " + e);
+          if (status.isConnected) status.textContent = "The game could not start. Reload to try again.";
+        });
+      return {};
+    },
+    getPreloadedPackage: function (name, size) {
+      const b = preloadedData;
+      preloadedData = null;
+      return b && b.byteLength === size ? b : null;  // otherwise game.js fetches it itself
+    },
     monitorRunDependencies: function (left) {
-      if (left === 0) status.textContent = "";
+      if (left === 0 && status.isConnected) status.textContent = "";
     },
     onRuntimeInitialized: function () {
-      status.remove();
       Module.j36Started = performance.now();
+      requestAnimationFrame(() => requestAnimationFrame(splashGone));
     },
     setStatus: function (text) {
       if (text && status.isConnected) status.textContent = text.replace(/\(.*\)/, "").trim() || "Loading…";
     },
   };
 
+  // The browser's offer to install the game, kept for the settings' "Install".
+  let installEvent = null;
+  window.addEventListener("beforeinstallprompt", (e) => {
+    e.preventDefault();
+    installEvent = e;
+  });
+  window.addEventListener("appinstalled", () => { installEvent = null; });
+  window.j36Install = {
+    offered: () => installEvent !== null,
+    ask: () => {
+      const e = installEvent;
+      installEvent = null;
+      if (e) e.prompt().catch(() => {});
+    },
+  };
+
   // A second visit and offline play come from the service worker's cache.
+  // It is set up once the game runs, so its downloads never slow the first start.
   if ("serviceWorker" in navigator && location.protocol !== "file:" && !/[?&]sw=off/.test(location.search)) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("jigsaw36: no offline copy: " + e));
-    });
+    const register = () => navigator.serviceWorker.register("sw.js").catch((e) => console.warn("jigsaw36: no offline copy: " + e));
+    if (navigator.serviceWorker.controller) register();
+    else window.j36AfterHome = () => setTimeout(register, 1500);
   }
 })();

@@ -17,7 +17,9 @@
 #include "engine/platform/web/asset_fetch.h"
 #include "engine/platform/web/canvas_display.h"
 #include "engine/platform/web/web_audio.h"
+#include "engine/platform/web/web_files.h"
 #include "engine/platform/web/web_http.h"
+#include "engine/platform/web/web_install.h"
 #include "engine/platform/web/web_page.h"
 #include "engine/platform/web/web_store.h"
 #include "engine/scene/node.h"
@@ -216,6 +218,11 @@ int main() {
     a.display->updateMapping(e);
     e.setDisplay(a.display.get());
     eng::web::connectPage(e, "#canvas");
+    // The browser's file chooser and downloads, and its install offer (settings).
+    static eng::WebFiles files;
+    static eng::WebInstall install;
+    eng::setFileExchange(&files);
+    eng::setInstallOffer(&install);
 
     j36::GameOptions go;
     go.assetDir = "/assets";
@@ -232,6 +239,9 @@ int main() {
     eng::log::info("Seed " + std::to_string(go.seed));
     a.game = std::make_unique<j36::Game>(e, go);
 
+    // The page drew its own splash the moment it arrived: the game's one
+    // second of splash counts from then, not from when the code was in.
+    e.countStartup(emscripten_get_now() / 1000.0);
     emscripten_set_main_loop_arg(frame, nullptr, 0, false);
     return 0;
 }
