@@ -47,7 +47,8 @@
 
   // The game's code is downloaded and compiled at once, while game.js and
   // game.data are still on their way (the browser compiles as the bytes arrive).
-  const wasmBytes = fetch("game.wasm", {credentials: "same-origin"});
+  const early = window.j36Early || {};
+  const wasmBytes = early.wasm || fetch("game.wasm", {credentials: "same-origin"});
   const wasmModule = (WebAssembly.compileStreaming
     ? WebAssembly.compileStreaming(wasmBytes.then((r) => r.clone()))
     : Promise.reject(new Error("no streaming compile")))
@@ -56,7 +57,7 @@
   // The files the first frame needs come the same way: game.js runs once they
   // are here and finds them at hand, instead of asking for them only then.
   let preloadedData = null;
-  const dataBytes = fetch("game.data", {credentials: "same-origin"})
+  const dataBytes = (early.data || fetch("game.data", {credentials: "same-origin"}))
     .then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
   dataBytes.then((b) => {
     preloadedData = b;

@@ -32,6 +32,7 @@ add_custom_command(OUTPUT "${J36_FONTS}/MaterialIcons-Regular.ttf"
   COMMAND ${J36_SYSTEM_PYTHON} "${CMAKE_SOURCE_DIR}/scripts/web_fonts.py" "${A}" "${CMAKE_SOURCE_DIR}/game"
           "${CMAKE_SOURCE_DIR}/engine" "${A}" "${J36_FONTS}"
   DEPENDS ${J36_ICON_NAMES_FROM} "${CMAKE_SOURCE_DIR}/scripts/web_fonts.py" "${A}/fonts/MaterialIcons-Regular.ttf"
+          "${A}/levels/catalogue.json" "${A}/CREDITS.md"
   COMMENT "Fonts for the web build")
 add_custom_target(web_fonts DEPENDS "${J36_FONTS}/MaterialIcons-Regular.ttf")
 add_dependencies(jigsaw36 web_fonts)

@@ -236,8 +236,12 @@ int main() {
         go.seed = (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd());
     }
     if (param("ads") == "off") go.adsOffline = true;  // no advertisement ever fills
+    if (const std::string c = param("consent"); !c.empty()) go.consent = c;  // "required": the form asks (screenshots, tests)
     eng::log::info("Seed " + std::to_string(go.seed));
+    const double building = emscripten_get_now();
     a.game = std::make_unique<j36::Game>(e, go);
+    eng::log::info("Game built in " + std::to_string(int(emscripten_get_now() - building)) + " ms, " +
+                   std::to_string(int(building)) + " ms after the page began");
 
     // The page drew its own splash the moment it arrived: the game's one
     // second of splash counts from then, not from when the code was in.
