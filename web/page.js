@@ -75,8 +75,37 @@
     if (window.j36AfterHome) window.j36AfterHome();
   }
 
+  // The player's own pictures (and their puzzles' packs) live in /data, kept
+  // in the browser's IndexedDB: brought back before the game starts, written
+  // out a moment after they change and whenever the page is hidden.
+  let persisting = false, persistAgain = false;
+  function persist() {
+    if (typeof FS === "undefined" || typeof IDBFS === "undefined") return;
+    if (persisting) { persistAgain = true; return; }
+    persisting = true;
+    FS.syncfs(false, (err) => {
+      persisting = false;
+      if (err) console.error("jigsaw36: your pictures could not be kept: " + err);
+      if (persistAgain) { persistAgain = false; persist(); }
+    });
+  }
+  window.j36Persist = persist;
+  document.addEventListener("visibilitychange", () => { if (document.hidden) persist(); });
+  window.addEventListener("pagehide", persist);
+  setInterval(persist, 3000);  // cheap when nothing changed: only the file times are compared
+
   window.Module = {
     canvas: canvas,
+    preRun: [function () {
+      if (typeof IDBFS === "undefined") return;
+      try { FS.mkdir("/data"); } catch (e) {}
+      FS.mount(IDBFS, {}, "/data");
+      addRunDependency("j36-data");
+      FS.syncfs(true, (err) => {
+        if (err) console.error("jigsaw36: your pictures could not be read back: " + err);
+        removeRunDependency("j36-data");
+      });
+    }],
     print: line,
     printErr: line,
     instantiateWasm: function (imports, receive) {

@@ -40,7 +40,7 @@ set_property(TARGET jigsaw36 APPEND PROPERTY LINK_DEPENDS "${J36_FONTS}/Material
 # Relinks when the packed files change.
 set_property(TARGET jigsaw36 APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt")
 target_link_options(jigsaw36 PRIVATE
-  -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -lidbfs.js -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   "SHELL:--preload-file ${J36_FONTS}@/assets/fonts"
   "SHELL:--preload-file ${A}/levels/catalogue.json@/assets/levels/catalogue.json"

@@ -3,6 +3,8 @@
 // (?seed=N&level=NAME&ads=off), the assets from the page's folder.
 #include <emscripten/emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +32,7 @@
 #include "game/game.h"
 #include "game/ui/game_load_category_datas.h"
 #include "game/data/levels.h"
+#include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
 
 namespace {
@@ -70,6 +73,8 @@ struct App {
 };
 
 App* g_app = nullptr;
+/// About 0.6 MB a picture (the square picture and its card): 40 stay well inside what browsers grant a page.
+constexpr int kOwnPicturesInBrowser = 40;
 bool g_inFrame = false;
 
 void frame(void*) {
@@ -169,6 +174,15 @@ std::string probe(const std::string& q) {
             }
         return out + "]";
     }
+    if (q == "levels") {  // every level the game knows, the player's own marked
+        std::string out = "[";
+        if (auto* b = j36::GameLevelManager::Instance)
+            for (const j36::LevelData* l : b->_allLevelData) {
+                if (out.size() > 1) out += ",";
+                out += "{\"name\":" + nlohmann::json(l->_levelName).dump() + ",\"own\":" + (l->packDir.empty() ? "false" : "true") + "}";
+            }
+        return out + "]";
+    }
     if (q.rfind("piece:", 0) == 0) {
         auto* b = j36::GameLevelManager::Instance;
         const int k = std::atoi(q.c_str() + 6);
@@ -228,6 +242,10 @@ int main() {
     go.assetDir = "/assets";
     go.remoteSettingsUrl = "assets/remote/puzzle_link.json";  // the copy served beside the page
     go.level = param("level");
+    // The player's own pictures live in the browser (the page keeps /data in
+    // its IndexedDB and brought it back before main), so they survive reloads
+    // and offline starts.
+    go.dataDir = "/data";
     const std::string seed = param("seed");
     if (!seed.empty()) {
         go.seed = std::strtoull(seed.c_str(), nullptr, 10);
@@ -246,6 +264,9 @@ int main() {
     // The page drew its own splash the moment it arrived: the game's one
     // second of splash counts from then, not from when the code was in.
     e.countStartup(emscripten_get_now() / 1000.0);
+    // What the browser lets a page keep is small and may be cleared under
+    // pressure: the player's own pictures are counted against a limit.
+    if (j36::PictureImport::Instance) j36::PictureImport::Instance->maxOwnPictures = kOwnPicturesInBrowser;
     emscripten_set_main_loop_arg(frame, nullptr, 0, false);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/app/engine.h"
+#include "engine/app/file_exchange.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/node.h"
@@ -125,15 +126,38 @@ void PictureImport::OpenImportPanel() {
     pending_.clear();
     path_.clear();
     if (_pathText) _pathText->setText("Type or paste a path");
+    const bool chooser = eng::fileExchange() != nullptr;
+    std::string limit;
+    if (maxOwnPictures > 0)
+        limit = " You can keep up to " + std::to_string(maxOwnPictures) + " of your own pictures here (" +
+                std::to_string(ownPictures()) + " now).";
     show("Add your pictures",
-         "Drop picture files or a folder on this window, or type the path of one below. Each picture becomes "
-         "a free 36-piece puzzle, cut from a square around its centre.",
+         chooser ? "Choose pictures from this device, or take one with the camera. Each picture becomes a free "
+                   "36-piece puzzle, cut from a square around its centre." + limit
+                 : "Drop picture files or a folder on this window, or type the path of one below. Each picture becomes "
+                   "a free 36-piece puzzle, cut from a square around its centre." + limit,
          Mode::Path);
+    if (_pathField) _pathField->setActive(!chooser);
+    if (_addPathText) _addPathText->setText(chooser ? "Choose pictures" : "Add");
+}
+
+int PictureImport::ownPictures() const {
+    int n = 0;
+    if (GameLevelManager::Instance)
+        for (const LevelData* l : GameLevelManager::Instance->_allLevelData) n += l && !l->packDir.empty();
+    return n;
 }
 
 void PictureImport::AddPathBtnClick() {
     if (mode_ != Mode::Path) return;
     ui::buttonSound();
+    if (eng::FileExchange* x = eng::fileExchange()) {
+        x->choose("image/*", true, [this](std::vector<std::string> paths) {
+            if (Instance != this || mode_ != Mode::Path) return;
+            if (!paths.empty()) OfferPictures(paths);
+        });
+        return;
+    }
     const std::string file = typedPathToFile(path_);
     if (file.empty()) return;
     OfferPictures({file});
@@ -206,6 +230,16 @@ void PictureImport::checkNext() {
         return;
     }
     queue_.clear();
+    if (maxOwnPictures > 0) {
+        const int room = std::max(0, maxOwnPictures - ownPictures());
+        for (std::size_t i = std::size_t(room); i < pending_.size(); ++i) {
+            const std::string why = "no room for more than " + std::to_string(maxOwnPictures) +
+                                    " of your own pictures (remove one with its bin button first)";
+            eng::log::info("Picture not added: " + why + ": " + pending_[i].path);
+            refused_.push_back(why);
+        }
+        if (pending_.size() > std::size_t(room)) pending_.resize(std::size_t(room));
+    }
     // The first few reasons are worth reading; a hundred would not fit.
     constexpr std::size_t kNotesShown = 5;
     std::string notes;
@@ -406,6 +440,7 @@ void buildPictureImport(SceneContext& ctx) {
     place(*add.node, {0.5f, 1}, {0.5f, 1}, {0, -800}, {520, 130});
     onClick(*add.button, [&imp] { imp.AddPathBtnClick(); });
     imp._addPathButton = add.node;
+    imp._addPathText = add.text;
     imp._importPanel = &layer;
     layer.setActive(false);
 

@@ -60,9 +60,12 @@ EM_JS(void, j36_choose_files, (int id, const char* acceptPtr, int multiple), {
         const stamp = Date.now().toString(36);
         for (let i = 0; i < files.length; ++i) {
             const f = files[i];
-            const safe = (f.name || "file").replace(/[^A-Za-z0-9._-]/g, "_").slice(-80);
-            const path = "/tmp/chosen/" + stamp + "-" + i + "-" + safe;
+            // A folder of its own keeps the file's own name (a picture's name becomes its puzzle's).
+            const safe = Array.from(f.name || "file").map((c) => (c === "/" || c < " " ? "_" : c)).join("").slice(-120) || "file";
+            const dir = "/tmp/chosen/" + stamp + "-" + i;
+            const path = dir + "/" + safe;
             try {
+                FS.mkdir(dir);
                 FS.writeFile(path, new Uint8Array(await f.arrayBuffer()));
                 paths.push(path);
             } catch (e) {

@@ -278,3 +278,40 @@ TEST(ProgressPanel, WithAFileChooserSavesADownloadLoadsTheChosenFileAndOffersIns
 }
 
 }  // namespace
+
+namespace {
+
+// One half of the trip between the browser and the desktop (tests/web/phone.js
+// drives it): a file the browser saved is loaded through the desktop's panel
+// into the desktop's real store, the desktop plays on (50 coins more) and
+// saves its own file for the browser to load back.
+TEST(ProgressPanel, DesktopHalfOfTheTripFromTheBrowser) {
+    const char* in = std::getenv("J36_PROGRESS_IN");
+    const char* out = std::getenv("J36_PROGRESS_OUT");
+    if (!in || !out) GTEST_SKIP() << "run by tests/web/phone.js";
+    DataDir d;
+    j36test::FixtureOptions o = uitest::opts(3);
+    o.dataDir = d.path.string();
+    o.sqlitePath = (d.path / "settings.db").string();
+    j36test::Fixture fx(o);
+    openPanel(fx);
+    auto* panel = j36::ProgressPanel::Instance;
+    for (std::size_t i = 0; i < panel->typedPath().size(); ++i) fx.engine().input().pressBackspace();
+    fx.frame();
+    fx.engine().input().typeText(in);
+    fx.frame();
+    fx.tap(inPanel(fx, "Card/LoadProgressButton"));
+    ASSERT_NE(message(fx).find("Progress loaded"), std::string::npos) << message(fx);
+    const int coins = fx.engine().store().getInt(Coin, -1);
+    fx.ui().setCoin(coins + 50);
+    fx.frame();
+    for (std::size_t i = 0; i < panel->typedPath().size(); ++i) fx.engine().input().pressBackspace();
+    fx.frame();
+    fx.engine().input().typeText(out);
+    fx.frame();
+    fx.tap(inPanel(fx, "Card/SaveProgressButton"));
+    ASSERT_TRUE(fs::exists(out)) << message(fx);
+    std::printf("desktop coins %d\n", coins + 50);
+}
+
+}  // namespace
