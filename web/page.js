@@ -66,7 +66,8 @@
     document.body.appendChild(script);
   });
 
-  // The page's splash stays until the game has drawn its own first frame.
+  // The page's splash stays until the game has painted the screen that comes
+  // after it (web_main), or a while after the game started, whatever comes first.
   function splashGone() {
     const s = document.getElementById("splash");
     if (!s) return;
@@ -90,6 +91,7 @@
     });
   }
   window.j36Persist = persist;
+  window.j36SplashDone = () => splashGone();
   document.addEventListener("visibilitychange", () => { if (document.hidden) persist(); });
   window.addEventListener("pagehide", persist);
   setInterval(persist, 3000);  // cheap when nothing changed: only the file times are compared
@@ -127,7 +129,7 @@
     },
     onRuntimeInitialized: function () {
       Module.j36Started = performance.now();
-      requestAnimationFrame(() => requestAnimationFrame(splashGone));
+      setTimeout(splashGone, 8000);
     },
     setStatus: function (text) {
       if (text && status.isConnected) status.textContent = text.replace(/\(.*\)/, "").trim() || "Loading…";

@@ -37,6 +37,11 @@
 
 namespace {
 
+// The page's splash gives way: the game has painted what the player sees next.
+EM_JS(void, j36_page_splash_done, (), {
+    if (window.j36SplashDone) window.j36SplashDone();
+});
+
 // One query parameter of the page address; empty when absent.
 EM_JS(char*, j36_query_param, (const char* name), {
     const v = new URLSearchParams(location.search).get(UTF8ToString(name));
@@ -70,6 +75,7 @@ struct App {
     double levelOpenMs = -1;
     double levelFrameMs = -1;  ///< of which the frame that decoded, cut and drew it
     bool cutterWarm = false;
+    bool pageSplash = true;  ///< the page's own splash still covers the canvas
 };
 
 App* g_app = nullptr;
@@ -86,8 +92,13 @@ void frame(void*) {
     a.last = now;
     dt = std::clamp(dt, 0.0, 0.1);  // a stall (hidden tab, slow frame) must not jump the game
     const int drawnBefore = a.engine->framesDrawn();
+    const long long shownBefore = a.display->pixelsShown();
     a.engine->frame(dt);
     const double end = emscripten_get_now();
+    if (a.pageSplash && a.display->pixelsShown() != shownBefore) {
+        a.pageSplash = false;
+        j36_page_splash_done();
+    }
     ++a.frames;
     if (a.engine->framesDrawn() != drawnBefore) {
         a.drawnMs += end - now * 1000.0;
@@ -230,6 +241,11 @@ int main() {
 
     a.display = std::make_unique<eng::CanvasDisplay>("#canvas");
     a.display->updateMapping(e);
+    // The page's splash looks like the game's: while both are up, the game's is not painted.
+    a.display->holdWhile = [] {
+        auto* ui = j36::Puzzles_UIManager::Instance;
+        return g_app->pageSplash && ui && ui->_splashPanel && ui->_splashPanel->activeInHierarchy();
+    };
     e.setDisplay(a.display.get());
     eng::web::connectPage(e, "#canvas");
     // The browser's file chooser and downloads, and its install offer (settings).

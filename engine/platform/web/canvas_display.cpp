@@ -72,6 +72,10 @@ void CanvasDisplay::updateMapping(Engine& e) {
 void CanvasDisplay::render(Engine& e) {
     updateMapping(e);
     if (w_ <= 0 || h_ <= 0) return;
+    if (holdWhile && holdWhile()) {
+        painter_.invalidate();  // the first frame painted after the hold is painted whole
+        return;
+    }
     for (const PixelRect& r : painter_.paint(e.root(), frame_.data(), w_)) {
         if (r.empty()) continue;
         j36_canvas_put(selector_.c_str(), frame_.data(), w_, h_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);

@@ -8,6 +8,7 @@
 // screen looks filled. The mapping from the canvas element's CSS pixels to
 // canvas units goes to Input. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     bool screenshot(const std::string& path) override;
 
     const Painter& painter() const { return painter_; }
+    /// While it says so (the page's own splash still covers the canvas and
+    /// what the game would draw is its own splash too) nothing is painted:
+    /// the first frame painted is the one the player will see.
+    std::function<bool()> holdWhile;
     /// Device pixels put on the canvas since start (the damage, summed).
     long long pixelsShown() const { return shown_; }
 
