@@ -9,7 +9,11 @@ const path = require("path");
 const repo = path.resolve(__dirname, "../..");
 const puppeteer = require(path.join(repo, "tests/web/node_modules/puppeteer-core"));
 const {ask, waitFor, settle, tap, drag, sleep} = require(path.join(repo, "tests/web/support"));
-const port = Number(process.argv[process.argv.indexOf("--port") + 1] || 8138);
+const argAfter = (name, absent) => (process.argv.includes(name) ? process.argv[process.argv.indexOf(name) + 1] : absent);
+const port = Number(argAfter("--port", 8138));
+// Another laid-out build to measure (an older one, for a before-and-after); --phone-only: just the phone profile.
+const dist = path.resolve(argAfter("--dist", path.join(repo, "dist/web")));
+const phoneOnly = process.argv.includes("--phone-only");
 const origin = `http://127.0.0.1:${port}`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -150,7 +154,7 @@ async function browserPlay(page) {
 
 (async () => {
   // A static host that serves the precompressed copies, as a real one would.
-  const server = spawn("python3", [path.join(repo, "scripts/web_serve.py"), path.join(repo, "dist/web"), String(port)],
+  const server = spawn("python3", [path.join(repo, "scripts/web_serve.py"), dist, String(port)],
                        {stdio: "ignore"});
   const browser = await puppeteer.launch({executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
                                           args: ["--no-sandbox", "--disable-gpu", "--mute-audio"]});
@@ -158,6 +162,7 @@ async function browserPlay(page) {
     await waitFor(null, async () => (await fetch(origin + "/index.html").catch(() => ({ok: false}))).ok, (x) => x, 10000,
                   "the server");
     const starts = [], desk = [], bytes = [];
+    if (!phoneOnly) {
     let run;
     for (let i = 0; i < 3; ++i) {
       if (run) await run.context.close();
@@ -191,6 +196,11 @@ async function browserPlay(page) {
     console.log(`(level open: the download took ${play.fetchMs.toFixed(1)} ms of it, the frame that decoded, cut ` +
                 `and drew the level ${play.levelFrameMs.toFixed(1)} ms)`);
     console.log(`(drag: ${play.dragFrames} drawn frames; desktop drag = painter at 1080 x 1920 + the frame's logic)`);
+    await run.context.close();
+    } else {
+      // The desktop's start to home on its own (the browser's home comes a second after start at the earliest).
+      for (let i = 0; i < 3; ++i) desk.push(desktopStart(1.0));
+    }
 
     // The phone profile, beside the desktop's start from above.
     const phones = [];
