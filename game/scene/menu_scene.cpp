@@ -350,7 +350,7 @@ void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
 
     // Your progress: to a file and back (game/ui/progress_panel.h), and the
     // browser's install offer beside its heading when there is one.
-    const float progressTop = 90 + 5 * rowH + 130;
+    const float progressTop = 90 + 5 * rowH + 170;
     eng::Text& head3 = label(content, "ProgressHeading", "Your progress", kSmallSize, col::kInkMuted, true, eng::HAlign::Left);
     theme::place(head3.node(), {0, 1}, {0, 1}, {24, -progressTop}, {w, 60});
     eng::Image& progress = panel(content, "Progress", {w, rowH + 20}, col::kSurface, kPanelRadius);

@@ -10,6 +10,7 @@
 
 #include "engine/app/file_exchange.h"
 #include "engine/app/install_offer.h"
+#include "engine/platform/desktop/renderer.h"
 #include "engine/store/memory_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -185,6 +186,14 @@ TEST(ProgressPanel, OnTheDesktopSavesToTheDataFolderAndLoadsATypedPathBack) {
     fx.store().setInt(Coin, 1250);
     openPanel(fx);
     EXPECT_TRUE(uitest::shown(&inPanel(fx, "Card/PathField")));
+    if (std::getenv("J36_WRITE_SCREENS")) {
+        eng::Renderer r(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
+        fx.engine().setRenderer(&r);
+        fx.engine().markDirty();
+        fx.frame();
+        r.screenshot(J36_SOURCE_DIR "/docs/screens/progress.png");
+        fx.engine().setRenderer(nullptr);
+    }
     fx.tap(inPanel(fx, "Card/SaveProgressButton"));
     const fs::path file = d.path / j36::kProgressFileName;
     ASSERT_TRUE(fs::exists(file)) << message(fx);
