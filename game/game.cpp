@@ -12,6 +12,8 @@
 #include "game/scene/scene_context.h"
 #include "game/ui/more_puzzles.h"
 #include "game/ui/picture_import.h"
+#include "game/ui/picture_wait.h"
+#include "game/ui/progress_panel.h"
 
 namespace j36 {
 
@@ -53,6 +55,8 @@ Game::Game(eng::Engine& engine, GameOptions options)
     buildAds(ctx);
     buildPictureImport(ctx);  // the player's own pictures (drops, the side menu)
     buildMorePuzzles(ctx);    // packs from the host named by the remote settings
+    buildProgressPanel(ctx);  // progress to a file and back (settings)
+    buildPictureWait(ctx);    // "Loading the picture" while a level's picture downloads
 }
 
 Game::~Game() = default;

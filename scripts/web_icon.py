@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the page's PNG icons (the shape of web/icon.svg) at the given sizes.
+"""Writes the page's PNG icons (the shape of web/icon.svg) at the given sizes,
+and their maskable forms: the background reaching every edge, the piece well
+inside the circle a launcher may cut the icon to.
 
-usage: web_icon.py OUT_DIR SIZE...   -> OUT_DIR/icon-SIZE.png
+usage: web_icon.py OUT_DIR SIZE...   -> OUT_DIR/icon-SIZE.png, OUT_DIR/icon-maskable-SIZE.png
 """
 import struct
 import sys
@@ -25,7 +27,7 @@ def in_piece(x, y):
     return (body or tabs) and not holes
 
 
-def png(size):
+def png(size, maskable=False):
     k = 512.0 / size
     n = 4  # samples per side per pixel
     rows = []
@@ -37,7 +39,10 @@ def png(size):
                 for sx in range(n):
                     x = (px + (sx + 0.5) / n) * k
                     y = (py + (sy + 0.5) / n) * k
-                    if inside_round_rect(x, y):
+                    if maskable:
+                        # The launcher's mask keeps at least the middle 80%: the piece is scaled into it.
+                        x, y = 268 + (x - 256) / 0.72, 268 + (y - 256) / 0.72
+                    if maskable or inside_round_rect(x, y):
                         if in_piece(x, y):
                             white += 1
                         else:
@@ -65,6 +70,8 @@ def main():
     for s in sys.argv[2:]:
         with open(f"{out}/icon-{s}.png", "wb") as f:
             f.write(png(int(s)))
+        with open(f"{out}/icon-maskable-{s}.png", "wb") as f:
+            f.write(png(int(s), maskable=True))
 
 
 if __name__ == "__main__":

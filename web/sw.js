@@ -1,11 +1,13 @@
-// Offline copy of the game. Every request goes to the network first, so a
-// new build is picked up at once; what arrives is kept, and without a
-// network the kept copy answers. The page and the home screen's files are
-// kept at install; level pictures, sounds and music once they were fetched.
+// Offline copy of the game. The page and the home screen's files are kept
+// at install and answered from the copy (a build's files never change: a new
+// build has a new worker and cache, which the next start uses), so a second
+// visit starts without the network. Every other request goes to the network
+// first; what arrives is kept, and without a network the kept copy answers.
 "use strict";
 const CACHE = "jigsaw36-@BUILD_ID@";
 const CORE = ["./", "index.html", "page.js", "game.js", "game.wasm", "game.data", "manifest.webmanifest", "icon.svg",
-              "icon-192.png", "icon-512.png"];
+              "icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png"];
+const KEPT = new Set(CORE.map((p) => new URL(p, self.location).pathname));
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((c) => c.addAll(CORE)).then(() => self.skipWaiting()));
@@ -19,7 +21,12 @@ self.addEventListener("activate", (event) => {
 
 self.addEventListener("fetch", (event) => {
   const req = event.request;
-  if (req.method !== "GET" || new URL(req.url).origin !== self.location.origin) return;
+  const url = new URL(req.url);
+  if (req.method !== "GET" || url.origin !== self.location.origin) return;
+  if (KEPT.has(url.pathname)) {
+    event.respondWith(caches.open(CACHE).then((c) => c.match(req, {ignoreSearch: true})).then((hit) => hit || fetch(req)));
+    return;
+  }
   event.respondWith(fetch(req).then((res) => {
     if (res.ok) {
       const copy = res.clone();

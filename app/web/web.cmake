@@ -20,12 +20,29 @@ add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt"
   COMMENT "Picture headers for the web build")
 add_custom_target(web_heads DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt")
 add_dependencies(jigsaw36 web_heads)
+# The fonts, with the icon face cut down to the icons the game names (Debian's
+# python3-fonttools, so Debian's own python first).
+find_program(J36_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT J36_SYSTEM_PYTHON)
+  set(J36_SYSTEM_PYTHON ${Python3_EXECUTABLE})
+endif()
+file(GLOB_RECURSE J36_ICON_NAMES_FROM CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/game/*.cpp" "${CMAKE_SOURCE_DIR}/game/*.h")
+set(J36_FONTS "${CMAKE_CURRENT_BINARY_DIR}/fonts")
+add_custom_command(OUTPUT "${J36_FONTS}/MaterialIcons-Regular.ttf"
+  COMMAND ${J36_SYSTEM_PYTHON} "${CMAKE_SOURCE_DIR}/scripts/web_fonts.py" "${A}" "${CMAKE_SOURCE_DIR}/game"
+          "${CMAKE_SOURCE_DIR}/engine" "${A}" "${J36_FONTS}"
+  DEPENDS ${J36_ICON_NAMES_FROM} "${CMAKE_SOURCE_DIR}/scripts/web_fonts.py" "${A}/fonts/MaterialIcons-Regular.ttf"
+          "${A}/levels/catalogue.json" "${A}/CREDITS.md"
+  COMMENT "Fonts for the web build")
+add_custom_target(web_fonts DEPENDS "${J36_FONTS}/MaterialIcons-Regular.ttf")
+add_dependencies(jigsaw36 web_fonts)
+set_property(TARGET jigsaw36 APPEND PROPERTY LINK_DEPENDS "${J36_FONTS}/MaterialIcons-Regular.ttf")
 # Relinks when the packed files change.
 set_property(TARGET jigsaw36 APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/fetched.txt")
 target_link_options(jigsaw36 PRIVATE
   -lidbfs.js -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
-  "SHELL:--preload-file ${A}/fonts@/assets/fonts"
+  "SHELL:--preload-file ${J36_FONTS}@/assets/fonts"
   "SHELL:--preload-file ${A}/levels/catalogue.json@/assets/levels/catalogue.json"
   "SHELL:--preload-file ${A}/game.json@/assets/game.json"
   "SHELL:--preload-file ${A}/CREDITS.md@/assets/CREDITS.md"

@@ -3,6 +3,8 @@
 // (?seed=N&level=NAME&ads=off), the assets from the page's folder.
 #include <emscripten/emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -17,7 +19,9 @@
 #include "engine/platform/web/asset_fetch.h"
 #include "engine/platform/web/canvas_display.h"
 #include "engine/platform/web/web_audio.h"
+#include "engine/platform/web/web_files.h"
 #include "engine/platform/web/web_http.h"
+#include "engine/platform/web/web_install.h"
 #include "engine/platform/web/web_page.h"
 #include "engine/platform/web/web_store.h"
 #include "engine/scene/node.h"
@@ -30,9 +34,15 @@
 #include "game/ui/game_load_category_datas.h"
 #include "game/data/levels.h"
 #include "game/ui/more_puzzles.h"
+#include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
 
 namespace {
+
+// The page's splash gives way: the game has painted what the player sees next.
+EM_JS(void, j36_page_splash_done, (), {
+    if (window.j36SplashDone) window.j36SplashDone();
+});
 
 // One query parameter of the page address; empty when absent.
 EM_JS(char*, j36_query_param, (const char* name), {
@@ -52,16 +62,21 @@ std::string param(const char* name) {
     return s;
 }
 
-// The data folder (downloaded picture packs) lives in the browser's storage:
-// /data is filled from it before the game starts, and written back every few
-// seconds and when the page goes away, whatever the frames do (a still game
-// runs none). A copy cut short leaves nothing half-made among the packs: a
-// pack is downloaded beside them and moved in whole.
+// The data folder (the player's own pictures, downloaded picture packs)
+// lives in the browser's storage. The page (page.js) mounts /data from
+// IndexedDB before main and writes it back a moment after it changes and when
+// the page is hidden; a page without that (game.js loaded bare) gets the same
+// here. A copy cut short leaves nothing half-made among the packs: a pack is
+// downloaded beside them and moved in whole.
 EM_JS(void, j36_open_data, (), {
+    if (FS.analyzePath('/data').exists) {
+        _j36_start();
+        return;
+    }
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     FS.syncfs(true, function(err) {
-        if (err) console.warn('The browser storage for picture packs cannot be read: ' + err);
+        if (err) console.warn('The browser storage for pictures cannot be read: ' + err);
         let saving = false;
         const save = function() {
             if (saving) return;
@@ -89,9 +104,12 @@ struct App {
     double levelOpenMs = -1;
     double levelFrameMs = -1;  ///< of which the frame that decoded, cut and drew it
     bool cutterWarm = false;
+    bool pageSplash = true;  ///< the page's own splash still covers the canvas
 };
 
 App* g_app = nullptr;
+/// About 0.6 MB a picture (the square picture and its card): 40 stay well inside what browsers grant a page.
+constexpr int kOwnPicturesInBrowser = 40;
 bool g_inFrame = false;
 
 void frame(void*) {
@@ -103,8 +121,13 @@ void frame(void*) {
     a.last = now;
     dt = std::clamp(dt, 0.0, 0.1);  // a stall (hidden tab, slow frame) must not jump the game
     const int drawnBefore = a.engine->framesDrawn();
+    const long long shownBefore = a.display->pixelsShown();
     a.engine->frame(dt);
     const double end = emscripten_get_now();
+    if (a.pageSplash && a.display->pixelsShown() != shownBefore) {
+        a.pageSplash = false;
+        j36_page_splash_done();
+    }
     ++a.frames;
     if (a.engine->framesDrawn() != drawnBefore) {
         a.drawnMs += end - now * 1000.0;
@@ -191,6 +214,15 @@ std::string probe(const std::string& q) {
             }
         return out + "]";
     }
+    if (q == "levels") {  // every level the game knows, the player's own marked
+        std::string out = "[";
+        if (auto* b = j36::GameLevelManager::Instance)
+            for (const j36::LevelData* l : b->_allLevelData) {
+                if (out.size() > 1) out += ",";
+                out += "{\"name\":" + nlohmann::json(l->_levelName).dump() + ",\"own\":" + (l->packDir.empty() ? "false" : "true") + "}";
+            }
+        return out + "]";
+    }
     if (q.rfind("piece:", 0) == 0) {
         auto* b = j36::GameLevelManager::Instance;
         const int k = std::atoi(q.c_str() + 6);
@@ -272,13 +304,27 @@ void startGame() {
 
     a.display = std::make_unique<eng::CanvasDisplay>("#canvas");
     a.display->updateMapping(e);
+    // The page's splash looks like the game's: while both are up, the game's is not painted.
+    a.display->holdWhile = [] {
+        auto* ui = j36::Puzzles_UIManager::Instance;
+        return g_app->pageSplash && ui && ui->_splashPanel && ui->_splashPanel->activeInHierarchy();
+    };
     e.setDisplay(a.display.get());
     eng::web::connectPage(e, "#canvas");
+    // The browser's file chooser and downloads, and its install offer (settings).
+    static eng::WebFiles files;
+    static eng::WebInstall install;
+    eng::setFileExchange(&files);
+    eng::setInstallOffer(&install);
 
     j36::GameOptions go;
     go.assetDir = "/assets";
     go.remoteSettingsUrl = "assets/remote/puzzle_link.json";  // the copy served beside the page
     go.level = param("level");
+    // The player's own pictures live in the browser (the page keeps /data in
+    // its IndexedDB and brought it back before main), so they survive reloads
+    // and offline starts.
+    go.dataDir = "/data";
     const std::string seed = param("seed");
     if (!seed.empty()) {
         go.seed = std::strtoull(seed.c_str(), nullptr, 10);
@@ -287,12 +333,21 @@ void startGame() {
         go.seed = (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd());
     }
     if (param("ads") == "off") go.adsOffline = true;  // no advertisement ever fills
-    go.dataDir = "/data";
     // A fixed date for the puzzle of the day (the tests compare screens with the desktop's).
     if (auto d = j36::parseDate(param("date"))) j36::dailyClockOverride() = [date = *d] { return date; };
+    if (const std::string c = param("consent"); !c.empty()) go.consent = c;  // "required": the form asks (screenshots, tests)
     eng::log::info("Seed " + std::to_string(go.seed));
+    const double building = emscripten_get_now();
     a.game = std::make_unique<j36::Game>(e, go);
+    eng::log::info("Game built in " + std::to_string(int(emscripten_get_now() - building)) + " ms, " +
+                   std::to_string(int(building)) + " ms after the page began");
 
+    // The page drew its own splash the moment it arrived: the game's one
+    // second of splash counts from then, not from when the code was in.
+    e.countStartup(emscripten_get_now() / 1000.0);
+    // What the browser lets a page keep is small and may be cleared under
+    // pressure: the player's own pictures are counted against a limit.
+    if (j36::PictureImport::Instance) j36::PictureImport::Instance->maxOwnPictures = kOwnPicturesInBrowser;
     emscripten_set_main_loop_arg(frame, nullptr, 0, false);
 }
 

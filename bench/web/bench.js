@@ -9,7 +9,11 @@ const path = require("path");
 const repo = path.resolve(__dirname, "../..");
 const puppeteer = require(path.join(repo, "tests/web/node_modules/puppeteer-core"));
 const {ask, waitFor, settle, tap, drag, sleep} = require(path.join(repo, "tests/web/support"));
-const port = Number(process.argv[process.argv.indexOf("--port") + 1] || 8138);
+const argAfter = (name, absent) => (process.argv.includes(name) ? process.argv[process.argv.indexOf(name) + 1] : absent);
+const port = Number(argAfter("--port", 8138));
+// Another laid-out build to measure (an older one, for a before-and-after); --phone-only: just the phone profile.
+const dist = path.resolve(argAfter("--dist", path.join(repo, "dist/web")));
+const phoneOnly = process.argv.includes("--phone-only");
 const origin = `http://127.0.0.1:${port}`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -68,6 +72,58 @@ function desktopBench(binary, filter) {
   return runs;
 }
 
+/// The phone profile: a 412 x 915 phone at 2.625, its CPU 4x slower, slow 4G
+/// (about 1.6 Mbit/s down, 150 ms round trips). First visit in a fresh
+/// browser profile: when the splash was painted, when home was ready and the
+/// bytes over the network before it; then a second visit (the offline copy in
+/// place): when home was ready.
+const kSlow4g = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8};
+async function phoneVisit(page, cdp) {
+  let bytes = 0, counting = true;
+  const onDone = (e) => { if (counting) bytes += e.encodedDataLength; };
+  cdp.on("Network.loadingFinished", onDone);
+  const t0 = Date.now();
+  await page.goto(`${origin}/?seed=3&ads=off`, {waitUntil: "domcontentloaded"});
+  const home = await page.waitForFunction(() => {
+    if (!window.Module || !Module.calledRun) return false;
+    const s = JSON.parse(Module.ccall("j36_probe", "string", ["string"], ["stats"]));
+    return s.home && !s.splash ? performance.now() : false;
+  }, {polling: "raf", timeout: 60000}).then((h) => h.jsonValue());
+  counting = false;
+  cdp.off("Network.loadingFinished", onDone);
+  const splash = await page.evaluate(() => {
+    const e = performance.getEntriesByName("first-contentful-paint")[0];
+    return e ? e.startTime : -1;
+  });
+  return {splash, home, bytes, wall: Date.now() - t0};
+}
+
+async function phoneProfile(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true});
+  await page.evaluateOnNewDocument(() => localStorage.setItem("jigsaw36/consent.status", "i:3"));
+  const cdp = await page.target().createCDPSession();
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", kSlow4g);
+  await cdp.send("Emulation.setCPUThrottlingRate", {rate: 4});
+  const first = await phoneVisit(page, cdp);
+  // The offline copy is set up after home; wait until it answers for the page.
+  await page.waitForFunction(async () => {
+    if (!navigator.serviceWorker || !navigator.serviceWorker.controller) {
+      const r = navigator.serviceWorker && await navigator.serviceWorker.getRegistration();
+      if (!r || !r.active) return false;
+    }
+    const keys = await caches.keys();
+    if (!keys.length) return false;
+    const c = await caches.open(keys[0]);
+    return (await c.keys()).length >= 6;
+  }, {polling: 500, timeout: 120000});
+  const second = await phoneVisit(page, cdp);
+  await context.close();
+  return {first, second};
+}
+
 async function browserPlay(page) {
   const idle = await settle(page);
   const cards = await ask(page, "cards");
@@ -97,14 +153,16 @@ async function browserPlay(page) {
 }
 
 (async () => {
-  const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                                   path.join(repo, "dist/web"), String(port)], {stdio: "ignore"});
+  // A static host that serves the precompressed copies, as a real one would.
+  const server = spawn("python3", [path.join(repo, "scripts/web_serve.py"), dist, String(port)],
+                       {stdio: "ignore"});
   const browser = await puppeteer.launch({executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
                                           args: ["--no-sandbox", "--disable-gpu", "--mute-audio"]});
   try {
     await waitFor(null, async () => (await fetch(origin + "/index.html").catch(() => ({ok: false}))).ok, (x) => x, 10000,
                   "the server");
     const starts = [], desk = [], bytes = [];
+    if (!phoneOnly) {
     let run;
     for (let i = 0; i < 3; ++i) {
       if (run) await run.context.close();
@@ -138,6 +196,28 @@ async function browserPlay(page) {
     console.log(`(level open: the download took ${play.fetchMs.toFixed(1)} ms of it, the frame that decoded, cut ` +
                 `and drew the level ${play.levelFrameMs.toFixed(1)} ms)`);
     console.log(`(drag: ${play.dragFrames} drawn frames; desktop drag = painter at 1080 x 1920 + the frame's logic)`);
+    await run.context.close();
+    } else {
+      // The desktop's start to home on its own (the browser's home comes a second after start at the earliest).
+      for (let i = 0; i < 3; ++i) desk.push(desktopStart(1.0));
+    }
+
+    // The phone profile, beside the desktop's start from above.
+    const phones = [];
+    for (let i = 0; i < 2; ++i) phones.push(await phoneProfile(browser));
+    const pick = (f) => median(phones.map(f));
+    const p = {splash: pick((x) => x.first.splash), home: pick((x) => x.first.home), kb: pick((x) => x.first.bytes) / 1e3,
+               again: pick((x) => x.second.home), againKb: pick((x) => x.second.bytes) / 1e3};
+    const deskHome = median(desk);
+    console.log("");
+    console.log("phone profile (412 x 915 at 2.625, CPU 4x, slow 4G)  phone      desktop   target");
+    const line = (name, v, unit, d, target, ok) =>
+      console.log(`${name.padEnd(44)} ${v.toFixed(0).padStart(6)} ${unit.padEnd(3)} ${d.padStart(9)}   ${target}${ok ? "" : "  (over)"}`);
+    line("first visit: splash painted", p.splash, "ms", "-", "<= 1000 ms", p.splash <= 1000);
+    line("first visit: home ready (1 s splash included)", p.home, "ms", deskHome.toFixed(0) + " ms", "<= 4000 ms", p.home <= 4000);
+    line("first visit: bytes before home", p.kb, "KB", "-", "<= 700 KB", p.kb <= 700);
+    line("second visit: home ready", p.again, "ms", deskHome.toFixed(0) + " ms", "<= 1500 ms", p.again <= 1500);
+    line("second visit: bytes before home", p.againKb, "KB", "-", "", true);
   } finally {
     await browser.close();
     server.kill();

@@ -4,6 +4,7 @@
 // It draws the engine's scene when a frame changed something, tells input how
 // output pixels map to the canvas, and reads back what it showed.
 // Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,15 @@
 namespace eng {
 
 class Engine;
+
+/// The colours the letterbox bands around the canvas are painted, as packed
+/// pixels (Picture layout): above the canvas, below it, and beside it. A
+/// display that fills its bands takes them from the canvas's own edges (see
+/// Painter::fillBands), so the game never says what they are.
+struct BandColours {
+    std::uint32_t top = 0, bottom = 0, side = 0;
+    bool operator==(const BandColours&) const = default;
+};
 
 class Display {
 public:
@@ -30,6 +40,8 @@ public:
     virtual std::shared_ptr<Picture> readPixels() = 0;
     /// readPixels() written as PNG; false (and one error line) on failure.
     virtual bool screenshot(const std::string& path) = 0;
+    /// The colours the bands were last painted (all zero before the first frame).
+    virtual BandColours bands() const { return {}; }
     /// F11: where the platform has a full screen to switch to.
     virtual void toggleFullscreen() {}
 };

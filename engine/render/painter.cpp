@@ -74,13 +74,48 @@ void Painter::setOutputSize(int w, int h) {
     if (w != outW_ || h != outH_) valid_ = false;
     outW_ = w;
     outH_ = h;
-    float ow = float(w), oh = float(h);
-    if (ow <= 0 || oh <= 0) ow = canvas::kWidth, oh = canvas::kHeight;
+    layoutViewport();
+}
+
+void Painter::setInsets(int top, int right, int bottom, int left) {
+    top = std::max(0, top), right = std::max(0, right), bottom = std::max(0, bottom), left = std::max(0, left);
+    if (top == insetT_ && right == insetR_ && bottom == insetB_ && left == insetL_) return;
+    insetT_ = top, insetR_ = right, insetB_ = bottom, insetL_ = left;
+    valid_ = false;
+    layoutViewport();
+}
+
+void Painter::layoutViewport() {
+    float ox = 0, oy = 0, ow = float(outW_), oh = float(outH_);
+    // Insets that would leave no room are ignored rather than squeezing the canvas to nothing.
+    if (insetL_ + insetR_ < outW_ / 2 && insetT_ + insetB_ < outH_ / 2) {
+        ox = float(insetL_), oy = float(insetT_);
+        ow -= float(insetL_ + insetR_), oh -= float(insetT_ + insetB_);
+    }
+    if (ow <= 0 || oh <= 0) ox = oy = 0, ow = canvas::kWidth, oh = canvas::kHeight;
     scale_ = std::min(ow / canvas::kWidth, oh / canvas::kHeight);
     const float vw = canvas::kWidth * scale_, vh = canvas::kHeight * scale_;
-    viewport_ = {(ow - vw) / 2, (oh - vh) / 2, vw, vh};
-    viewportClip_ = {int(std::lround(viewport_.x)), int(std::lround(viewport_.y)), int(std::lround(viewport_.xMax())),
-                     int(std::lround(viewport_.yMax()))};
+    viewport_ = {ox + (ow - vw) / 2, oy + (oh - vh) / 2, vw, vh};
+    // The canvas's pixels by the raster's own rule (centres inside), so at a
+    // half-pixel edge no column is left to the clear colour between the clip
+    // and what the operations cover.
+    viewportClip_ = {coverStart(viewport_.x), coverStart(viewport_.y), coverStart(viewport_.xMax()),
+                     coverStart(viewport_.yMax())};
+}
+
+PixelRect Painter::canvasPixels() const {
+    // The pixels whose centres lie inside the canvas (the raster's rule), which
+    // at a fractional viewport edge is one fewer than the rounded clip.
+    return intersect({coverStart(viewport_.x), coverStart(viewport_.y), coverStart(viewport_.xMax()),
+                      coverStart(viewport_.yMax())},
+                     {0, 0, outW_, outH_});
+}
+
+std::array<PixelRect, 4> Painter::bandRects() const {
+    const PixelRect v = canvasPixels();
+    if (v.empty()) return {PixelRect{0, 0, outW_, outH_}, {}, {}, {}};
+    return {PixelRect{0, 0, outW_, v.y0}, PixelRect{0, v.y1, outW_, outH_}, PixelRect{0, v.y0, v.x0, v.y1},
+            PixelRect{v.x1, v.y0, outW_, v.y1}};
 }
 
 // --- recording -----------------------------------------------------------------
@@ -384,6 +419,82 @@ void Painter::execute(std::size_t i, const PixelRect& within) {
     ++opsPainted_;
 }
 
+namespace {
+
+/// The value most of the samples have; among equals the one nearest the middle sample.
+std::uint32_t mostCommon(const std::uint32_t* v, int n) {
+    int best = n / 2, bestCount = 0;
+    for (int i = 0; i < n; ++i) {
+        int count = 0;
+        for (int j = 0; j < n; ++j) count += v[j] == v[i];
+        const bool nearer = std::abs(i - n / 2) < std::abs(best - n / 2);
+        if (count > bestCount || (count == bestCount && nearer)) best = i, bestCount = count;
+    }
+    return v[best];
+}
+
+}  // namespace
+
+std::uint32_t Painter::sampleAt(int x, int y) {
+    const soft::Rgba8 bg = rgba(Color{clearColor.r, clearColor.g, clearColor.b, 1.f});
+    std::uint32_t px = Picture::pack(bg.r, bg.g, bg.b, 255);
+    raster_.setTarget(&px, 1, 1, 1);
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        const PaintOp& op = ops_[i];
+        if (x < op.clip.x0 || x >= op.clip.x1 || y < op.clip.y0 || y >= op.clip.y1) continue;
+        if (x < coverStart(op.dst.x) || x >= coverStart(op.dst.x + op.dst.w) || y < coverStart(op.dst.y) ||
+            y >= coverStart(op.dst.y + op.dst.h))
+            continue;
+        // The same operation moved by whole pixels onto the one-pixel target:
+        // the same source samples, so the very pixel a full paint gives.
+        raster_.setClip(0, 0, 1, 1);
+        const soft::Area dst{op.dst.x - float(x), op.dst.y - float(y), op.dst.w, op.dst.h};
+        if (op.picture == 0) raster_.fill(dst, op.mod);
+        else raster_.blit(pics_[i], op.src, dst, op.mod);
+    }
+    return px;
+}
+
+BandColours Painter::sampleBands() {
+    const soft::Rgba8 bg = rgba(Color{clearColor.r, clearColor.g, clearColor.b, 1.f});
+    const std::uint32_t clear = Picture::pack(bg.r, bg.g, bg.b, 255);
+    const PixelRect v = canvasPixels();
+    if (!fillBands || v.empty()) return {clear, clear, clear};
+    auto across = [&](int y) {
+        constexpr float kAt[] = {0.02f, 0.25f, 0.5f, 0.75f, 0.98f};
+        std::uint32_t s[5];
+        for (int i = 0; i < 5; ++i) s[i] = sampleAt(v.x0 + int(kAt[i] * float(v.x1 - v.x0 - 1)), y);
+        return mostCommon(s, 5);
+    };
+    BandColours b;
+    b.top = v.y0 > 0 ? across(v.y0) : clear;
+    b.bottom = v.y1 < outH_ ? across(v.y1 - 1) : clear;
+    if (v.x0 > 0 || v.x1 < outW_) {
+        constexpr int kRows = 12;
+        std::uint32_t s[2 * kRows];
+        for (int i = 0; i < kRows; ++i) {
+            const int y = v.y0 + int((float(i) + 0.5f) / kRows * float(v.y1 - v.y0));
+            s[2 * i] = sampleAt(v.x0, y);
+            s[2 * i + 1] = sampleAt(v.x1 - 1, y);
+        }
+        b.side = mostCommon(s, 2 * kRows);
+    } else {
+        b.side = clear;
+    }
+    return b;
+}
+
+void Painter::paintBands(const BandColours& b) {
+    const std::array<PixelRect, 4> r = bandRects();
+    const std::uint32_t c[4] = {b.top, b.bottom, b.side, b.side};
+    for (int i = 0; i < 4; ++i) {
+        if (r[i].empty()) continue;
+        raster_.setClip(r[i].x0, r[i].y0, r[i].x1, r[i].y1);
+        raster_.fill({float(r[i].x0), float(r[i].y0), float(r[i].x1 - r[i].x0), float(r[i].y1 - r[i].y0)},
+                     {std::uint8_t(Picture::red(c[i])), std::uint8_t(Picture::green(c[i])), std::uint8_t(Picture::blue(c[i])), 255});
+    }
+}
+
 const std::vector<PixelRect>& Painter::paint(Node& root, std::uint32_t* target, int stride) {
     record(root);
     raster_.dropExpired();
@@ -393,6 +504,7 @@ const std::vector<PixelRect>& Painter::paint(Node& root, std::uint32_t* target, 
         damage_.clear();
         return damage_;
     }
+    const BandColours bands = sampleBands();
     raster_.setTarget(target, outW_, outH_, stride);
     bool full = !valid_ || !damageTracking || target != target_ || stride != targetStride_ || !(clearColor == paintedClear_);
     if (!full) {
@@ -406,6 +518,7 @@ const std::vector<PixelRect>& Painter::paint(Node& root, std::uint32_t* target, 
     if (full) {
         raster_.clear(bg);
         for (std::size_t i = 0; i < ops_.size(); ++i) execute(i, out);
+        paintBands(bands);
         damage_.assign(1, out);
     } else {
         for (const PixelRect& r : damage_) {
@@ -416,12 +529,19 @@ const std::vector<PixelRect>& Painter::paint(Node& root, std::uint32_t* target, 
                 for (std::uint32_t i = s.begin; i < s.end; ++i) execute(i, r);
             }
         }
+        // Operations never reach into the bands, so they change only with their colours.
+        if (!(bands == paintedBands_)) {
+            paintBands(bands);
+            for (const PixelRect& r : bandRects())
+                if (!r.empty()) damage_.push_back(r);
+        }
     }
     lastFull_ = full;
     valid_ = true;
     target_ = target;
     targetStride_ = stride;
     paintedClear_ = clearColor;
+    paintedBands_ = bands;
     // What was painted is what the next frame compares with; the pictures
     // themselves are not kept alive by it.
     std::swap(ops_, prevOps_);

@@ -19,11 +19,13 @@
 // Backends without a CPU target (GPU textures) replay the recorded
 // operations themselves (record() and ops()), so both draw the same thing.
 // Main thread only.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/display.h"
 #include "engine/render/picture.h"
 #include "engine/render/soft_raster.h"
 
@@ -65,6 +67,10 @@ public:
 
     /// The output is w x h pixels; the portrait canvas is letterboxed into it.
     void setOutputSize(int w, int h);
+    /// Output pixels at each edge the canvas keeps clear of (a notch, rounded
+    /// corners, a system bar drawn over the output): the canvas is fitted
+    /// inside what is left, the bands reach under the insets.
+    void setInsets(int top, int right, int bottom, int left);
     int outputWidth() const { return outW_; }
     int outputHeight() const { return outH_; }
     /// The canvas inside the output, in output pixels (the rest is bars).
@@ -90,6 +96,20 @@ public:
     /// Off: every paint() is a full repaint (comparisons, benchmarks).
     bool damageTracking = true;
     Color clearColor = Color::rgb8(24, 22, 38);
+    /// On: the letterbox bands take the colours of the canvas's own edges
+    /// (the band above the colour most of the canvas's top row has, the one
+    /// below its bottom row's, the side bands its side columns'), so the
+    /// screen's bars and background reach the output's edges, and whatever
+    /// dims the canvas dims the bands with it. Off: the bands are clearColor.
+    bool fillBands = false;
+    /// The band colours of the recording made last (after record(); for
+    /// backends that replay the operations themselves). clearColor for every
+    /// band when fillBands is off.
+    BandColours sampleBands();
+    /// The colours the bands were last painted with.
+    const BandColours& bands() const { return paintedBands_; }
+    /// The rectangles outside the canvas (above, below, left, right), in output pixels; empty ones where the canvas touches the edge.
+    std::array<PixelRect, 4> bandRects() const;
 
     /// What the last paint() did.
     bool lastWasFull() const { return lastFull_; }
@@ -122,8 +142,14 @@ private:
     void computeDamage();
     void mergeDamage();
     void execute(std::size_t i, const PixelRect& within);
+    void layoutViewport();
+    PixelRect canvasPixels() const;
+    /// The output pixel (x, y) as this recording paints it, on a one-pixel target.
+    std::uint32_t sampleAt(int x, int y);
+    void paintBands(const BandColours& b);
 
     int outW_ = 0, outH_ = 0;
+    int insetT_ = 0, insetR_ = 0, insetB_ = 0, insetL_ = 0;
     Rect viewport_{};
     float scale_ = 1;
     PixelRect viewportClip_{};
@@ -150,6 +176,7 @@ private:
     std::uint32_t* target_ = nullptr;
     int targetStride_ = 0;
     Color paintedClear_{};
+    BandColours paintedBands_{};
     std::size_t opsPainted_ = 0;
 };
 

@@ -29,6 +29,14 @@ public:
         if (n) ++commits_;
         return n;
     }
+    std::vector<StoreEntry> entries() const override {
+        std::vector<StoreEntry> out;
+        for (const auto& [k, v] : values_) {
+            if (auto* i = std::get_if<std::int32_t>(&v)) out.push_back({k, true, *i, {}});
+            else out.push_back({k, false, 0, std::get<std::string>(v)});
+        }
+        return out;
+    }
     bool has(const std::string& key) const { return values_.count(key) != 0; }
     int commits() const { return commits_; }
     std::size_t size() const { return values_.size(); }

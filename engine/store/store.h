@@ -6,8 +6,17 @@
 // Main thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace eng {
+
+/// One stored key and its value (a key holds an integer or a string).
+struct StoreEntry {
+    std::string key;
+    bool isInt = false;
+    std::int32_t number = 0;
+    std::string text;
+};
 
 class Store {
 public:
@@ -21,6 +30,9 @@ public:
     virtual int commitFrame() { return 0; }
     /// Commits and makes everything durable (quit, suspend). Idle-time housekeeping may run here.
     virtual void flush() { commitFrame(); }
+    /// Every key with its value as reads see it, in key order (a progress file
+    /// is written from it).
+    virtual std::vector<StoreEntry> entries() const = 0;
 };
 
 }  // namespace eng

@@ -34,6 +34,7 @@
 #include "game/ui/game_load_category_datas.h"
 #include "game/ui/more_puzzles.h"
 #include "game/ui/picture_import.h"
+#include "game/ui/progress_panel.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/records_view.h"
 #include "game/ui/theme.h"
@@ -349,8 +350,28 @@ void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
     linkRow(about.node(), "CreditsButton", "info", "Credits", -10 - rowH, w, rowH,
             [](Puzzles_UIManager& x) { x.CreditsBtnClick(); });
 
+    // Your progress: to a file and back (game/ui/progress_panel.h), and the
+    // browser's install offer beside its heading when there is one.
+    const float progressTop = 90 + 5 * rowH + 170;
+    eng::Text& head3 = label(content, "ProgressHeading", "Your progress", kSmallSize, col::kInkMuted, true, eng::HAlign::Left);
+    theme::place(head3.node(), {0, 1}, {0, 1}, {24, -progressTop}, {w, 60});
+    eng::Image& progress = panel(content, "Progress", {w, rowH + 20}, col::kSurface, kPanelRadius);
+    theme::place(progress.node(), {0.5f, 1}, {0.5f, 1}, {0, -(progressTop + 70)}, {w, rowH + 20});
+    progress.raycastTarget = false;
+    linkRow(progress.node(), "ProgressButton", "sync_alt", "Save or load progress", -10, w, rowH,
+            [](Puzzles_UIManager&) {
+                if (ProgressPanel::Instance) ProgressPanel::Instance->OpenProgressBtnClick();
+            });
+    ButtonParts install = pillButton(content, "InstallButton", {260, 76}, "Install", col::kPrimary, col::kSurface,
+                                     "install_mobile", kSmallSize);
+    theme::place(*install.node, {1, 1}, {1, 0.5f}, {-10, -(progressTop + 30)}, {260, 76});
+    onClick(*install.button, [] {
+        if (ProgressPanel::Instance) ProgressPanel::Instance->InstallBtnClick();
+    });
+    install.node->setActive(false);  // ProgressPanel shows it while the platform offers to install
+
     Node& ver = content.createChild("Version");
-    theme::place(ver, {0.5f, 1}, {0.5f, 1}, {0, -(90 + 5 * rowH + 200)}, {w, 60});
+    theme::place(ver, {0.5f, 1}, {0.5f, 1}, {0, -(progressTop + 70 + rowH + 20 + 20)}, {w, 60});
     eng::Text& vl = label(ver, "Label", "Version", kSmallSize, col::kInkMuted, false, eng::HAlign::Right);
     theme::place(vl.node(), {0.5f, 0.5f}, {1, 0.5f}, {-8, 0}, {300, 60});
     eng::Text& vt = label(ver, "Number", "", kSmallSize, col::kInkMuted, true, eng::HAlign::Left);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/app/engine.h"
+#include "engine/app/file_exchange.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/node.h"
@@ -70,9 +71,6 @@ void PictureImport::update() {
     }
 }
 
-namespace {
-
-/// The end of a long path, which is where the typing happens: the field holds about 38 characters.
 std::string fieldTail(const std::string& path) {
     constexpr std::size_t kShown = 38;
     std::size_t chars = 0, cut = path.size();
@@ -83,21 +81,24 @@ std::string fieldTail(const std::string& path) {
     return cut == 0 ? path : "\u2026" + path.substr(cut);
 }
 
-}  // namespace
+bool applyTyping(std::string& path, const eng::Input& in) {
+    bool changed = false;
+    for (int i = 0; i < in.backspacesThisFrame() && !path.empty(); ++i) {
+        // One character, however many bytes it took.
+        while (!path.empty() && (static_cast<unsigned char>(path.back()) & 0xC0) == 0x80) path.pop_back();
+        if (!path.empty()) path.pop_back();
+        changed = true;
+    }
+    if (!in.typedThisFrame().empty() && path.size() < 4096) {
+        path += in.typedThisFrame();
+        changed = true;
+    }
+    return changed;
+}
 
 void PictureImport::takeTyping() {
     const eng::Input& in = engine().input();
-    bool changed = false;
-    for (int i = 0; i < in.backspacesThisFrame() && !path_.empty(); ++i) {
-        // One character, however many bytes it took.
-        while (!path_.empty() && (static_cast<unsigned char>(path_.back()) & 0xC0) == 0x80) path_.pop_back();
-        if (!path_.empty()) path_.pop_back();
-        changed = true;
-    }
-    if (!in.typedThisFrame().empty() && path_.size() < 4096) {
-        path_ += in.typedThisFrame();
-        changed = true;
-    }
+    const bool changed = applyTyping(path_, in);
     if (changed && _pathText) _pathText->setText(path_.empty() ? std::string("Type or paste a path") : fieldTail(path_) + "|");
     if (in.enterPressed()) AddPathBtnClick();
 }
@@ -126,15 +127,38 @@ void PictureImport::OpenImportPanel() {
     pending_.clear();
     path_.clear();
     if (_pathText) _pathText->setText("Type or paste a path");
+    const bool chooser = eng::fileExchange() != nullptr;
+    std::string limit;
+    if (maxOwnPictures > 0)
+        limit = " You can keep up to " + std::to_string(maxOwnPictures) + " of your own pictures here (" +
+                std::to_string(ownPictures()) + " now).";
     show("Add your pictures",
-         "Drop picture files or a folder on this window, or type the path of one below. Each picture becomes "
-         "a free 36-piece puzzle, cut from a square around its centre.",
+         chooser ? "Choose pictures from this device, or take one with the camera. Each picture becomes a free "
+                   "36-piece puzzle, cut from a square around its centre." + limit
+                 : "Drop picture files or a folder on this window, or type the path of one below. Each picture becomes "
+                   "a free 36-piece puzzle, cut from a square around its centre." + limit,
          Mode::Path);
+    if (_pathField) _pathField->setActive(!chooser);
+    if (_addPathText) _addPathText->setText(chooser ? "Choose pictures" : "Add");
+}
+
+int PictureImport::ownPictures() const {
+    int n = 0;
+    if (GameLevelManager::Instance)
+        for (const LevelData* l : GameLevelManager::Instance->_allLevelData) n += l && !l->packDir.empty();
+    return n;
 }
 
 void PictureImport::AddPathBtnClick() {
     if (mode_ != Mode::Path) return;
     ui::buttonSound();
+    if (eng::FileExchange* x = eng::fileExchange()) {
+        x->choose("image/*", true, [this](std::vector<std::string> paths) {
+            if (Instance != this || mode_ != Mode::Path) return;
+            if (!paths.empty()) OfferPictures(paths);
+        });
+        return;
+    }
     const std::string file = typedPathToFile(path_);
     if (file.empty()) return;
     OfferPictures({file});
@@ -207,6 +231,16 @@ void PictureImport::checkNext() {
         return;
     }
     queue_.clear();
+    if (maxOwnPictures > 0) {
+        const int room = std::max(0, maxOwnPictures - ownPictures());
+        for (std::size_t i = std::size_t(room); i < pending_.size(); ++i) {
+            const std::string why = "no room for more than " + std::to_string(maxOwnPictures) +
+                                    " of your own pictures (remove one with its bin button first)";
+            eng::log::info("Picture not added: " + why + ": " + pending_[i].path);
+            refused_.push_back(why);
+        }
+        if (pending_.size() > std::size_t(room)) pending_.resize(std::size_t(room));
+    }
     // The first few reasons are worth reading; a hundred would not fit.
     constexpr std::size_t kNotesShown = 5;
     std::string notes;
@@ -338,12 +372,10 @@ void PictureImport::decorateCards() {
     }
 }
 
-namespace {
-
 using eng::Node;
 using eng::Vec2;
 
-Node& card(Node& layer, const char* name, Vec2 size, eng::Text*& title) {
+Node& popupFace(Node& layer, const char* name, Vec2 size, eng::Text*& title) {
     using namespace theme;
     Node& c = layer.createChild(name);
     place(c, {0.5f, 0.5f}, {0, 40}, size);
@@ -366,8 +398,6 @@ Node& scrimLayer(Node& canvas, const char* name) {
     return layer;
 }
 
-}  // namespace
-
 void buildPictureImport(SceneContext& ctx) {
     using namespace theme;
     Node& host = ctx.popupCanvas->createChild("PictureImport");
@@ -378,7 +408,7 @@ void buildPictureImport(SceneContext& ctx) {
     // The question: ten category buttons in two columns.
     Node& layer = scrimLayer(host, "ImportPanel");
     const Vec2 size{940, 1560};
-    Node& c = card(layer, "Card", size, imp._importTitle);
+    Node& c = popupFace(layer, "Card", size, imp._importTitle);
     eng::Text& msg = label(c, "Message", "", kSmallSize, col::kInkMuted, false);
     msg.wrap = true;
     place(msg.node(), {0.5f, 1}, {0.5f, 1}, {0, -170}, {size.x - 120, 400});
@@ -412,13 +442,14 @@ void buildPictureImport(SceneContext& ctx) {
     place(*add.node, {0.5f, 1}, {0.5f, 1}, {0, -800}, {520, 130});
     onClick(*add.button, [&imp] { imp.AddPathBtnClick(); });
     imp._addPathButton = add.node;
+    imp._addPathText = add.text;
     imp._importPanel = &layer;
     layer.setActive(false);
 
     // Removing a card of an own picture.
     Node& rl = scrimLayer(host, "RemovePanel");
     eng::Text* removeTitle = nullptr;
-    Node& rc = card(rl, "Card", {880, 720}, removeTitle);
+    Node& rc = popupFace(rl, "Card", {880, 720}, removeTitle);
     removeTitle->setText("Remove this puzzle?");
     eng::Text& rm = label(rc, "Message", "", kSmallSize, col::kInkMuted, false);
     rm.wrap = true;

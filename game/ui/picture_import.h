@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "game/data/level_data.h"
 #include "game/data/packs.h"
 
 namespace eng {
+class Input;
 class Node;
 class Text;
 }  // namespace eng
@@ -32,6 +34,10 @@ public:
     static PictureImport* Instance;
 
     std::string dataDir;                  ///< where packs/ lives; empty = adding is refused
+    /// At most this many of the player's own pictures at once (0: no limit).
+    /// Where the platform keeps them in a small space (a browser's storage)
+    /// it says how many; the panel says so too.
+    int maxOwnPictures = 0;
     eng::Node* _importPanel = nullptr;    ///< the question / result pop-up
     eng::Text* _importTitle = nullptr;
     eng::Text* _importMessage = nullptr;
@@ -39,6 +45,7 @@ public:
     eng::Node* _cancelButton = nullptr;     ///< shown with the question
     eng::Node* _okButton = nullptr;         ///< shown with instructions and results
     eng::Text* _okText = nullptr;
+    eng::Text* _addPathText = nullptr;      ///< "Add", or "Choose pictures" with a chooser
     eng::Node* _pathField = nullptr;        ///< with the instructions: a typed file or folder path
     eng::Text* _pathText = nullptr;
     eng::Node* _addPathButton = nullptr;
@@ -61,7 +68,8 @@ public:
     /// Closes instructions and results.
     void OkImportBtnClick();
     /// The side menu's entry: how to add pictures, and a field for a path
-    /// typed or pasted (Enter or the Add button offers it).
+    /// typed or pasted (Enter or the Add button offers it). Where the platform
+    /// has a file chooser (a phone's browser) the button opens it instead.
     void OpenImportPanel();
     void AddPathBtnClick();
     /// The path as typed so far.
@@ -76,6 +84,8 @@ public:
     const std::vector<OfferedPicture>& pending() const { return pending_; }
     /// Levels added in this run.
     const std::deque<LevelData>& added() const { return added_; }
+    /// The player's own pictures there are now (every own pack level not removed).
+    int ownPictures() const;
 
 private:
     enum class Mode { Closed, Path, Busy, Question, Result };
@@ -105,6 +115,16 @@ private:
 /// What a typed or pasted path means: surrounding quotes and a file:// prefix
 /// (with its %XX escapes) are taken off, and a leading ~ is the home folder.
 std::string typedPathToFile(const std::string& typed);
+
+/// The end of a long path as a field of about 38 characters shows it (where the typing happens).
+std::string fieldTail(const std::string& path);
+/// This frame's typing (text, backspaces) applied to a path field's text; true when it changed.
+bool applyTyping(std::string& path, const eng::Input& in);
+
+/// A pop-up layer over the whole screen: a scrim that swallows taps beside its card.
+eng::Node& scrimLayer(eng::Node& canvas, const char* name);
+/// The pop-ups' card on such a layer: shadow, face and a title label (returned in `title`).
+eng::Node& popupFace(eng::Node& layer, const char* name, eng::Vec2 size, eng::Text*& title);
 
 /// Builds the import and remove pop-ups on the pop-up canvas and hooks the
 /// engine's file drops.

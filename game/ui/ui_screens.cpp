@@ -24,6 +24,7 @@
 #include "game/ui/credits_view.h"
 #include "game/ui/dominant_color.h"
 #include "game/ui/game_load_category_datas.h"
+#include "game/ui/picture_wait.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/theme.h"
 #include "game/ui/ui_ads.h"
@@ -212,6 +213,7 @@ void Puzzles_UIManager::AfterCatTopBarBackBtnClick() {
 
 void Puzzles_UIManager::StartGamePlay(Levels* le) {
     OpenClosePanel({_topBar2, _gamePlayPanel});
+    PictureWait::asked(le);
     if (GameLevelManager::Instance) GameLevelManager::Instance->Loadlevel(le);
     bindBackButton(&Puzzles_UIManager::GamePlayTopBarBackBtnClick);
 }

@@ -14,6 +14,7 @@
 #include "game/data/levels.h"
 #include "game/data/stored_values.h"
 #include "game/ui/game_load_category_datas.h"
+#include "game/ui/picture_wait.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "game/ui/theme.h"
 #include "game/ui/ui_ads.h"
@@ -173,6 +174,7 @@ eng::Routine Puzzles_UIManager::WinPaneNextEffect(int amount, bool ishome) {
         BackToHomePanel();
         show(_gamePlayPanel, false);
     } else if (GameLevelManager::Instance) {
+        PictureWait::asked(_nextLevelPuzzle);
         GameLevelManager::Instance->Loadlevel(_nextLevelPuzzle);
     }
 

@@ -18,3 +18,6 @@ if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.j
   timeout 300 npm ci --no-audit --no-fund --loglevel=error
 fi
 timeout 600 node run.js --port 8137
+# The phone app: a filled screen, pictures through the file input kept over a
+# reload and offline, progress to the desktop and back (needs build/dev).
+timeout 600 node phone.js --port 8139

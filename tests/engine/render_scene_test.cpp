@@ -217,7 +217,9 @@ TEST(RenderScene, SlicedImageKeepsCornersAndStretchesMiddle) {
 
 TEST(RenderScene, LetterboxBarsAndPointerMapping) {
     Engine e;
-    Renderer r(headless(400, 480));  // wider than the canvas: bars left and right
+    RendererConfig rc = headless(400, 480);  // wider than the canvas: bars left and right
+    rc.fillBands = false;                   // plain bars (filled bands: render_bands_test)
+    Renderer r(rc);
     e.setRenderer(&r);
     r.clearColor = Color::rgb8(10, 20, 30);
     Node& ui = e.createRootCanvas("ui", 0);

@@ -37,6 +37,7 @@ public:
     }
     void setString(const std::string& k, const std::string& v) override { s_->setString(k, v); }
     int commitFrame() override { return s_->commitFrame(); }
+    std::vector<eng::StoreEntry> entries() const override { return s_->entries(); }
     void flush() override { s_->flush(); }
 
 private:

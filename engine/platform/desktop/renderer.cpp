@@ -1,5 +1,6 @@
 #include "engine/platform/desktop/renderer.h"
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,7 @@ int findDriver(const char* name) {
 }  // namespace
 
 Renderer::Renderer(const RendererConfig& cfg) : cfg_(cfg) {
+    painter_.fillBands = cfg_.fillBands;
     // Headless must never open a window on a desktop that happens to be there.
     if (cfg_.headless && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
@@ -481,6 +483,18 @@ void Renderer::drawScene(Engine& e, bool forceFull) {
         const SDL_FRect dst{op.dst.x, op.dst.y, op.dst.w, op.dst.h};
         if (op.picture == 0) fillRect(dst, op.mod);
         else drawPicture(painter_.picture(i), op.src, dst, op.mod);
+    }
+    // The bands, from the same recording the CPU path paints them from.
+    gpuBands_ = painter_.sampleBands();
+    const std::array<PixelRect, 4> bands = painter_.bandRects();
+    const std::uint32_t colours[4] = {gpuBands_.top, gpuBands_.bottom, gpuBands_.side, gpuBands_.side};
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_ = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        if (bands[i].empty()) continue;
+        const SDL_FRect r{float(bands[i].x0), float(bands[i].y0), float(bands[i].x1 - bands[i].x0),
+                          float(bands[i].y1 - bands[i].y0)};
+        fillRect(r, {Uint8(Picture::red(colours[i])), Uint8(Picture::green(colours[i])), Uint8(Picture::blue(colours[i])), 255});
     }
     painter_.releasePictures();
     SDL_RenderSetClipRect(renderer_, nullptr);

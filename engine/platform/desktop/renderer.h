@@ -1,7 +1,10 @@
 #pragma once
 // Renderer: draws the scene in a window or headless. The 1080 x 1920 canvas
 // is letterboxed into the window's drawable size (HiDPI aware); the mapping is
-// handed to Input so pointer positions come out in canvas pixels.
+// handed to Input so pointer positions come out in canvas pixels. The bands
+// beside the canvas are painted the colours of its edges (the screen's top
+// bar above, its bottom bar below, its background beside), so a window of
+// any shape looks filled.
 //
 // Window: resizable, HiDPI; renderer opengl, then opengles2, then software
 // (an SDL_RENDER_DRIVER hint, when set, decides instead). GL renderers draw
@@ -43,6 +46,8 @@ struct RendererConfig {
     int windowWidth = 540, windowHeight = 960;  ///< window size (headless: output size)
     bool vsync = true;
     std::string title = "jigsaw36";
+    /// The letterbox bands take the colours of the canvas's edges (Painter::fillBands).
+    bool fillBands = true;
 };
 
 class Renderer : public Display {
@@ -74,6 +79,7 @@ public:
     void updateMapping(Engine& e) override;
     /// Output size in pixels (the window's drawable size, or the headless target).
     Vec2 outputSize() const override;
+    BandColours bands() const override { return soft_ ? painter_.bands() : gpuBands_; }
     /// The canvas inside the output, in output pixels (the rest is bars).
     Rect viewport() const override { return viewport_; }
     /// nullptr when the painter draws into the window surface.
@@ -154,6 +160,7 @@ private:
     Rect viewport_{};                     ///< letterboxed canvas inside the output, in output pixels
     float scale_ = 1;                     ///< output pixels per canvas unit
     SDL_Rect clip_{};
+    BandColours gpuBands_{};              ///< GL path: the bands' colours of the last frame
     Engine* last_ = nullptr;              ///< engine of the last render(), for window read-backs
 };
 

@@ -280,6 +280,16 @@ int SqliteStore::walHook(void* self, sqlite3*, const char*, int pages) {
     return SQLITE_OK;
 }
 
+std::vector<StoreEntry> SqliteStore::entries() const {
+    std::vector<StoreEntry> out;
+    out.reserve(values_.size());
+    for (const auto& [k, v] : values_) {
+        if (auto* i = std::get_if<std::int32_t>(&v)) out.push_back({k, true, *i, {}});
+        else out.push_back({k, false, 0, std::get<std::string>(v)});
+    }
+    return out;
+}
+
 std::int32_t SqliteStore::getInt(const std::string& key, std::int32_t absent) const {
     auto it = values_.find(key);
     if (it == values_.end()) return absent;

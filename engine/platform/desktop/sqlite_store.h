@@ -54,6 +54,7 @@ public:
     int commitFrame() override;
     /// Commits, then checkpoints the WAL into the database file (truncating it).
     void flush() override;
+    std::vector<StoreEntry> entries() const override;
 
     /// True when backed by a file (false: memory only after an open failure).
     bool durable() const { return db_ != nullptr; }

@@ -13,8 +13,10 @@ namespace eng {
 namespace {
 
 // The canvas element's CSS size (in thousandths of a pixel) and its size in
-// device pixels; sets the element's backing store to the latter.
-EM_JS(void, j36_canvas_size, (const char* sel, int* cssW, int* cssH, int* pxW, int* pxH), {
+// device pixels; sets the element's backing store to the latter. insets gets
+// the page's safe-area insets (top, right, bottom, left) in device pixels:
+// the page keeps them on the element as the custom properties --j36-inset-*.
+EM_JS(void, j36_canvas_size, (const char* sel, int* cssW, int* cssH, int* pxW, int* pxH, int* insets), {
     const c = document.querySelector(UTF8ToString(sel));
     if (!c) return;
     const r = c.getBoundingClientRect();
@@ -26,6 +28,8 @@ EM_JS(void, j36_canvas_size, (const char* sel, int* cssW, int* cssH, int* pxW, i
     HEAP32[cssH >> 2] = Math.round(r.height * 1000);
     HEAP32[pxW >> 2] = w;
     HEAP32[pxH >> 2] = h;
+    const inset = c.j36Insets || [0, 0, 0, 0];
+    for (let i = 0; i < 4; ++i) HEAP32[(insets >> 2) + i] = Math.round((inset[i] || 0) * dpr);
 });
 
 // Puts the rectangle (x, y, rw, rh) of a w x h RGBA frame onto the canvas.
@@ -39,12 +43,15 @@ EM_JS(void, j36_canvas_put, (const char* sel, const void* px, int w, int h, int 
 
 }  // namespace
 
-CanvasDisplay::CanvasDisplay(std::string selector) : selector_(std::move(selector)) {}
+CanvasDisplay::CanvasDisplay(std::string selector) : selector_(std::move(selector)) { painter_.fillBands = true; }
 
 void CanvasDisplay::updateMapping(Engine& e) {
     int cssW = 0, cssH = 0, w = 0, h = 0;
-    j36_canvas_size(selector_.c_str(), &cssW, &cssH, &w, &h);
+    int insets[4] = {0, 0, 0, 0};
+    j36_canvas_size(selector_.c_str(), &cssW, &cssH, &w, &h, insets);
     if (w <= 0 || h <= 0) return;
+    const Rect before = painter_.viewport();
+    painter_.setInsets(insets[0], insets[1], insets[2], insets[3]);
     if (w != w_ || h != h_) {
         w_ = w;
         h_ = h;
@@ -52,6 +59,9 @@ void CanvasDisplay::updateMapping(Engine& e) {
         painter_.setOutputSize(w, h);
         painter_.invalidate();  // a resized canvas forgets what it showed
         e.markDirty();
+    } else if (!(painter_.viewport().x == before.x && painter_.viewport().y == before.y &&
+                 painter_.viewport().w == before.w)) {
+        e.markDirty();  // new insets: the canvas moved inside the frame
     }
     // Pointer events come in the element's CSS pixels, fewer than its device pixels.
     const float ratio = cssW > 0 ? float(w_) * 1000.f / float(cssW) : 1.f;
@@ -62,6 +72,10 @@ void CanvasDisplay::updateMapping(Engine& e) {
 void CanvasDisplay::render(Engine& e) {
     updateMapping(e);
     if (w_ <= 0 || h_ <= 0) return;
+    if (holdWhile && holdWhile()) {
+        painter_.invalidate();  // the first frame painted after the hold is painted whole
+        return;
+    }
     for (const PixelRect& r : painter_.paint(e.root(), frame_.data(), w_)) {
         if (r.empty()) continue;
         j36_canvas_put(selector_.c_str(), frame_.data(), w_, h_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);

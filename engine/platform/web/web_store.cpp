@@ -88,6 +88,13 @@ bool WebStore::decode(const std::string& text, Value& v) {
     return ec == std::errc() && p == e && b != e;
 }
 
+std::vector<StoreEntry> WebStore::entries() const {
+    std::vector<StoreEntry> out;
+    out.reserve(values_.size());
+    for (const auto& [k, v] : values_) out.push_back({k, v.isInt, v.isInt ? v.i : 0, v.isInt ? std::string() : v.s});
+    return out;
+}
+
 std::int32_t WebStore::getInt(const std::string& key, std::int32_t absent) const {
     auto it = values_.find(key);
     return it != values_.end() && it->second.isInt ? it->second.i : absent;

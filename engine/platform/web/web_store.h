@@ -27,6 +27,7 @@ public:
     std::string getString(const std::string& key, const std::string& absent) const override;
     void setString(const std::string& key, const std::string& value) override;
     int commitFrame() override;
+    std::vector<StoreEntry> entries() const override;
 
     /// Writes refused by the browser since start (0 when storage works).
     int refusedCommits() const { return refused_; }

@@ -36,6 +36,7 @@ public:
     std::string getString(const std::string& k, const std::string& a) const override { return s_->getString(k, a); }
     void setString(const std::string& k, const std::string& v) override { s_->setString(k, v); }
     int commitFrame() override { return s_->commitFrame(); }
+    std::vector<eng::StoreEntry> entries() const override { return s_->entries(); }
 
 private:
     std::shared_ptr<eng::MemoryStore> s_;
