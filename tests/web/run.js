@@ -75,6 +75,49 @@ async function openFirstCard(page) {
   return card;
 }
 
+/// Drags a piece that lies in the tray, well inside the canvas, onto its
+/// place: down on it, up out of the tray, over to its target, lifted there.
+/// Returns the piece's index (-1 when none lay within reach).
+async function dragTrayPiece(page, where) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return {left: r.left, right: r.right};
+  });
+  let k = -1, p = null;
+  for (let i = 0; i < 36 && k < 0; ++i) {
+    const q = await ask(page, "piece:" + i);
+    if (q && !q.placed && q.piece.active && q.piece.x > box.left + 30 && q.piece.x < box.right - 30 && q.tray &&
+        Math.abs(q.piece.y - q.tray.y) < q.tray.h / 2) {
+      k = i;
+      p = q;
+    }
+  }
+  check(k >= 0, "a piece lies in the tray within reach " + where);
+  if (k < 0) return -1;
+  const lift = {x: p.piece.x, y: p.tray.y - p.tray.h / 2 - 20};
+  await drag(page, [{x: p.piece.x, y: p.piece.y}, lift, {x: p.target.x, y: p.target.y}]);
+  const placed = await waitFor(page, "piece:" + k, (q) => q && q.placed, 5000, "the piece in its place").catch(() => null);
+  check(!!placed, "a piece dragged onto its place stays there " + where, "piece " + k);
+  return k;
+}
+
+/// Touch at every phone shape: portrait phones from 9:16 to 9:20, a tablet
+/// and a phone turned on its side; the canvas is letterboxed into each.
+async function shapesRun(browser) {
+  const shapes = [[360, 640], [360, 800], [390, 844], [412, 915], [820, 1180], [915, 412]];
+  const pages = [];
+  for (const [width, height] of shapes) {
+    const page = await openPage(browser, {width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                                {"consent.status": "i:3", "KWEL00734Tutorial": "i:2"});
+    await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+    await openFirstCard(page);
+    await dragTrayPiece(page, `at ${width} x ${height}`);
+    pages.push(page);
+    await page.browserContext().close();
+  }
+  return pages;
+}
+
 async function phoneRun(browser) {
   const consent = {"consent.status": "i:3"};
   const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
@@ -100,22 +143,7 @@ async function phoneRun(browser) {
   check(true, "a touch on a card opens its level", card.name);
 
   // A piece from the tray onto its place, with one finger.
-  let k = -1, p = null;
-  for (let i = 0; i < 36 && k < 0; ++i) {
-    const q = await ask(page, "piece:" + i);
-    if (q && !q.placed && q.piece.active && q.piece.x > 40 && q.piece.x < size.cssW - 40 && q.tray &&
-        Math.abs(q.piece.y - q.tray.y) < q.tray.h / 2) {
-      k = i;
-      p = q;
-    }
-  }
-  check(k >= 0, "a piece lies in the tray within reach");
-  if (k >= 0) {
-    const lift = {x: p.piece.x, y: p.tray.y - p.tray.h / 2 - 20};
-    await drag(page, [{x: p.piece.x, y: p.piece.y}, lift, {x: p.target.x, y: p.target.y}]);
-    const placed = await waitFor(page, "piece:" + k, (q) => q && q.placed, 5000, "the piece in its place").catch(() => null);
-    check(!!placed, "a piece dragged onto its place stays there", "piece " + k);
-  }
+  const k = await dragTrayPiece(page, "on a 360 x 640 phone");
   if (shots) {
     await sleep(800);
     await page.screenshot({path: path.join(shots, "web-play.png"), clip: docClip});
@@ -277,6 +305,7 @@ async function refusedStorageRun(browser) {
         return false;
       }
     }, (ok) => ok, 10000, "the test server");
+    pages.push(...await shapesRun(browser));
     pages.push(await phoneRun(browser));
     pages.push(await goldenRun(browser));
     pages.push(await refusedStorageRun(browser));
