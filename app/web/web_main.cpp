@@ -22,6 +22,7 @@
 #include "engine/platform/web/web_store.h"
 #include "engine/scene/node.h"
 #include "engine/render/picture.h"
+#include "game/board/board_records.h"
 #include "game/board/cutter.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
@@ -113,7 +114,7 @@ void frame(void*) {
     g_inFrame = false;
 }
 
-// --- a probe for the browser tests: what the player would see, in CSS pixels ---
+// --- a probe for the browser tests: what the player would see, in the page's CSS pixels ---
 
 std::string cssRect(const eng::Node& n) {
     const eng::Rect w = n.worldRect();
@@ -123,7 +124,9 @@ std::string cssRect(const eng::Node& n) {
     const eng::Input& in = g_app->engine->input();
     const eng::Vec2 o = in.windowToCanvas(0, 0), one = in.windowToCanvas(1, 1);
     const float k = one.x - o.x;  // canvas units per CSS pixel
-    auto css = [&](eng::Vec2 p) { return eng::Vec2{(p.x - o.x) / k, (p.y - o.y) / k}; };
+    // and from the canvas element to the page, whose letterbox bands put the element anywhere.
+    const eng::Vec2 at = eng::web::canvasOrigin();
+    auto css = [&](eng::Vec2 p) { return eng::Vec2{at.x + (p.x - o.x) / k, at.y + (p.y - o.y) / k}; };
     const eng::Vec2 a = css(tl), b = css(br);
     std::ostringstream s;
     s << "{\"x\":" << (a.x + b.x) / 2 << ",\"y\":" << (a.y + b.y) / 2 << ",\"w\":" << (b.x - a.x)
@@ -146,6 +149,7 @@ std::string probe(const std::string& q) {
           << ",\"drawnFrames\":" << g_app->drawnFrames << ",\"loads\":" << g_app->loads
           << ",\"levelOpenMs\":" << g_app->levelOpenMs << ",\"levelFrameMs\":" << g_app->levelFrameMs
           << ",\"musicMuted\":" << (e.audio().musicMuted() ? "true" : "false")
+          << ",\"coins\":" << (ui ? ui->Coin() : 0) << ",\"owed\":" << (ui ? ui->PendingCoin() : 0)
           << ",\"placed\":" << [] {
                  int n = 0;
                  if (auto* b = j36::GameLevelManager::Instance)
@@ -162,8 +166,12 @@ std::string probe(const std::string& q) {
                 eng::Node* body = c->node().find("Body");
                 if (!body || !body->activeInHierarchy()) continue;
                 if (out.size() > 1) out += ",";
+                const std::string progress = c->LevelData();
                 out += "{\"name\":\"" + c->_currentData->_levelName + "\",\"locked\":" +
-                       (c->lockShown() ? "true" : "false") + ",\"rect\":" + cssRect(*body) + "}";
+                       (c->lockShown() ? "true" : "false") + ",\"done\":" +
+                       (c->SetLevelLockUnlock() == 2 ? "true" : "false") + ",\"placed\":" +
+                       std::to_string(std::count(progress.begin(), progress.end(), '1')) + ",\"best\":" +
+                       std::to_string(e.store().getInt(j36::BoardRecords::bestKey(*c), -1)) + ",\"rect\":" + cssRect(*body) + "}";
             }
         return out + "]";
     }

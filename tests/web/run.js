@@ -86,7 +86,7 @@ async function dragTrayPiece(page, where) {
   let k = -1, p = null;
   for (let i = 0; i < 36 && k < 0; ++i) {
     const q = await ask(page, "piece:" + i);
-    if (q && !q.placed && q.piece.active && q.piece.x > box.left + 30 && q.piece.x < box.right - 30 && q.tray &&
+    if (q && !q.placed && q.piece.active && q.piece.x - q.piece.w / 2 > box.left && q.piece.x + q.piece.w / 2 < box.right && q.tray &&
         Math.abs(q.piece.y - q.tray.y) < q.tray.h / 2) {
       k = i;
       p = q;
@@ -261,6 +261,77 @@ async function goldenRun(browser) {
   return page;
 }
 
+/// A win's commit cut short: the tab killed right after the write that holds
+/// the completed level (or the one after it), or storage that fills up right
+/// after it. At the next start the store is whole (the level completed, its
+/// coins and best time kept) or as it was before the win, never half of it.
+async function cutWinRun(browser) {
+  const name = "Yellow Daisy", coins0 = 500, reward = 100;
+  const cases = [{how: "kill", after: 1}, {how: "kill", after: 2}, {how: "refuse", after: 1}];
+  const pages = [];
+  for (const cut of cases) {
+    const what = `${cut.how === "kill" ? "a tab killed" : "storage full"} after write ${cut.after} of a win`;
+    const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true}, {
+      "consent.status": "i:3",
+      "KWEL00734Tutorial": "i:2",
+      "KWEL00734Coin": "i:" + coins0,
+      ["KWEL00734LevelData" + name]: "s:" + "1".repeat(35) + "0",
+      ["KWEL00734" + name]: "i:1",
+    });
+    // Counts the writes from the first one that holds the completed level on;
+    // past `after`, a killed tab writes nothing more and full storage refuses.
+    await page.evaluateOnNewDocument((cut) => {
+      const set = Storage.prototype.setItem, remove = Storage.prototype.removeItem;
+      const full = "s:" + "1".repeat(36);
+      let seen = 0;
+      const refuse = () => { throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };
+      Storage.prototype.setItem = function (k, v) {
+        if (seen === 0 && String(v).includes(full)) seen = 1;
+        else if (seen > 0) ++seen;
+        if (seen > cut.after) {
+          window.j36cut = true;
+          if (cut.how === "refuse") refuse();
+          return;
+        }
+        return set.call(this, k, v);
+      };
+      Storage.prototype.removeItem = function (k) {
+        if (window.j36cut && cut.how === "kill") return;
+        return remove.call(this, k);
+      };
+    }, cut);
+    await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+    await openFirstCard(page);
+    await dragTrayPiece(page, "for the win " + (cases.indexOf(cut) + 1));
+    const reached = await waitFor(page, async () => page.evaluate(() => !!window.j36cut), (x) => x, 5000, "the cut")
+      .catch(() => false);
+    check(reached, "the win's commit reached the cut: " + what);
+    if (cut.how === "kill") {
+      const cdp = await page.createCDPSession();
+      cdp.send("Page.crash").catch(() => {});  // the tab dies at once; the answer never comes
+      await sleep(300);
+    } else {
+      await sleep(500);
+      page.j36errors = page.j36errors.filter((e) => !e.includes("Settings store"));
+    }
+    const again = await page.browserContext().newPage();
+    again.j36errors = [];
+    again.on("pageerror", (e) => again.j36errors.push("page: " + e.message));
+    await again.setViewport({width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+    await home(again, `${origin}/?seed=3&ads=off&sw=off`);
+    const card = (await ask(again, "cards")).find((c) => c.name === name);
+    const st = await ask(again, "stats");
+    const whole = card && card.done && st.coins + st.owed === coins0 + reward && card.best >= 0;
+    const before = card && !card.done && card.placed === 35 && st.coins + st.owed === coins0 && card.best < 0;
+    check(whole || before, "the store after " + what + " is whole or as before, never half",
+          JSON.stringify({done: card && card.done, placed: card && card.placed, coins: st.coins, owed: st.owed,
+                          best: card && card.best}));
+    pages.push(again);
+    await page.close().catch(() => {});
+  }
+  return pages;
+}
+
 /// Storage that refuses every write (full, or turned off): one error line, and the game plays on.
 async function refusedStorageRun(browser) {
   const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
@@ -305,6 +376,7 @@ async function refusedStorageRun(browser) {
         return false;
       }
     }, (ok) => ok, 10000, "the test server");
+    pages.push(...await cutWinRun(browser));
     pages.push(...await shapesRun(browser));
     pages.push(await phoneRun(browser));
     pages.push(await goldenRun(browser));
