@@ -16,6 +16,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/web/asset_fetch.h"
 #include "engine/platform/web/canvas_display.h"
+#include "engine/platform/web/one_tab.h"
 #include "engine/platform/web/web_audio.h"
 #include "engine/platform/web/web_http.h"
 #include "engine/platform/web/web_page.h"
@@ -54,6 +55,7 @@ std::string param(const char* name) {
 struct App {
     std::unique_ptr<eng::Engine> engine;
     eng::WebAssetFetch* assets = nullptr;
+    eng::WebStore* store = nullptr;
     std::unique_ptr<eng::CanvasDisplay> display;
     std::unique_ptr<j36::Game> game;
     double last = 0;
@@ -73,7 +75,7 @@ bool g_inFrame = false;
 
 void frame(void*) {
     App& a = *g_app;
-    if (g_inFrame) return;
+    if (g_inFrame || eng::web::pageStopped()) return;
     g_inFrame = true;
     const double now = emscripten_get_now() / 1000.0;
     double dt = a.last > 0 ? now - a.last : 1.0 / 60.0;
@@ -200,13 +202,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* j36_probe(const char* query) {
     return out.c_str();
 }
 
-int main() {
-    g_app = new App;  // lives as long as the page
+namespace {
+
+// Everything from the store on waits until this tab may play (one_tab.h).
+void startGame() {
     App& a = *g_app;
-    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting in the browser");
     a.engine = std::make_unique<eng::Engine>();
     eng::Engine& e = *a.engine;
-    e.setStore(eng::WebStore::open());
+    auto store = eng::WebStore::open();
+    a.store = store.get();
+    e.setStore(std::move(store));
     e.setHttp(std::make_unique<eng::WebHttp>());
     e.setAudio(std::make_unique<eng::WebAudio>());
     e.setHaptics(std::make_unique<eng::WebHaptics>());
@@ -241,5 +246,19 @@ int main() {
     a.game = std::make_unique<j36::Game>(e, go);
 
     emscripten_set_main_loop_arg(frame, nullptr, 0, false);
+}
+
+// Another tab took over: nothing more goes to the store from this one.
+void stopGame() {
+    if (g_app->store) g_app->store->setReadOnly();
+    eng::web::stopPage();
+}
+
+}  // namespace
+
+int main() {
+    g_app = new App;  // lives as long as the page
+    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting in the browser");
+    eng::web::claimPlay(startGame, stopGame);
     return 0;
 }

@@ -261,6 +261,67 @@ async function goldenRun(browser) {
   return page;
 }
 
+/// Two tabs of the game: one plays, the other says so and can take over, and
+/// the tab that takes over reads what the first one wrote up to its last frame.
+async function twoTabsRun(browser) {
+  const phone = {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+  const url = `${origin}/?seed=3&ads=off&sw=off`;
+  const a = await openPage(browser, phone, {"consent.status": "i:3", "KWEL00734Tutorial": "i:2"});
+  await home(a, url);
+  const card = await openFirstCard(a);
+  const b = await a.browserContext().newPage();
+  b.j36errors = [];
+  b.on("pageerror", (e) => b.j36errors.push("page: " + e.message));
+  await b.setViewport(phone);
+  await b.goto(url, {waitUntil: "load"});
+  const notice = async (page) => page.evaluate(() => {
+    const n = document.getElementById("j36-elsewhere");
+    const btn = document.getElementById("j36-play-here");
+    if (!n || !btn) return null;
+    const r = btn.getBoundingClientRect();
+    return {text: n.textContent, x: r.x + r.width / 2, y: r.y + r.height / 2};
+  });
+  const said = await waitFor(b, () => notice(b), (n) => !!n, 10000, "the notice in the second tab").catch(() => null);
+  check(!!said && said.text.includes("open in another tab"), "a second tab says the game is open in another tab",
+        said ? said.text : "no notice");
+  await sleep(500);
+  check((await ask(b, "stats")) === null, "the second tab does not start the game while the first plays");
+
+  // The first tab plays on and writes.
+  await a.bringToFront();
+  const k = await dragTrayPiece(a, "in the first of two tabs");
+  await sleep(300);  // the drop's frame commits
+  if (said) {
+    await b.bringToFront();
+    await b.touchscreen.tap(said.x, said.y);
+    await waitFor(b, "stats", (s) => s && s.home && !s.splash, 30000, "the game in the second tab").catch(() => null);
+    const there = (await ask(b, "cards") || []).find((c) => c.name === card.name);
+    check(!!there && there.placed >= 1, "the tab that takes over reads the store afresh",
+          there ? `${there.placed} placed of ${card.name}` : "no card");
+    const stopped = await waitFor(a, () => notice(a), (n) => !!n, 5000, "the notice in the first tab").catch(() => null);
+    const f0 = await ask(a, "stats");
+    const before = await a.evaluate(() => JSON.stringify(Object.entries(localStorage).sort()));
+    await a.bringToFront();
+    await a.touchscreen.tap(180, 100);
+    await sleep(600);
+    const f1 = await ask(a, "stats");
+    const after = await a.evaluate(() => JSON.stringify(Object.entries(localStorage).sort()));
+    check(!!stopped && f1.frames === f0.frames, "the first tab stops when the second takes over",
+          `${f1.frames - f0.frames} frames after`);
+    check(before === after || k < 0, "the stopped tab writes nothing to the store");
+    // And back: the first tab takes over again, through a reload.
+    if (stopped) {
+      await a.touchscreen.tap(stopped.x, stopped.y);
+      await waitFor(a, "stats", (s) => s && s.home && !s.splash, 30000, "the game back in the first tab")
+        .then(() => check(true, "the first tab can take the game back"),
+              (e) => check(false, "the first tab can take the game back", e.message));
+      const again = await waitFor(b, () => notice(b), (n) => !!n, 5000, "the notice in the second tab").catch(() => null);
+      check(!!again, "the second tab says so when the first takes the game back");
+    }
+  }
+  return [a, b];
+}
+
 /// A win's commit cut short: the tab killed right after the write that holds
 /// the completed level (or the one after it), or storage that fills up right
 /// after it. At the next start the store is whole (the level completed, its
@@ -314,7 +375,9 @@ async function cutWinRun(browser) {
       await sleep(500);
       page.j36errors = page.j36errors.filter((e) => !e.includes("Settings store"));
     }
-    const again = await page.browserContext().newPage();
+    const context = page.browserContext();
+    await page.close().catch(() => {});  // the next start is the only tab
+    const again = await context.newPage();
     again.j36errors = [];
     again.on("pageerror", (e) => again.j36errors.push("page: " + e.message));
     await again.setViewport({width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
@@ -327,7 +390,6 @@ async function cutWinRun(browser) {
           JSON.stringify({done: card && card.done, placed: card && card.placed, coins: st.coins, owed: st.owed,
                           best: card && card.best}));
     pages.push(again);
-    await page.close().catch(() => {});
   }
   return pages;
 }
@@ -376,6 +438,7 @@ async function refusedStorageRun(browser) {
         return false;
       }
     }, (ok) => ok, 10000, "the test server");
+    pages.push(...await twoTabsRun(browser));
     pages.push(...await cutWinRun(browser));
     pages.push(...await shapesRun(browser));
     pages.push(await phoneRun(browser));

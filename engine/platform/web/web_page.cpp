@@ -15,6 +15,7 @@ namespace {
 
 Engine* g_engine = nullptr;
 bool g_hidden = false;
+bool g_stopped = false;
 std::string g_canvas;
 
 // Position of the canvas element's top-left corner in the page's client area.
@@ -23,6 +24,11 @@ EM_JS(void, j36_canvas_origin, (const char* sel, double* x, double* y), {
     const r = c ? c.getBoundingClientRect() : {left: 0, top: 0};
     HEAPF64[x >> 3] = r.left;
     HEAPF64[y >> 3] = r.top;
+});
+
+EM_JS(void, j36_page_stop, (), {
+    Module.j36Stopped = true;
+    if (Module.j36Audio && Module.j36Audio.ctx) Module.j36Audio.ctx.suspend();
 });
 
 EM_JS(void, j36_on_pagehide, (), {
@@ -60,7 +66,7 @@ bool g_mouseHeld = false;
 
 /// One pointer event from the page: kind 0 down, 1 move, 2 up or cancelled.
 extern "C" EMSCRIPTEN_KEEPALIVE void j36_pointer(int kind, int id, int mouse, double x, double y) {
-    if (!g_engine) return;
+    if (!g_engine || g_stopped) return;
     Input& in = g_engine->input();
     if (mouse) {
         // Hovering changes nothing in the game: only a held button's moves count (and redraw).
@@ -94,7 +100,7 @@ EM_BOOL onKey(int, const EmscriptenKeyboardEvent* ev, void*) {
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* ev, void*) {
-    if (!g_engine) return EM_FALSE;
+    if (!g_engine || g_stopped) return EM_FALSE;
     g_hidden = ev->hidden;
     if (g_hidden) {
         // The tab may never come back: make everything durable now.
@@ -130,6 +136,15 @@ void connectPage(Engine& e, const std::string& canvasSelector) {
 
 bool pageHidden() { return g_hidden; }
 
+void stopPage() {
+    if (g_stopped) return;
+    g_stopped = true;
+    j36_page_stop();
+    emscripten_pause_main_loop();
+}
+
+bool pageStopped() { return g_stopped; }
+
 Vec2 canvasOrigin() {
     double x = 0, y = 0;
     j36_canvas_origin(g_canvas.c_str(), &x, &y);
@@ -139,5 +154,5 @@ Vec2 canvasOrigin() {
 }  // namespace eng::web
 
 extern "C" EMSCRIPTEN_KEEPALIVE void j36_page_hide() {
-    if (eng::web::g_engine) eng::web::g_engine->store().flush();
+    if (eng::web::g_engine && !eng::web::g_stopped) eng::web::g_engine->store().flush();
 }

@@ -20,6 +20,10 @@ namespace web {
 void connectPage(Engine& e, const std::string& canvasSelector);
 /// True while the tab is hidden.
 bool pageHidden();
+/// Stops the game in this page for good (another tab plays now): no more
+/// frames, input or sound; the page stays as it is until it is reloaded.
+void stopPage();
+bool pageStopped();
 /// The canvas element's top-left corner in the page's client area (CSS pixels).
 Vec2 canvasOrigin();
 
