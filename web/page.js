@@ -55,10 +55,5 @@
     },
   };
 
-  // A second visit and offline play come from the service worker's cache.
-  if ("serviceWorker" in navigator && location.protocol !== "file:" && !/[?&]sw=off/.test(location.search)) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("jigsaw36: no offline copy: " + e));
-    });
-  }
+  // A second visit and offline play come from the service worker's cache (offline.js).
 })();

@@ -261,6 +261,86 @@ async function goldenRun(browser) {
   return page;
 }
 
+/// A redeploy on a plain static server (Python's, which sends Last-Modified
+/// and no Cache-Control) of files last changed days before: the browser's
+/// HTTP cache holds the old files as fresh for a tenth of that age. The new
+/// version installs while the old one plays, never takes over mid-level, and
+/// is what the next start runs.
+async function redeployRun(browser) {
+  const os = require("os");
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), "j36-deploy-"));
+  fs.cpSync(dist, site, {recursive: true});
+  const daysAgo = (Date.now() - 12 * 24 * 3600 * 1000) / 1000;
+  const age = (dir) => {
+    for (const e of fs.readdirSync(dir, {withFileTypes: true})) {
+      const f = path.join(dir, e.name);
+      if (e.isDirectory()) age(f);
+      fs.utimesSync(f, daysAgo, daysAgo);
+    }
+  };
+  age(site);
+  const deployPort = port + 1;
+  const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "--directory", site, String(deployPort)],
+                       {stdio: ["ignore", "ignore", "ignore"]});
+  const at = `http://127.0.0.1:${deployPort}`;
+  const url = `${at}/?seed=3&ads=off`;
+  const pages = [];
+  try {
+    await waitFor(null, async () => fetch(at + "/sw.js").then((r) => r.ok, () => false), (ok) => ok, 10000, "the deploy server");
+    const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                                {"consent.status": "i:3", "KWEL00734Tutorial": "i:2"});
+    pages.push(page);
+    await home(page, url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await waitFor(page, async () => page.evaluate(() => !!navigator.serviceWorker.controller), (x) => x, 10000,
+                  "the offline copy in charge");
+    const build = (page) => page.evaluate(() => {
+      const m = document.querySelector("meta[name=j36-deploy]");
+      return m ? m.content : "first";
+    });
+    check(await build(page) === "first", "the first deploy runs");
+
+    // The second deploy: a changed page and a new worker, written now.
+    const swText = fs.readFileSync(path.join(site, "sw.js"), "utf8");
+    const oldCache = /jigsaw36-[0-9a-f]+/.exec(swText)[0];
+    const newCache = "jigsaw36-5eed5eed5eed5eed";
+    fs.writeFileSync(path.join(site, "sw.js"), swText.replace(oldCache, newCache));
+    const html = fs.readFileSync(path.join(site, "index.html"), "utf8");
+    fs.writeFileSync(path.join(site, "index.html"), html.replace("<head>", '<head>\n<meta name="j36-deploy" content="second">'));
+
+    // The next start still runs the first deploy; the second installs meanwhile, also during a level.
+    await home(page, url);
+    await page.evaluate(() => { window.j36sameDocument = true; });
+    await openFirstCard(page);
+    const installed = await waitFor(page, async () => page.evaluate((name) => caches.has(name), newCache), (x) => x,
+                                    20000, "the second deploy installed").catch(() => false);
+    check(installed, "a new deploy installs while the game plays");
+    await sleep(1500);
+    const mid = await page.evaluate(() => ({same: !!window.j36sameDocument,
+                                            script: navigator.serviceWorker.controller && navigator.serviceWorker.controller.scriptURL,
+                                            waiting: null}));
+    const reg = await page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return {waiting: !!(r && r.waiting), active: r && r.active ? r.active.state : null};
+    });
+    const playing = (await ask(page, "stats")) || {};
+    check(mid.same && playing.play && reg.waiting, "the new deploy waits while a level is played",
+          JSON.stringify({same: mid.same, play: playing.play, waiting: reg.waiting}));
+
+    // The start after that runs the new deploy.
+    await home(page, url);
+    const now = await waitFor(page, () => build(page), (b) => b === "second", 15000, "the second deploy").catch(() => "first");
+    check(now === "second", "the new deploy arrives at the next start", "running the " + now);
+    const caches = await page.evaluate(() => caches.keys());
+    check(caches.length === 1 && caches[0] === newCache, "the old deploy's copy is dropped", caches.join(", "));
+  } finally {
+    for (const p of pages) await p.close().catch(() => {});  // before their server goes
+    server.kill();
+    fs.rmSync(site, {recursive: true, force: true});
+  }
+  return pages;
+}
+
 /// Two tabs of the game: one plays, the other says so and can take over, and
 /// the tab that takes over reads what the first one wrote up to its last frame.
 async function twoTabsRun(browser) {
@@ -438,6 +518,7 @@ async function refusedStorageRun(browser) {
         return false;
       }
     }, (ok) => ok, 10000, "the test server");
+    pages.push(...await redeployRun(browser));
     pages.push(...await twoTabsRun(browser));
     pages.push(...await cutWinRun(browser));
     pages.push(...await shapesRun(browser));
