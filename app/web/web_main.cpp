@@ -16,12 +16,14 @@
 #include "engine/input/input.h"
 #include "engine/platform/web/asset_fetch.h"
 #include "engine/platform/web/canvas_display.h"
+#include "engine/platform/web/keep_store.h"
 #include "engine/platform/web/one_tab.h"
 #include "engine/platform/web/web_audio.h"
 #include "engine/platform/web/web_http.h"
 #include "engine/platform/web/web_page.h"
 #include "engine/platform/web/web_store.h"
 #include "engine/scene/node.h"
+#include "engine/ui/text.h"
 #include "engine/render/picture.h"
 #include "game/board/board_records.h"
 #include "game/board/cutter.h"
@@ -151,6 +153,7 @@ std::string probe(const std::string& q) {
           << ",\"drawnFrames\":" << g_app->drawnFrames << ",\"loads\":" << g_app->loads
           << ",\"levelOpenMs\":" << g_app->levelOpenMs << ",\"levelFrameMs\":" << g_app->levelFrameMs
           << ",\"musicMuted\":" << (e.audio().musicMuted() ? "true" : "false")
+          << ",\"note\":\"" << e.platformNote() << "\""
           << ",\"coins\":" << (ui ? ui->Coin() : 0) << ",\"owed\":" << (ui ? ui->PendingCoin() : 0)
           << ",\"placed\":" << [] {
                  int n = 0;
@@ -186,6 +189,17 @@ std::string probe(const std::string& q) {
                (p->_targettrans ? cssRect(*p->_targettrans) : std::string("null")) +
                ",\"tray\":" + (b->_viewPort ? cssRect(*b->_viewPort) : std::string("null")) +
                ",\"placed\":" + (p->_isSet ? "true" : "false") + "}";
+    }
+    if (q.rfind("text:", 0) == 0) {
+        eng::Node* n = e.root().find(q.substr(5));
+        const eng::Text* t = n ? n->get<eng::Text>() : nullptr;
+        if (!t) return "null";
+        std::string out = "\"";
+        for (char c : t->text()) {
+            if (c == '"' || c == '\\') out += '\\';
+            if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        }
+        return out + "\"";
     }
     if (q.rfind("node:", 0) == 0) {
         eng::Node* n = e.root().find(q.substr(5));
@@ -229,6 +243,7 @@ void startGame() {
     a.display->updateMapping(e);
     e.setDisplay(a.display.get());
     eng::web::connectPage(e, "#canvas");
+    eng::web::keepStore(e);
 
     j36::GameOptions go;
     go.assetDir = "/assets";

@@ -402,6 +402,57 @@ async function twoTabsRun(browser) {
   return [a, b];
 }
 
+/// A store with one piece left of a level: the next drop wins it.
+const oneToWin = (name, coins) => ({
+  "consent.status": "i:3",
+  "KWEL00734Tutorial": "i:2",
+  "KWEL00734Coin": "i:" + coins,
+  ["KWEL00734LevelData" + name]: "s:" + "1".repeat(35) + "0",
+  ["KWEL00734" + name]: "i:1",
+});
+
+/// After the first win the game asks the browser to keep its storage; when
+/// the browser refuses, Settings says so (in later runs too), and when it
+/// agrees, Settings says nothing.
+async function keepStoreRun(browser) {
+  const pages = [];
+  for (const agrees of [false, true]) {
+    const what = agrees ? "agrees" : "refuses";
+    const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                                oneToWin("Yellow Daisy", 0));
+    pages.push(page);
+    // Granting only this (or nothing) refuses every other permission.
+    await page.browserContext().overridePermissions(origin, agrees ? ["persistent-storage"] : []);
+    const url = `${origin}/?seed=3&ads=off&sw=off`;
+    await home(page, url);
+    const settingsLine = async () => {
+      const tab = await ask(page, "node:SettingsTab");
+      await tap(page, tab.x, tab.y);
+      await waitFor(page, "node:MusicSwitch", (n) => n && n.active, 5000, "the settings screen");
+      return ask(page, "text:PlatformNote");
+    };
+    check(await settingsLine() === "", "Settings has no line about storage before a win (browser " + what + ")");
+    await page.keyboard.press("Escape");
+    await waitFor(page, "stats", (st) => st.home, 5000, "home");
+    await openFirstCard(page);
+    await dragTrayPiece(page, "for a win (browser " + what + ")");
+    const answered = await waitFor(page, "stats", (st) => st.note !== "", 5000, "the browser's answer")
+      .catch(() => ({note: ""}));
+    const kept = await page.evaluate(() => navigator.storage.persisted());
+    if (!agrees) {
+      check(answered.note !== "" && !kept, "a refused request to keep the storage is noted", answered.note);
+      await home(page, url);
+      const line = await settingsLine();
+      check(!!line && /clear your progress/.test(line), "Settings says the browser may clear the progress", line);
+    } else {
+      check(answered.note === "" && kept, "the browser keeps the storage after a win when it agrees");
+      await home(page, url);
+      check(await settingsLine() === "", "Settings says nothing when the browser keeps the storage");
+    }
+  }
+  return pages;
+}
+
 /// A win's commit cut short: the tab killed right after the write that holds
 /// the completed level (or the one after it), or storage that fills up right
 /// after it. At the next start the store is whole (the level completed, its
@@ -412,13 +463,8 @@ async function cutWinRun(browser) {
   const pages = [];
   for (const cut of cases) {
     const what = `${cut.how === "kill" ? "a tab killed" : "storage full"} after write ${cut.after} of a win`;
-    const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true}, {
-      "consent.status": "i:3",
-      "KWEL00734Tutorial": "i:2",
-      "KWEL00734Coin": "i:" + coins0,
-      ["KWEL00734LevelData" + name]: "s:" + "1".repeat(35) + "0",
-      ["KWEL00734" + name]: "i:1",
-    });
+    const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                                oneToWin(name, coins0));
     // Counts the writes from the first one that holds the completed level on;
     // past `after`, a killed tab writes nothing more and full storage refuses.
     await page.evaluateOnNewDocument((cut) => {
@@ -518,6 +564,7 @@ async function refusedStorageRun(browser) {
         return false;
       }
     }, (ok) => ok, 10000, "the test server");
+    pages.push(...await keepStoreRun(browser));
     pages.push(...await redeployRun(browser));
     pages.push(...await twoTabsRun(browser));
     pages.push(...await cutWinRun(browser));
