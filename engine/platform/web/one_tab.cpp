@@ -41,16 +41,47 @@ EM_JS(void, j36_claim_play, (), {
         notice.append(p, b);
         document.body.append(notice);
     };
-    const granted = () => {
+    // The tab that takes over waits until the one that played has stopped (or
+    // half a second), so no last frame of the old tab lands after this one read the store.
+    const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel(name) : null;
+    let playing = false;
+    const othersStopped = () => new Promise((resolve) => {
+        if (!channel) return resolve();
+        const done = () => { channel.removeEventListener("message", heard); resolve(); };
+        const heard = (e) => { if (e.data === "stopped") done(); };
+        channel.addEventListener("message", heard);
+        channel.postMessage("taking-over");
+        setTimeout(done, 500);
+    });
+    const granted = (stole) => {
         if (notice) notice.remove();
         notice = null;
+        playing = true;
         const hook = window.j36BeforeStart;
-        Promise.resolve(typeof hook === "function" ? hook() : null)
+        (stole ? othersStopped() : Promise.resolve())
+            .then(() => (typeof hook === "function" ? hook() : null))
             .catch(() => null)
             .then(() => Module._j36_tab_granted());
     };
+    const lost = () => {
+        if (!playing) return;
+        playing = false;
+        // Another tab took over: this one stops, and comes back only through a reload.
+        Module._j36_tab_lost();
+        say("The game is open in another tab.", () => {
+            try { sessionStorage.setItem(takeOverKey, "1"); } catch (e) {}
+            location.reload();
+        });
+    };
+    if (channel) {
+        channel.addEventListener("message", (e) => {
+            if (e.data !== "taking-over" || !playing) return;
+            lost();
+            channel.postMessage("stopped");
+        });
+    }
     if (!navigator.locks || !navigator.locks.request) {
-        granted();
+        granted(false);
         return;
     }
     const ask = (steal) => {
@@ -59,16 +90,9 @@ EM_JS(void, j36_claim_play, (), {
                 say("The game is open in another tab.", () => ask(true));
                 return null;
             }
-            granted();
+            granted(steal);
             return new Promise(() => {});  // held as long as this page lives
-        }).catch(() => {
-            // Another tab took the lock: this one stops, and comes back only through a reload.
-            Module._j36_tab_lost();
-            say("The game is open in another tab.", () => {
-                try { sessionStorage.setItem(takeOverKey, "1"); } catch (e) {}
-                location.reload();
-            });
-        });
+        }).catch(lost);
     };
     let takeOver = false;
     try {

@@ -5,9 +5,10 @@
 // origin's play lock (Web Locks). A tab opened while another plays starts
 // nothing and says "The game is open in another tab." with a "Play here"
 // button; taking over moves the lock to this tab, which only then opens the
-// store (so it reads what the other tab wrote). The tab that loses the lock
-// stops at once: no more frames and no more writes, and its own "Play here"
-// reloads the page, which reads the store afresh.
+// store (so it reads what the other tab wrote), after the other tab said
+// over a BroadcastChannel that it stopped (or half a second passed). The tab
+// that loses the lock stops at once: no more frames and no more writes, and
+// its own "Play here" reloads the page, which reads the store afresh.
 //
 // Before the game starts, the page's start hook runs (window.j36BeforeStart,
 // a function returning a promise: the offline copy's switch to a new
