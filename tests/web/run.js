@@ -506,6 +506,8 @@ async function cutWinRun(browser) {
     const again = await context.newPage();
     again.j36errors = [];
     again.on("pageerror", (e) => again.j36errors.push("page: " + e.message));
+    let applied = false;
+    again.on("console", (m) => { applied = applied || m.text().includes("applied from its journal"); });
     await again.setViewport({width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
     await home(again, `${origin}/?seed=3&ads=off&sw=off`);
     const card = (await ask(again, "cards")).find((c) => c.name === name);
@@ -515,6 +517,7 @@ async function cutWinRun(browser) {
     check(whole || before, "the store after " + what + " is whole or as before, never half",
           JSON.stringify({done: card && card.done, placed: card && card.placed, coins: st.coins, owed: st.owed,
                           best: card && card.best}));
+    check(applied, "the next start applies the cut-short commit: " + what);
     pages.push(again);
   }
   return pages;
