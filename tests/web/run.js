@@ -1,6 +1,8 @@
-// The web build played in Chromium the way a phone player plays it: touch on
-// a portrait phone screen, progress and settings kept across reloads, no
-// console errors, and screens that look like the desktop's headless goldens.
+// The web build played in Chromium the way a phone player plays it: touch at
+// every phone shape, progress and settings kept across reloads, a win's
+// commit cut short by a kill or full storage, two tabs, a redeploy on a plain
+// static server, the request to keep the storage, no console errors, and
+// screens that look like the desktop's headless goldens.
 //
 //   node run.js [--dist DIR] [--port N] [--shots DIR]
 //
@@ -12,7 +14,7 @@ const {spawn} = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const {ask, waitFor, sleep, settle, tap, drag, comparePage} = require("./support");
+const {ask, waitFor, sleep, settle, tap, drag, mouseDrag, comparePage} = require("./support");
 
 
 const repo = path.resolve(__dirname, "../..");
@@ -78,7 +80,7 @@ async function openFirstCard(page) {
 /// Drags a piece that lies in the tray, well inside the canvas, onto its
 /// place: down on it, up out of the tray, over to its target, lifted there.
 /// Returns the piece's index (-1 when none lay within reach).
-async function dragTrayPiece(page, where) {
+async function dragTrayPiece(page, where, withMouse = false) {
   const box = await page.evaluate(() => {
     const r = document.getElementById("canvas").getBoundingClientRect();
     return {left: r.left, right: r.right};
@@ -95,7 +97,7 @@ async function dragTrayPiece(page, where) {
   check(k >= 0, "a piece lies in the tray within reach " + where);
   if (k < 0) return -1;
   const lift = {x: p.piece.x, y: p.tray.y - p.tray.h / 2 - 20};
-  await drag(page, [{x: p.piece.x, y: p.piece.y}, lift, {x: p.target.x, y: p.target.y}]);
+  await (withMouse ? mouseDrag : drag)(page, [{x: p.piece.x, y: p.piece.y}, lift, {x: p.target.x, y: p.target.y}]);
   const placed = await waitFor(page, "piece:" + k, (q) => q && q.placed, 5000, "the piece in its place").catch(() => null);
   check(!!placed, "a piece dragged onto its place stays there " + where, "piece " + k);
   return k;
@@ -115,6 +117,15 @@ async function shapesRun(browser) {
     pages.push(page);
     await page.browserContext().close();
   }
+  // And the mouse in a desktop window.
+  const page = await openPage(browser, {width: 1280, height: 800}, {"consent.status": "i:3", "KWEL00734Tutorial": "i:2"});
+  await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+  const card = (await ask(page, "cards")).find((c) => !c.locked);
+  await page.mouse.click(card.rect.x, card.rect.y);
+  await waitFor(page, "piece:0", (p) => p && p.piece.active && p.target && p.target.active, 20000, "the pieces");
+  await dragTrayPiece(page, "with the mouse", true);
+  pages.push(page);
+  await page.browserContext().close();
   return pages;
 }
 
