@@ -152,11 +152,5 @@
     },
   };
 
-  // A second visit and offline play come from the service worker's cache.
-  // It is set up once the game runs, so its downloads never slow the first start.
-  if ("serviceWorker" in navigator && location.protocol !== "file:" && !/[?&]sw=off/.test(location.search)) {
-    const register = () => navigator.serviceWorker.register("sw.js").catch((e) => console.warn("jigsaw36: no offline copy: " + e));
-    if (navigator.serviceWorker.controller) register();
-    else window.j36AfterHome = () => setTimeout(register, 1500);
-  }
+  // A second visit and offline play come from the service worker's cache (offline.js).
 })();

@@ -1,16 +1,24 @@
-// Offline copy of the game. The page and the home screen's files are kept
-// at install and answered from the copy (a build's files never change: a new
-// build has a new worker and cache, which the next start uses), so a second
-// visit starts without the network. Every other request goes to the network
-// first; what arrives is kept, and without a network the kept copy answers.
+// The offline copy of the game, one cache per version. A version's files are
+// fetched from the server itself when its worker installs, past the
+// browser's HTTP cache: a server that sends only Last-Modified lets the
+// browser take days-old copies for fresh (a tenth of their age), and a new
+// version filled from there would be the old one under a new name. Pages are
+// answered from the version's cache, so a start is as quick offline as
+// online; what is fetched later (level pictures, sounds, music) is kept once
+// it came. A new version waits: the page switches to it when it next starts
+// (offline.js), never while a level is played.
 "use strict";
 const CACHE = "jigsaw36-@BUILD_ID@";
-const CORE = ["./", "index.html", "page.js", "game.js", "game.wasm", "game.data", "manifest.webmanifest", "icon.svg",
-              "icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png"];
-const KEPT = new Set(CORE.map((p) => new URL(p, self.location).pathname));
+const CORE = ["./", "index.html", "page.js", "offline.js", "game.js", "game.wasm", "game.data", "manifest.webmanifest",
+              "icon.svg", "icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png"];
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(CORE)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(CORE.map((u) => new Request(u, {cache: "reload"})))));
+});
+
+// The page's start asks a waiting version to take over (offline.js).
+self.addEventListener("message", (event) => {
+  if (event.data === "jigsaw36-activate") self.skipWaiting();
 });
 
 self.addEventListener("activate", (event) => {
@@ -21,17 +29,15 @@ self.addEventListener("activate", (event) => {
 
 self.addEventListener("fetch", (event) => {
   const req = event.request;
-  const url = new URL(req.url);
-  if (req.method !== "GET" || url.origin !== self.location.origin) return;
-  if (KEPT.has(url.pathname)) {
-    event.respondWith(caches.open(CACHE).then((c) => c.match(req, {ignoreSearch: true})).then((hit) => hit || fetch(req)));
-    return;
-  }
-  event.respondWith(fetch(req).then((res) => {
-    if (res.ok) {
-      const copy = res.clone();
-      caches.open(CACHE).then((c) => c.put(req, copy));
-    }
+  if (req.method !== "GET" || new URL(req.url).origin !== self.location.origin) return;
+  const page = req.mode === "navigate";
+  event.respondWith(caches.open(CACHE).then(async (cache) => {
+    // The page's address carries options (?seed=3): every address of the page is the one page.
+    const hit = await cache.match(req, {ignoreSearch: page});
+    if (hit) return hit;
+    // Not kept yet: from the server, revalidated rather than taken from the HTTP cache unasked.
+    const res = await fetch(page ? new Request(req.url, {cache: "no-cache"}) : new Request(req, {cache: "no-cache"}));
+    if (res.status === 200 && !page) cache.put(req, res.clone()).catch(() => {});
     return res;
-  }).catch(() => caches.match(req, {ignoreSearch: true}).then((hit) => hit || Response.error())));
+  }).catch(() => Response.error()));
 });

@@ -18,6 +18,8 @@
 #include "engine/input/input.h"
 #include "engine/platform/web/asset_fetch.h"
 #include "engine/platform/web/canvas_display.h"
+#include "engine/platform/web/keep_store.h"
+#include "engine/platform/web/one_tab.h"
 #include "engine/platform/web/web_audio.h"
 #include "engine/platform/web/web_files.h"
 #include "engine/platform/web/web_http.h"
@@ -25,7 +27,9 @@
 #include "engine/platform/web/web_page.h"
 #include "engine/platform/web/web_store.h"
 #include "engine/scene/node.h"
+#include "engine/ui/text.h"
 #include "engine/render/picture.h"
+#include "game/board/board_records.h"
 #include "game/board/cutter.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
@@ -92,6 +96,7 @@ EM_JS(void, j36_open_data, (), {
 struct App {
     std::unique_ptr<eng::Engine> engine;
     eng::WebAssetFetch* assets = nullptr;
+    eng::WebStore* store = nullptr;
     std::unique_ptr<eng::CanvasDisplay> display;
     std::unique_ptr<j36::Game> game;
     double last = 0;
@@ -114,7 +119,7 @@ bool g_inFrame = false;
 
 void frame(void*) {
     App& a = *g_app;
-    if (g_inFrame) return;
+    if (g_inFrame || eng::web::pageStopped()) return;
     g_inFrame = true;
     const double now = emscripten_get_now() / 1000.0;
     double dt = a.last > 0 ? now - a.last : 1.0 / 60.0;
@@ -160,7 +165,7 @@ void frame(void*) {
     g_inFrame = false;
 }
 
-// --- a probe for the browser tests: what the player would see, in CSS pixels ---
+// --- a probe for the browser tests: what the player would see, in the page's CSS pixels ---
 
 std::string cssRect(const eng::Node& n) {
     const eng::Rect w = n.worldRect();
@@ -170,7 +175,9 @@ std::string cssRect(const eng::Node& n) {
     const eng::Input& in = g_app->engine->input();
     const eng::Vec2 o = in.windowToCanvas(0, 0), one = in.windowToCanvas(1, 1);
     const float k = one.x - o.x;  // canvas units per CSS pixel
-    auto css = [&](eng::Vec2 p) { return eng::Vec2{(p.x - o.x) / k, (p.y - o.y) / k}; };
+    // and from the canvas element to the page, whose letterbox bands put the element anywhere.
+    const eng::Vec2 at = eng::web::canvasOrigin();
+    auto css = [&](eng::Vec2 p) { return eng::Vec2{at.x + (p.x - o.x) / k, at.y + (p.y - o.y) / k}; };
     const eng::Vec2 a = css(tl), b = css(br);
     std::ostringstream s;
     s << "{\"x\":" << (a.x + b.x) / 2 << ",\"y\":" << (a.y + b.y) / 2 << ",\"w\":" << (b.x - a.x)
@@ -193,6 +200,8 @@ std::string probe(const std::string& q) {
           << ",\"drawnFrames\":" << g_app->drawnFrames << ",\"loads\":" << g_app->loads
           << ",\"levelOpenMs\":" << g_app->levelOpenMs << ",\"levelFrameMs\":" << g_app->levelFrameMs
           << ",\"musicMuted\":" << (e.audio().musicMuted() ? "true" : "false")
+          << ",\"note\":\"" << e.platformNote() << "\""
+          << ",\"coins\":" << (ui ? ui->Coin() : 0) << ",\"owed\":" << (ui ? ui->PendingCoin() : 0)
           << ",\"placed\":" << [] {
                  int n = 0;
                  if (auto* b = j36::GameLevelManager::Instance)
@@ -209,8 +218,12 @@ std::string probe(const std::string& q) {
                 eng::Node* body = c->node().find("Body");
                 if (!body || !body->activeInHierarchy()) continue;
                 if (out.size() > 1) out += ",";
+                const std::string progress = c->LevelData();
                 out += "{\"name\":\"" + c->_currentData->_levelName + "\",\"locked\":" +
-                       (c->lockShown() ? "true" : "false") + ",\"rect\":" + cssRect(*body) + "}";
+                       (c->lockShown() ? "true" : "false") + ",\"done\":" +
+                       (c->SetLevelLockUnlock() == 2 ? "true" : "false") + ",\"placed\":" +
+                       std::to_string(std::count(progress.begin(), progress.end(), '1')) + ",\"best\":" +
+                       std::to_string(e.store().getInt(j36::BoardRecords::bestKey(*c), -1)) + ",\"rect\":" + cssRect(*body) + "}";
             }
         return out + "]";
     }
@@ -254,6 +267,17 @@ std::string probe(const std::string& q) {
         j36::Levels* c = b ? b->cardNamed(q.substr(6)) : nullptr;
         return c ? std::string("{\"locked\":") + (c->lockShown() ? "true" : "false") + "}" : "null";
     }
+    if (q.rfind("text:", 0) == 0) {
+        eng::Node* n = e.root().find(q.substr(5));
+        const eng::Text* t = n ? n->get<eng::Text>() : nullptr;
+        if (!t) return "null";
+        std::string out = "\"";
+        for (char c : t->text()) {
+            if (c == '"' || c == '\\') out += '\\';
+            if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        }
+        return out + "\"";
+    }
     if (q.rfind("node:", 0) == 0) {
         eng::Node* n = e.root().find(q.substr(5));
         return n ? cssRect(*n) : "null";
@@ -271,24 +295,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* j36_probe(const char* query) {
 
 namespace {
 void startGame();
+void stopGame();
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void j36_start() { startGame(); }
 
-int main() {
-    j36_open_data();  // the game starts once the data folder is read
-    return 0;
-}
-
 namespace {
 
+/// Once this tab may play: the data folder is read, then the game starts.
+void openDataAndStart() { j36_open_data(); }
+
+// Everything from the store on waits until this tab may play (one_tab.h).
 void startGame() {
-    g_app = new App;  // lives as long as the page
     App& a = *g_app;
-    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting in the browser");
     a.engine = std::make_unique<eng::Engine>();
     eng::Engine& e = *a.engine;
-    e.setStore(eng::WebStore::open());
+    auto store = eng::WebStore::open();
+    a.store = store.get();
+    e.setStore(std::move(store));
     e.setHttp(std::make_unique<eng::WebHttp>());
     e.setAudio(std::make_unique<eng::WebAudio>());
     e.setHaptics(std::make_unique<eng::WebHaptics>());
@@ -316,6 +340,7 @@ void startGame() {
     static eng::WebInstall install;
     eng::setFileExchange(&files);
     eng::setInstallOffer(&install);
+    eng::web::keepStore(e);
 
     j36::GameOptions go;
     go.assetDir = "/assets";
@@ -351,4 +376,17 @@ void startGame() {
     emscripten_set_main_loop_arg(frame, nullptr, 0, false);
 }
 
+// Another tab took over: nothing more goes to the store from this one.
+void stopGame() {
+    if (g_app->store) g_app->store->setReadOnly();
+    eng::web::stopPage();
+}
+
 }  // namespace
+
+int main() {
+    g_app = new App;  // lives as long as the page
+    eng::log::info("jigsaw36 " + eng::Engine::version() + " starting in the browser");
+    eng::web::claimPlay(openDataAndStart, stopGame);
+    return 0;
+}

@@ -129,6 +129,16 @@ public:
     std::function<void()> onSuspend;
     /// Called with the files and folders of one drop on the window (frame step 1).
     std::function<void(const std::vector<std::string>&)> onDrop;
+    /// The player made progress worth keeping (a won level): a platform whose
+    /// storage the system may clear (the browser) asks to keep it. Empty on the desktop.
+    std::function<void()> onProgressToKeep;
+    /// A short line from the platform for the settings screen (the browser
+    /// would not promise to keep the saved progress); empty when there is nothing to say.
+    const std::string& platformNote() const { return platformNote_; }
+    void setPlatformNote(std::string note) {
+        platformNote_ = std::move(note);
+        markDirty();
+    }
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 
@@ -175,6 +185,7 @@ private:
     int drawn_ = 0;
     int targetFps_ = 60;
     double startup_ = 0;
+    std::string platformNote_;
 };
 
 }  // namespace eng

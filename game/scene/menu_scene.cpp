@@ -377,6 +377,9 @@ void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
     eng::Text& vt = label(ver, "Number", "", kSmallSize, col::kInkMuted, true, eng::HAlign::Left);
     theme::place(vt.node(), {0.5f, 0.5f}, {0, 0.5f}, {8, 0}, {300, 60});
     u._versionTXT = &vt;
+    eng::Text& note = label(content, "PlatformNote", "", kSmallSize, col::kInkMuted, false, eng::HAlign::Center);
+    theme::place(note.node(), {0.5f, 1}, {0.5f, 1}, {0, -(90 + 5 * rowH + 270)}, {w, 60});
+    u._platformNoteTXT = &note;
 }
 
 /// The "Continue" strip at the top of the home panel, above its list (`listView`).

@@ -68,6 +68,7 @@ public:
     eng::Text* _winLevelTotalCoinTXT = nullptr;
     eng::Text* _getPuzzleFreeCointTXT = nullptr;
     eng::Text* _versionTXT = nullptr;
+    eng::Text* _platformNoteTXT = nullptr;  ///< the platform's line under the version (empty: none)
     eng::Node* _topBar1 = nullptr;
     eng::Node* _topBar2 = nullptr;
     eng::Node* _winPanel = nullptr;

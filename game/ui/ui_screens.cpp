@@ -52,6 +52,7 @@ void Puzzles_UIManager::start() {
     CreditOwedCoins();
     setCoin(Coin());
     if (_versionTXT) _versionTXT->setText(eng::Engine::version());
+    if (_platformNoteTXT) _platformNoteTXT->setText(engine().platformNote());
     const std::string offer = "Get +" + std::to_string(_freeCoinAmount);
     if (_getPuzzleFreeCointTXT) _getPuzzleFreeCointTXT->setText(offer);
     if (_getFreeCointTXT) _getFreeCointTXT->setText(offer);
@@ -154,6 +155,7 @@ void Puzzles_UIManager::CategoryBtnClick() {
 void Puzzles_UIManager::SettingBtnClick() {
     ui::buttonSound();
     SetButtonColors(2);
+    if (_platformNoteTXT) _platformNoteTXT->setText(engine().platformNote());
     OpenClosePanel({_topBar1, _settingPanel});
 }
 

@@ -31,6 +31,7 @@ void Puzzles_UIManager::GameWin() {
     setPendingCoin(addClamped(PendingCoin(), _winAmount));
     // The time, the best time and the solve are settled at the winning drop.
     if (BoardRecords::Instance) BoardRecords::Instance->onWin();
+    if (engine().onProgressToKeep) engine().onProgressToKeep();
     engine().routines().start(GameWinEffect());
 }
 

@@ -1,6 +1,8 @@
-// The web build played in Chromium the way a phone player plays it: touch on
-// a portrait phone screen, progress and settings kept across reloads, no
-// console errors, and screens that look like the desktop's headless goldens.
+// The web build played in Chromium the way a phone player plays it: touch at
+// every phone shape, progress and settings kept across reloads, a win's
+// commit cut short by a kill or full storage, two tabs, a redeploy on a plain
+// static server, the request to keep the storage, no console errors, and
+// screens that look like the desktop's headless goldens.
 //
 //   node run.js [--dist DIR] [--port N] [--shots DIR]
 //
@@ -12,7 +14,7 @@ const {spawn} = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const {ask, waitFor, sleep, settle, tap, drag, comparePage} = require("./support");
+const {ask, waitFor, sleep, settle, tap, drag, mouseDrag, comparePage} = require("./support");
 
 
 const repo = path.resolve(__dirname, "../..");
@@ -75,6 +77,58 @@ async function openFirstCard(page) {
   return card;
 }
 
+/// Drags a piece that lies in the tray, well inside the canvas, onto its
+/// place: down on it, up out of the tray, over to its target, lifted there.
+/// Returns the piece's index (-1 when none lay within reach).
+async function dragTrayPiece(page, where, withMouse = false) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return {left: r.left, right: r.right};
+  });
+  let k = -1, p = null;
+  for (let i = 0; i < 36 && k < 0; ++i) {
+    const q = await ask(page, "piece:" + i);
+    if (q && !q.placed && q.piece.active && q.piece.x - q.piece.w / 2 > box.left && q.piece.x + q.piece.w / 2 < box.right && q.tray &&
+        Math.abs(q.piece.y - q.tray.y) < q.tray.h / 2) {
+      k = i;
+      p = q;
+    }
+  }
+  check(k >= 0, "a piece lies in the tray within reach " + where);
+  if (k < 0) return -1;
+  const lift = {x: p.piece.x, y: p.tray.y - p.tray.h / 2 - 20};
+  await (withMouse ? mouseDrag : drag)(page, [{x: p.piece.x, y: p.piece.y}, lift, {x: p.target.x, y: p.target.y}]);
+  const placed = await waitFor(page, "piece:" + k, (q) => q && q.placed, 5000, "the piece in its place").catch(() => null);
+  check(!!placed, "a piece dragged onto its place stays there " + where, "piece " + k);
+  return k;
+}
+
+/// Touch at every phone shape: portrait phones from 9:16 to 9:20, a tablet
+/// and a phone turned on its side; the canvas is letterboxed into each.
+async function shapesRun(browser) {
+  const shapes = [[360, 640], [360, 800], [390, 844], [412, 915], [820, 1180], [915, 412]];
+  const pages = [];
+  for (const [width, height] of shapes) {
+    const page = await openPage(browser, {width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                                {"consent.status": "i:3", "KWEL00734Tutorial": "i:2"});
+    await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+    await openFirstCard(page);
+    await dragTrayPiece(page, `at ${width} x ${height}`);
+    pages.push(page);
+    await page.browserContext().close();
+  }
+  // And the mouse in a desktop window.
+  const page = await openPage(browser, {width: 1280, height: 800}, {"consent.status": "i:3", "KWEL00734Tutorial": "i:2"});
+  await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+  const card = (await ask(page, "cards")).find((c) => !c.locked);
+  await page.mouse.click(card.rect.x, card.rect.y);
+  await waitFor(page, "piece:0", (p) => p && p.piece.active && p.target && p.target.active, 20000, "the pieces");
+  await dragTrayPiece(page, "with the mouse", true);
+  pages.push(page);
+  await page.browserContext().close();
+  return pages;
+}
+
 async function phoneRun(browser) {
   const consent = {"consent.status": "i:3"};
   const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
@@ -100,22 +154,7 @@ async function phoneRun(browser) {
   check(true, "a touch on a card opens its level", card.name);
 
   // A piece from the tray onto its place, with one finger.
-  let k = -1, p = null;
-  for (let i = 0; i < 36 && k < 0; ++i) {
-    const q = await ask(page, "piece:" + i);
-    if (q && !q.placed && q.piece.active && q.piece.x > 40 && q.piece.x < size.cssW - 40 && q.tray &&
-        Math.abs(q.piece.y - q.tray.y) < q.tray.h / 2) {
-      k = i;
-      p = q;
-    }
-  }
-  check(k >= 0, "a piece lies in the tray within reach");
-  if (k >= 0) {
-    const lift = {x: p.piece.x, y: p.tray.y - p.tray.h / 2 - 20};
-    await drag(page, [{x: p.piece.x, y: p.piece.y}, lift, {x: p.target.x, y: p.target.y}]);
-    const placed = await waitFor(page, "piece:" + k, (q) => q && q.placed, 5000, "the piece in its place").catch(() => null);
-    check(!!placed, "a piece dragged onto its place stays there", "piece " + k);
-  }
+  const k = await dragTrayPiece(page, "on a 360 x 640 phone");
   if (shots) {
     await sleep(800);
     await page.screenshot({path: path.join(shots, "web-play.png"), clip: docClip});
@@ -283,6 +322,268 @@ async function packRun(browser) {
   return page;
 }
 
+/// A redeploy on a plain static server (Python's, which sends Last-Modified
+/// and no Cache-Control) of files last changed days before: the browser's
+/// HTTP cache holds the old files as fresh for a tenth of that age. The new
+/// version installs while the old one plays, never takes over mid-level, and
+/// is what the next start runs.
+async function redeployRun(browser) {
+  const os = require("os");
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), "j36-deploy-"));
+  fs.cpSync(dist, site, {recursive: true});
+  const daysAgo = (Date.now() - 12 * 24 * 3600 * 1000) / 1000;
+  const age = (dir) => {
+    for (const e of fs.readdirSync(dir, {withFileTypes: true})) {
+      const f = path.join(dir, e.name);
+      if (e.isDirectory()) age(f);
+      fs.utimesSync(f, daysAgo, daysAgo);
+    }
+  };
+  age(site);
+  const deployPort = port + 1;
+  const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "--directory", site, String(deployPort)],
+                       {stdio: ["ignore", "ignore", "ignore"]});
+  const at = `http://127.0.0.1:${deployPort}`;
+  const url = `${at}/?seed=3&ads=off`;
+  const pages = [];
+  try {
+    await waitFor(null, async () => fetch(at + "/sw.js").then((r) => r.ok, () => false), (ok) => ok, 10000, "the deploy server");
+    const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                                {"consent.status": "i:3", "KWEL00734Tutorial": "i:2"});
+    pages.push(page);
+    await home(page, url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await waitFor(page, async () => page.evaluate(() => !!navigator.serviceWorker.controller), (x) => x, 10000,
+                  "the offline copy in charge");
+    const build = (page) => page.evaluate(() => {
+      const m = document.querySelector("meta[name=j36-deploy]");
+      return m ? m.content : "first";
+    });
+    check(await build(page) === "first", "the first deploy runs");
+
+    // The second deploy: a changed page and a new worker, written now.
+    const swText = fs.readFileSync(path.join(site, "sw.js"), "utf8");
+    const oldCache = /jigsaw36-[0-9a-f]+/.exec(swText)[0];
+    const newCache = "jigsaw36-5eed5eed5eed5eed";
+    fs.writeFileSync(path.join(site, "sw.js"), swText.replace(oldCache, newCache));
+    const html = fs.readFileSync(path.join(site, "index.html"), "utf8");
+    fs.writeFileSync(path.join(site, "index.html"), html.replace("<head>", '<head>\n<meta name="j36-deploy" content="second">'));
+
+    // The next start still runs the first deploy; the second installs meanwhile, also during a level.
+    await home(page, url);
+    await page.evaluate(() => { window.j36sameDocument = true; });
+    await openFirstCard(page);
+    const installed = await waitFor(page, async () => page.evaluate((name) => caches.has(name), newCache), (x) => x,
+                                    20000, "the second deploy installed").catch(() => false);
+    check(installed, "a new deploy installs while the game plays");
+    await sleep(1500);
+    const mid = await page.evaluate(() => ({same: !!window.j36sameDocument,
+                                            script: navigator.serviceWorker.controller && navigator.serviceWorker.controller.scriptURL,
+                                            waiting: null}));
+    const reg = await page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return {waiting: !!(r && r.waiting), active: r && r.active ? r.active.state : null};
+    });
+    const playing = (await ask(page, "stats")) || {};
+    check(mid.same && playing.play && reg.waiting, "the new deploy waits while a level is played",
+          JSON.stringify({same: mid.same, play: playing.play, waiting: reg.waiting}));
+
+    // The start after that runs the new deploy.
+    await home(page, url);
+    const now = await waitFor(page, () => build(page), (b) => b === "second", 15000, "the second deploy").catch(() => "first");
+    check(now === "second", "the new deploy arrives at the next start", "running the " + now);
+    const caches = await page.evaluate(() => caches.keys());
+    check(caches.length === 1 && caches[0] === newCache, "the old deploy's copy is dropped", caches.join(", "));
+  } finally {
+    for (const p of pages) await p.close().catch(() => {});  // before their server goes
+    server.kill();
+    fs.rmSync(site, {recursive: true, force: true});
+  }
+  return pages;
+}
+
+/// Two tabs of the game: one plays, the other says so and can take over, and
+/// the tab that takes over reads what the first one wrote up to its last frame.
+async function twoTabsRun(browser) {
+  const phone = {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+  const url = `${origin}/?seed=3&ads=off&sw=off`;
+  const a = await openPage(browser, phone, {"consent.status": "i:3", "KWEL00734Tutorial": "i:2"});
+  await home(a, url);
+  const card = await openFirstCard(a);
+  const b = await a.browserContext().newPage();
+  b.j36errors = [];
+  b.on("pageerror", (e) => b.j36errors.push("page: " + e.message));
+  await b.setViewport(phone);
+  await b.goto(url, {waitUntil: "load"});
+  const notice = async (page) => page.evaluate(() => {
+    const n = document.getElementById("j36-elsewhere");
+    const btn = document.getElementById("j36-play-here");
+    if (!n || !btn) return null;
+    const r = btn.getBoundingClientRect();
+    return {text: n.textContent, x: r.x + r.width / 2, y: r.y + r.height / 2};
+  });
+  const said = await waitFor(b, () => notice(b), (n) => !!n, 10000, "the notice in the second tab").catch(() => null);
+  check(!!said && said.text.includes("open in another tab"), "a second tab says the game is open in another tab",
+        said ? said.text : "no notice");
+  await sleep(500);
+  check((await ask(b, "stats")) === null, "the second tab does not start the game while the first plays");
+
+  // The first tab plays on and writes.
+  await a.bringToFront();
+  const k = await dragTrayPiece(a, "in the first of two tabs");
+  await sleep(300);  // the drop's frame commits
+  if (said) {
+    await b.bringToFront();
+    await b.touchscreen.tap(said.x, said.y);
+    await waitFor(b, "stats", (s) => s && s.home && !s.splash, 30000, "the game in the second tab").catch(() => null);
+    const there = (await ask(b, "cards") || []).find((c) => c.name === card.name);
+    check(!!there && there.placed >= 1, "the tab that takes over reads the store afresh",
+          there ? `${there.placed} placed of ${card.name}` : "no card");
+    const stopped = await waitFor(a, () => notice(a), (n) => !!n, 5000, "the notice in the first tab").catch(() => null);
+    const f0 = await ask(a, "stats");
+    const before = await a.evaluate(() => JSON.stringify(Object.entries(localStorage).sort()));
+    await a.bringToFront();
+    await a.touchscreen.tap(180, 100);
+    await sleep(600);
+    const f1 = await ask(a, "stats");
+    const after = await a.evaluate(() => JSON.stringify(Object.entries(localStorage).sort()));
+    check(!!stopped && f1.frames === f0.frames, "the first tab stops when the second takes over",
+          `${f1.frames - f0.frames} frames after`);
+    check(before === after || k < 0, "the stopped tab writes nothing to the store");
+    // And back: the first tab takes over again, through a reload.
+    if (stopped) {
+      await a.touchscreen.tap(stopped.x, stopped.y);
+      await waitFor(a, "stats", (s) => s && s.home && !s.splash, 30000, "the game back in the first tab")
+        .then(() => check(true, "the first tab can take the game back"),
+              (e) => check(false, "the first tab can take the game back", e.message));
+      const again = await waitFor(b, () => notice(b), (n) => !!n, 5000, "the notice in the second tab").catch(() => null);
+      check(!!again, "the second tab says so when the first takes the game back");
+    }
+  }
+  return [a, b];
+}
+
+/// A store with one piece left of a level: the next drop wins it.
+const oneToWin = (name, coins) => ({
+  "consent.status": "i:3",
+  "KWEL00734Tutorial": "i:2",
+  "KWEL00734Coin": "i:" + coins,
+  ["KWEL00734LevelData" + name]: "s:" + "1".repeat(35) + "0",
+  ["KWEL00734" + name]: "i:1",
+});
+
+/// After the first win the game asks the browser to keep its storage; when
+/// the browser refuses, Settings says so (in later runs too), and when it
+/// agrees, Settings says nothing.
+async function keepStoreRun(browser) {
+  const pages = [];
+  for (const agrees of [false, true]) {
+    const what = agrees ? "agrees" : "refuses";
+    const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                                oneToWin("Yellow Daisy", 0));
+    pages.push(page);
+    // Granting only this (or nothing) refuses every other permission.
+    await page.browserContext().overridePermissions(origin, agrees ? ["persistent-storage"] : []);
+    const url = `${origin}/?seed=3&ads=off&sw=off`;
+    await home(page, url);
+    const settingsLine = async () => {
+      const tab = await ask(page, "node:SettingsTab");
+      await tap(page, tab.x, tab.y);
+      await waitFor(page, "node:MusicSwitch", (n) => n && n.active, 5000, "the settings screen");
+      return ask(page, "text:PlatformNote");
+    };
+    check(await settingsLine() === "", "Settings has no line about storage before a win (browser " + what + ")");
+    await page.keyboard.press("Escape");
+    await waitFor(page, "stats", (st) => st.home, 5000, "home");
+    await openFirstCard(page);
+    await dragTrayPiece(page, "for a win (browser " + what + ")");
+    const answered = await waitFor(page, "stats", (st) => st.note !== "", 5000, "the browser's answer")
+      .catch(() => ({note: ""}));
+    const kept = await page.evaluate(() => navigator.storage.persisted());
+    if (!agrees) {
+      check(answered.note !== "" && !kept, "a refused request to keep the storage is noted", answered.note);
+      await home(page, url);
+      const line = await settingsLine();
+      check(!!line && /clear your progress/.test(line), "Settings says the browser may clear the progress", line);
+    } else {
+      check(answered.note === "" && kept, "the browser keeps the storage after a win when it agrees");
+      await home(page, url);
+      check(await settingsLine() === "", "Settings says nothing when the browser keeps the storage");
+    }
+  }
+  return pages;
+}
+
+/// A win's commit cut short: the tab killed right after the write that holds
+/// the completed level (or the one after it), or storage that fills up right
+/// after it. At the next start the store is whole (the level completed, its
+/// coins and best time kept) or as it was before the win, never half of it.
+async function cutWinRun(browser) {
+  const name = "Yellow Daisy", coins0 = 500, reward = 100;
+  const cases = [{how: "kill", after: 1}, {how: "kill", after: 2}, {how: "refuse", after: 1}];
+  const pages = [];
+  for (const cut of cases) {
+    const what = `${cut.how === "kill" ? "a tab killed" : "storage full"} after write ${cut.after} of a win`;
+    const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                                oneToWin(name, coins0));
+    // Counts the writes from the first one that holds the completed level on;
+    // past `after`, a killed tab writes nothing more and full storage refuses.
+    await page.evaluateOnNewDocument((cut) => {
+      const set = Storage.prototype.setItem, remove = Storage.prototype.removeItem;
+      const full = "s:" + "1".repeat(36);
+      let seen = 0;
+      const refuse = () => { throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };
+      Storage.prototype.setItem = function (k, v) {
+        if (seen === 0 && String(v).includes(full)) seen = 1;
+        else if (seen > 0) ++seen;
+        if (seen > cut.after) {
+          window.j36cut = true;
+          if (cut.how === "refuse") refuse();
+          return;
+        }
+        return set.call(this, k, v);
+      };
+      Storage.prototype.removeItem = function (k) {
+        if (window.j36cut && cut.how === "kill") return;
+        return remove.call(this, k);
+      };
+    }, cut);
+    await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+    await openFirstCard(page);
+    await dragTrayPiece(page, "for the win " + (cases.indexOf(cut) + 1));
+    const reached = await waitFor(page, async () => page.evaluate(() => !!window.j36cut), (x) => x, 5000, "the cut")
+      .catch(() => false);
+    check(reached, "the win's commit reached the cut: " + what);
+    if (cut.how === "kill") {
+      const cdp = await page.createCDPSession();
+      cdp.send("Page.crash").catch(() => {});  // the tab dies at once; the answer never comes
+      await sleep(300);
+    } else {
+      await sleep(500);
+      page.j36errors = page.j36errors.filter((e) => !e.includes("Settings store"));
+    }
+    const context = page.browserContext();
+    await page.close().catch(() => {});  // the next start is the only tab
+    const again = await context.newPage();
+    again.j36errors = [];
+    again.on("pageerror", (e) => again.j36errors.push("page: " + e.message));
+    let applied = false;
+    again.on("console", (m) => { applied = applied || m.text().includes("applied from its journal"); });
+    await again.setViewport({width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+    await home(again, `${origin}/?seed=3&ads=off&sw=off`);
+    const card = (await ask(again, "cards")).find((c) => c.name === name);
+    const st = await ask(again, "stats");
+    const whole = card && card.done && st.coins + st.owed === coins0 + reward && card.best >= 0;
+    const before = card && !card.done && card.placed === 35 && st.coins + st.owed === coins0 && card.best < 0;
+    check(whole || before, "the store after " + what + " is whole or as before, never half",
+          JSON.stringify({done: card && card.done, placed: card && card.placed, coins: st.coins, owed: st.owed,
+                          best: card && card.best}));
+    check(applied, "the next start applies the cut-short commit: " + what);
+    pages.push(again);
+  }
+  return pages;
+}
+
 /// Storage that refuses every write (full, or turned off): one error line, and the game plays on.
 async function refusedStorageRun(browser) {
   const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
@@ -327,6 +628,11 @@ async function refusedStorageRun(browser) {
         return false;
       }
     }, (ok) => ok, 10000, "the test server");
+    pages.push(...await keepStoreRun(browser));
+    pages.push(...await redeployRun(browser));
+    pages.push(...await twoTabsRun(browser));
+    pages.push(...await cutWinRun(browser));
+    pages.push(...await shapesRun(browser));
     pages.push(await phoneRun(browser));
     pages.push(await goldenRun(browser));
     pages.push(await refusedStorageRun(browser));

@@ -67,6 +67,23 @@ async function drag(page, points) {
   for (let i = 0; i < 3; ++i) await nextFrame(page);
 }
 
+/// The same with the mouse's left button.
+async function mouseDrag(page, points) {
+  await page.mouse.move(points[0].x, points[0].y);
+  await page.mouse.down();
+  for (let i = 0; i < 2; ++i) await nextFrame(page);
+  for (let leg = 1; leg < points.length; ++leg) {
+    const a = points[leg - 1], b = points[leg];
+    for (let s = 1; s <= 8; ++s) {
+      await page.mouse.move(a.x + (b.x - a.x) * s / 8, a.y + (b.y - a.y) * s / 8);
+      await nextFrame(page);
+    }
+  }
+  for (let i = 0; i < 2; ++i) await nextFrame(page);
+  await page.mouse.up();
+  for (let i = 0; i < 3; ++i) await nextFrame(page);
+}
+
 /// The game canvas against a PNG of the same size: mean channel difference
 /// (0..255) and the share of pixels off by more than 40 in some channel.
 async function comparePage(page, pngPath) {
@@ -100,4 +117,4 @@ async function comparePage(page, pngPath) {
   }, data);
 }
 
-module.exports = {sleep, ask, waitFor, settle, tap, drag, comparePage};
+module.exports = {sleep, ask, waitFor, settle, tap, drag, mouseDrag, comparePage};

@@ -51,13 +51,13 @@ EM_JS(void, j36_audio_setup, (), {
             }
             A.fetchMusic();
         }
-        if (A.ctx.state === "suspended" && !document.hidden) A.ctx.resume();
+        if (A.ctx.state === "suspended" && !document.hidden && !Module.j36Stopped) A.ctx.resume();
     };
     A.url = url;
-    // Hidden tab: no music.
+    // Hidden tab, or a tab that stopped because another one plays: no music.
     document.addEventListener("visibilitychange", () => {
         if (!A.ctx) return;
-        if (document.hidden) A.ctx.suspend(); else A.ctx.resume();
+        if (document.hidden || Module.j36Stopped) A.ctx.suspend(); else A.ctx.resume();
     });
 });
 

@@ -15,6 +15,7 @@ namespace {
 
 Engine* g_engine = nullptr;
 bool g_hidden = false;
+bool g_stopped = false;
 std::string g_canvas;
 
 // Position of the canvas element's top-left corner in the page's client area.
@@ -25,53 +26,68 @@ EM_JS(void, j36_canvas_origin, (const char* sel, double* x, double* y), {
     HEAPF64[y >> 3] = r.top;
 });
 
+EM_JS(void, j36_page_stop, (), {
+    Module.j36Stopped = true;
+    if (Module.j36Audio && Module.j36Audio.ctx) Module.j36Audio.ctx.suspend();
+});
+
 EM_JS(void, j36_on_pagehide, (), {
     window.addEventListener("pagehide", () => { if (Module._j36_page_hide) Module._j36_page_hide(); });
 });
 
-Vec2 clientToCanvasCss(long clientX, long clientY) {
-    double ox = 0, oy = 0;
-    j36_canvas_origin(g_canvas.c_str(), &ox, &oy);
-    return {float(double(clientX) - ox), float(double(clientY) - oy)};
-}
-
-EM_BOOL onTouch(int type, const EmscriptenTouchEvent* ev, void*) {
-    if (!g_engine) return EM_FALSE;
-    Input& in = g_engine->input();
-    for (int i = 0; i < ev->numTouches; ++i) {
-        const EmscriptenTouchPoint& t = ev->touches[i];
-        if (!t.isChanged) continue;
-        const Vec2 css = clientToCanvasCss(t.clientX, t.clientY);
-        const Vec2 p = in.windowToCanvas(css.x, css.y);
-        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) in.fingerDown(t.identifier, p);
-        else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) in.fingerMove(t.identifier, p);
-        else in.fingerUp(t.identifier, p);
-    }
-    return EM_TRUE;  // no scrolling, zooming, pull-to-refresh or emulated mouse events
-}
+// Touch, pen and mouse as pointer events on the canvas, in the element's CSS
+// pixels. Touch events are not used: their delivery hangs on the browser's
+// map of blocking touch listeners, and where that map is off (headless
+// Chromium after the page went full screen covered only the top 600 px) a
+// touch arrives uncancelable and its moves never come, so a piece in the tray
+// could not be lifted. Pointer events with touch-action: none (index.html)
+// arrive whole, and a captured pointer keeps reporting when it leaves the
+// canvas, so a drag that ends in the letterbox bands still ends.
+EM_JS(void, j36_listen_pointers, (const char* sel), {
+    const c = document.querySelector(UTF8ToString(sel));
+    if (!c) return;
+    const send = (kind, e) => {
+        const r = c.getBoundingClientRect();
+        Module._j36_pointer(kind, e.pointerId, e.pointerType === "mouse" ? 1 : 0, e.clientX - r.left, e.clientY - r.top);
+    };
+    c.addEventListener("pointerdown", (e) => {
+        if (e.pointerType === "mouse" && e.button !== 0) return;
+        try { c.setPointerCapture(e.pointerId); } catch (err) {}
+        send(0, e);
+    });
+    c.addEventListener("pointermove", (e) => send(1, e));
+    c.addEventListener("pointerup", (e) => { if (e.pointerType !== "mouse" || e.button === 0) send(2, e); });
+    c.addEventListener("pointercancel", (e) => send(2, e));
+});
 
 bool g_mouseHeld = false;
 
-EM_BOOL onMouse(int type, const EmscriptenMouseEvent* ev, void*) {
-    if (!g_engine) return EM_FALSE;
+}  // namespace
+
+/// One pointer event from the page: kind 0 down, 1 move, 2 up or cancelled.
+extern "C" EMSCRIPTEN_KEEPALIVE void j36_pointer(int kind, int id, int mouse, double x, double y) {
+    if (!g_engine || g_stopped) return;
     Input& in = g_engine->input();
-    const Vec2 css = clientToCanvasCss(ev->clientX, ev->clientY);
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-        if (ev->button != 0) return EM_FALSE;
-        g_mouseHeld = true;
-        in.mouseDown(css.x, css.y);
-        return EM_TRUE;
+    if (mouse) {
+        // Hovering changes nothing in the game: only a held button's moves count (and redraw).
+        if (kind == 0) {
+            g_mouseHeld = true;
+            in.mouseDown(float(x), float(y));
+        } else if (kind == 1 && g_mouseHeld) {
+            in.mouseMove(float(x), float(y));
+        } else if (kind == 2 && g_mouseHeld) {
+            g_mouseHeld = false;
+            in.mouseUp(float(x), float(y));
+        }
+        return;
     }
-    if (type == EMSCRIPTEN_EVENT_MOUSEUP) {
-        if (ev->button != 0 || !g_mouseHeld) return EM_FALSE;
-        g_mouseHeld = false;
-        in.mouseUp(css.x, css.y);
-        return EM_TRUE;
-    }
-    // Hovering changes nothing in the game: only a held button's moves count (and redraw).
-    if (g_mouseHeld) in.mouseMove(css.x, css.y);
-    return EM_FALSE;
+    const Vec2 p = in.windowToCanvas(float(x), float(y));
+    if (kind == 0) in.fingerDown(id, p);
+    else if (kind == 1) in.fingerMove(id, p);
+    else in.fingerUp(id, p);
 }
+
+namespace {
 
 EM_BOOL onKey(int, const EmscriptenKeyboardEvent* ev, void*) {
     if (!g_engine || ev->repeat) return EM_FALSE;
@@ -84,7 +100,7 @@ EM_BOOL onKey(int, const EmscriptenKeyboardEvent* ev, void*) {
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* ev, void*) {
-    if (!g_engine) return EM_FALSE;
+    if (!g_engine || g_stopped) return EM_FALSE;
     g_hidden = ev->hidden;
     if (g_hidden) {
         // The tab may never come back: make everything durable now.
@@ -111,15 +127,7 @@ EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
 void connectPage(Engine& e, const std::string& canvasSelector) {
     g_engine = &e;
     g_canvas = canvasSelector;
-    const char* c = g_canvas.c_str();
-    emscripten_set_touchstart_callback(c, nullptr, EM_FALSE, onTouch);
-    emscripten_set_touchmove_callback(c, nullptr, EM_FALSE, onTouch);
-    emscripten_set_touchend_callback(c, nullptr, EM_FALSE, onTouch);
-    emscripten_set_touchcancel_callback(c, nullptr, EM_FALSE, onTouch);
-    emscripten_set_mousedown_callback(c, nullptr, EM_FALSE, onMouse);
-    // Moves and the release are followed outside the canvas too, so a drag that leaves it still ends.
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onMouse);
+    j36_listen_pointers(g_canvas.c_str());
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
@@ -128,8 +136,23 @@ void connectPage(Engine& e, const std::string& canvasSelector) {
 
 bool pageHidden() { return g_hidden; }
 
+void stopPage() {
+    if (g_stopped) return;
+    g_stopped = true;
+    j36_page_stop();
+    emscripten_pause_main_loop();
+}
+
+bool pageStopped() { return g_stopped; }
+
+Vec2 canvasOrigin() {
+    double x = 0, y = 0;
+    j36_canvas_origin(g_canvas.c_str(), &x, &y);
+    return {float(x), float(y)};
+}
+
 }  // namespace eng::web
 
 extern "C" EMSCRIPTEN_KEEPALIVE void j36_page_hide() {
-    if (eng::web::g_engine) eng::web::g_engine->store().flush();
+    if (eng::web::g_engine && !eng::web::g_stopped) eng::web::g_engine->store().flush();
 }

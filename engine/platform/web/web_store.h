@@ -6,9 +6,17 @@
 // Every key is read once at start; reads come from memory. Writes wait in
 // memory and go out together at the end of the frame (commitFrame); the page
 // flushes on visibilitychange and pagehide, so closing the tab loses nothing
-// that was committed. When the browser refuses a write (storage full,
-// storage off in a private window) one error line says so, the values stay
-// in memory, and later frames try again: the game plays on. Main thread only.
+// that was committed.
+//
+// A frame's commit is all or nothing, as a database transaction is: the
+// frame's writes go first into one journal value beside the keys (one
+// setItem, which lands whole or not at all), then into their keys, then the
+// journal is removed. A tab killed in between leaves the journal, and the
+// next start applies it over the keys. When the browser refuses a write
+// (storage full, storage off in a private window) the store stays as it was
+// before that frame (or, when only the folding was refused, the journal
+// holds the frame whole); one error line says so, the values stay in memory,
+// and later frames try again: the game plays on. Main thread only.
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +39,8 @@ public:
 
     /// Writes refused by the browser since start (0 when storage works).
     int refusedCommits() const { return refused_; }
+    /// Another tab plays now: nothing more is written from this one.
+    void setReadOnly() { readOnly_ = true; }
 
 private:
     explicit WebStore(std::string prefix) : prefix_(std::move(prefix)) {}
@@ -44,9 +54,13 @@ private:
 
     std::string prefix_;
     std::map<std::string, Value> values_;
-    std::map<std::string, std::string> pending_;  ///< key -> encoded value
+    std::string journalKey_;
+    std::map<std::string, std::string> pending_;   ///< key -> encoded value
+    std::map<std::string, std::string> unfolded_;  ///< committed in the journal, not yet in their keys
     int refused_ = 0;
     bool reported_ = false;
+    bool readOnly_ = false;
+    bool foldTried_ = false;
 };
 
 }  // namespace eng
