@@ -36,7 +36,7 @@ void PictureWait::update() {
     bool waiting = false;
     if (asked_ && asked_->_currentData && _playPanel && _playPanel->activeInHierarchy()) {
         const LevelData& rec = *asked_->_currentData;
-        const bool cut = rec._allLevelSprite.size() == std::size_t(kPieceCount) && rec._finalImage.valid();
+        const bool cut = rec._allLevelSprite.size() == std::size_t(kGrid.pieces()) && rec._finalImage.valid();
         const GameLevelManager* board = GameLevelManager::Instance;
         const bool onBoard = board && board->_currentLevel == asked_;
         waiting = !cut && !rec.picturePath.empty() && !engine().assets().ready(rec.picturePath) && !onBoard;
