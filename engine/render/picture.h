@@ -86,9 +86,10 @@ struct Sprite {
     }
 };
 
-/// Decodes a PNG or JPEG file image held in memory into upright RGBA: CMYK
-/// JPEGs (plain and Adobe-inverted) come out in their right colours and a
-/// JPEG's EXIF orientation is applied. A file that does not decode completely
+/// Decodes a PNG, JPEG, WebP or HEIC file image held in memory into upright
+/// RGBA (the formats picturefmt::decodedHere names): CMYK JPEGs (plain and
+/// Adobe-inverted) come out in their right colours, the EXIF orientation of
+/// a JPEG or WebP and a HEIC's own turn are applied. A file that does not decode completely
 /// (cut short, no end marker or end chunk), a header that cannot be read or
 /// one claiming more than 8192 x 8192 pixels gives nullptr with the reason in
 /// `why`. Pictures larger than maxSide (when above 0) on either side are

@@ -17,36 +17,6 @@ std::uint32_t be32(const std::uint8_t* p) {
 
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h) + " pixels"; }
 
-/// The orientation tag (0x0112) of IFD0 in an APP1 "Exif" segment; 1 when absent or odd.
-int exifOrientation(const std::uint8_t* seg, std::size_t len) {
-    if (len < 6 + 8 || std::memcmp(seg, "Exif\0\0", 6) != 0) return 1;
-    const std::uint8_t* t = seg + 6;
-    const std::size_t n = len - 6;
-    bool little;
-    if (t[0] == 'I' && t[1] == 'I') little = true;
-    else if (t[0] == 'M' && t[1] == 'M') little = false;
-    else return 1;
-    auto u16 = [&](std::size_t at) -> std::uint32_t {
-        return little ? std::uint32_t(t[at] | (t[at + 1] << 8)) : std::uint32_t((t[at] << 8) | t[at + 1]);
-    };
-    auto u32 = [&](std::size_t at) -> std::uint32_t {
-        return little ? (u16(at) | (u16(at + 2) << 16)) : ((u16(at) << 16) | u16(at + 2));
-    };
-    if (u16(2) != 42) return 1;
-    const std::uint32_t ifd = u32(4);
-    if (ifd > n || n - ifd < 2) return 1;
-    const std::uint32_t count = u16(ifd);
-    for (std::uint32_t e = 0; e < count; ++e) {
-        const std::size_t at = std::size_t(ifd) + 2 + std::size_t(e) * 12;
-        if (at + 12 > n) return 1;
-        if (u16(at) != 0x0112) continue;
-        if (u16(at + 2) != 3) return 1;  // must be a SHORT
-        const std::uint32_t v = u16(at + 8);
-        return v >= 1 && v <= 8 ? int(v) : 1;
-    }
-    return 1;
-}
-
 }  // namespace
 
 Format sniff(const std::uint8_t* d, std::size_t n) {
@@ -75,6 +45,65 @@ const char* name(Format f) {
         case Format::Unknown: break;
     }
     return "unknown";
+}
+
+int exifOrientation(const std::uint8_t* exif, std::size_t len) {
+    if (exif && len >= 6 && std::memcmp(exif, "Exif\0\0", 6) == 0) exif += 6, len -= 6;
+    if (!exif || len < 8) return 1;
+    const std::uint8_t* t = exif;
+    const std::size_t n = len;
+    bool little;
+    if (t[0] == 'I' && t[1] == 'I') little = true;
+    else if (t[0] == 'M' && t[1] == 'M') little = false;
+    else return 1;
+    auto u16 = [&](std::size_t at) -> std::uint32_t {
+        return little ? std::uint32_t(t[at] | (t[at + 1] << 8)) : std::uint32_t((t[at] << 8) | t[at + 1]);
+    };
+    auto u32 = [&](std::size_t at) -> std::uint32_t {
+        return little ? (u16(at) | (u16(at + 2) << 16)) : ((u16(at) << 16) | u16(at + 2));
+    };
+    if (u16(2) != 42) return 1;
+    const std::uint32_t ifd = u32(4);
+    if (ifd > n || n - ifd < 2) return 1;
+    const std::uint32_t count = u16(ifd);
+    for (std::uint32_t e = 0; e < count; ++e) {
+        const std::size_t at = std::size_t(ifd) + 2 + std::size_t(e) * 12;
+        if (at + 12 > n) return 1;
+        if (u16(at) != 0x0112) continue;
+        if (u16(at + 2) != 3) return 1;  // must be a SHORT
+        const std::uint32_t v = u16(at + 8);
+        return v >= 1 && v <= 8 ? int(v) : 1;
+    }
+    return 1;
+}
+
+bool decodedHere(Format f) {
+    switch (f) {
+        case Format::Png:
+        case Format::Jpeg:
+        case Format::WebP: return true;
+#if defined(__EMSCRIPTEN__)
+        case Format::Heic: return false;  // no browser decodes it
+#else
+        case Format::Heic: return true;
+#endif
+        default: return false;
+    }
+}
+
+std::string decodedHereList() {
+    std::string list;
+    const Format all[] = {Format::Png, Format::Jpeg, Format::WebP, Format::Heic};
+    int left = 0;
+    for (Format f : all) left += decodedHere(f);
+    for (Format f : all) {
+        if (!decodedHere(f)) continue;
+        list += name(f);
+        --left;
+        if (left > 1) list += ", ";
+        else if (left == 1) list += " or ";
+    }
+    return list;
 }
 
 // ---------------------------------------------------------------------------

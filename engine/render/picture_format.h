@@ -28,6 +28,17 @@ enum class Format { Unknown, Png, Jpeg, WebP, Heic, Gif, Bmp };
 Format sniff(const std::uint8_t* data, std::size_t size);
 /// The format's name as a player knows it ("PNG", "JPEG", ...).
 const char* name(Format f);
+/// True for the formats this platform decodes: PNG, JPEG and WebP
+/// everywhere, HEIC on the desktop only (no browser has a decoder for it).
+bool decodedHere(Format f);
+/// Those formats as a player reads them: "PNG, JPEG, WebP or HEIC".
+std::string decodedHereList();
+
+/// The orientation tag (0x0112) of an EXIF block's first IFD, 1 to 8; 1
+/// when there is none or it is odd. The block is the TIFF data itself or
+/// the same behind "Exif\0\0" (a JPEG's APP1 segment, what some WebP
+/// writers store).
+int exifOrientation(const std::uint8_t* exif, std::size_t size);
 
 /// What the JPEG walk learnt on its way to the end marker.
 struct JpegLayout {

@@ -1,6 +1,7 @@
 #include "game/data/catalogue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/picture.h"
+#include "engine/render/picture_format.h"
 #include "game/data/project_id.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +84,162 @@ ImageHeader probeJpeg(std::istream& in) {
         if (!in.seekg(length - 2, std::ios::cur)) return fail("has a broken JPEG header");
     }
     return fail("has a broken JPEG header");
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint32_t le24(const unsigned char* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16); }
+
+ImageHeader sized(ImageHeader::Kind kind, std::uint32_t w, std::uint32_t h) {
+    ImageHeader r;
+    r.kind = kind;
+    r.width = int(std::min<std::uint32_t>(w, 0x7fffffff));
+    r.height = int(std::min<std::uint32_t>(h, 0x7fffffff));
+    return r;
+}
+
+ImageHeader probeWebp(std::istream& in) {
+    // After "RIFF", its size and "WEBP": the first chunk's head and the
+    // bytes of its size fields (VP8X canvas, VP8L or VP8 frame header).
+    unsigned char c[18];
+    if (!in.read(reinterpret_cast<char*>(c), sizeof c)) return fail("has a broken WebP header");
+    const std::string type(reinterpret_cast<char*>(c), 4);
+    if (type == "VP8X") {
+        if (c[8] & 0x02) return fail("is an animated WebP (a still picture is needed)");
+        return sized(ImageHeader::Kind::WebP, le24(c + 12) + 1, le24(c + 15) + 1);
+    }
+    if (type == "VP8L") {
+        if (c[8] != 0x2f) return fail("has a broken WebP header");
+        const std::uint32_t bits = le32(c + 9);
+        return sized(ImageHeader::Kind::WebP, (bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1);
+    }
+    if (type == "VP8 ") {
+        if (c[11] != 0x9d || c[12] != 0x01 || c[13] != 0x2a) return fail("has a broken WebP header");
+        const std::uint32_t w = (c[14] | (c[15] << 8)) & 0x3fff, h = (c[16] | (c[17] << 8)) & 0x3fff;
+        if (w == 0 || h == 0) return fail("has a broken WebP header");
+        return sized(ImageHeader::Kind::WebP, w, h);
+    }
+    return fail("has a broken WebP header");
+}
+
+/// An ISO media box's head: its type and how many bytes of body follow
+/// (to the end of `limit` when the box says "to the end of the file").
+bool readBox(std::istream& in, std::uint64_t limit, std::string& type, std::uint64_t& body) {
+    unsigned char h[8];
+    if (limit < 8 || !in.read(reinterpret_cast<char*>(h), 8)) return false;
+    type.assign(reinterpret_cast<char*>(h + 4), 4);
+    std::uint64_t size = be32(h), head = 8;
+    if (size == 1) {
+        unsigned char big[8];
+        if (limit < 16 || !in.read(reinterpret_cast<char*>(big), 8)) return false;
+        size = (std::uint64_t(be32(big)) << 32) | be32(big + 4);
+        head = 16;
+    } else if (size == 0) {
+        size = limit;
+    }
+    if (size < head || size > limit) return false;
+    body = size - head;
+    return true;
+}
+
+/// The primary picture's size of a HEIF file: the "ispe" property that its
+/// "ipma" entry gives to the item "pitm" names, all inside the "meta" box.
+ImageHeader probeHeic(std::istream& in) {
+    const ImageHeader broken = fail("has a broken HEIC header");
+    in.seekg(0, std::ios::end);
+    const std::uint64_t fileSize = std::uint64_t(in.tellg());
+    in.seekg(0);
+    // The boxes read whole: a meta box of a phone photo is a few kilobytes.
+    constexpr std::uint64_t kMaxMetaBytes = 4u << 20;
+    std::uint64_t at = 0;
+    std::vector<unsigned char> meta;
+    for (int boxes = 0; boxes < 64 && meta.empty(); ++boxes) {
+        std::string type;
+        std::uint64_t body = 0;
+        if (!in.seekg(std::streamoff(at)) || !readBox(in, fileSize - at, type, body)) return broken;
+        const std::uint64_t bodyAt = std::uint64_t(in.tellg());
+        if (type == "meta") {
+            if (body < 4 || body > kMaxMetaBytes) return broken;
+            meta.resize(std::size_t(body));
+            if (!in.read(reinterpret_cast<char*>(meta.data()), std::streamsize(body))) return broken;
+        }
+        at = bodyAt + body;
+    }
+    if (meta.empty()) return broken;
+
+    // Boxes inside a byte range of meta, by type.
+    struct Span {
+        std::size_t at = 0, size = 0;
+        bool found = false;
+    };
+    auto child = [&](std::size_t from, std::size_t end, const char* want, int nth = 0) {
+        Span s;
+        int seen = 0;
+        while (from + 8 <= end) {
+            std::uint64_t size = be32(&meta[from]);
+            std::size_t head = 8;
+            if (size == 1) {
+                if (from + 16 > end) break;
+                size = (std::uint64_t(be32(&meta[from + 8])) << 32) | be32(&meta[from + 12]);
+                head = 16;
+            } else if (size == 0) {
+                size = end - from;
+            }
+            if (size < head || size > end - from) break;
+            if (std::memcmp(&meta[from + 4], want, 4) == 0 && seen++ == nth) {
+                s.at = from + head, s.size = std::size_t(size) - head, s.found = true;
+                return s;
+            }
+            from += std::size_t(size);
+        }
+        return s;
+    };
+    const std::size_t top = 4;  // meta is a full box: version and flags first
+    const Span pitm = child(top, meta.size(), "pitm");
+    const Span iprp = child(top, meta.size(), "iprp");
+    if (!pitm.found || !iprp.found || pitm.size < 6) return broken;
+    const std::uint32_t primary = meta[pitm.at] == 0 ? (std::uint32_t(meta[pitm.at + 4]) << 8) | meta[pitm.at + 5]
+                                                     : (pitm.size >= 8 ? be32(&meta[pitm.at + 4]) : 0);
+    const Span ipco = child(iprp.at, iprp.at + iprp.size, "ipco");
+    const Span ipma = child(iprp.at, iprp.at + iprp.size, "ipma");
+    if (!ipco.found || !ipma.found || ipma.size < 8) return broken;
+    const int version = meta[ipma.at];
+    const bool wideIndex = meta[ipma.at + 3] & 1;
+    std::size_t p = ipma.at + 4;
+    const std::size_t end = ipma.at + ipma.size;
+    const std::uint32_t entries = be32(&meta[p]);
+    p += 4;
+    for (std::uint32_t e = 0; e < entries; ++e) {
+        const std::size_t idBytes = version < 1 ? 2 : 4;
+        if (p + idBytes + 1 > end) return broken;
+        const std::uint32_t item = idBytes == 2 ? (std::uint32_t(meta[p]) << 8) | meta[p + 1] : be32(&meta[p]);
+        p += idBytes;
+        const int count = meta[p++];
+        for (int a = 0; a < count; ++a) {
+            if (p + (wideIndex ? 2 : 1) > end) return broken;
+            const int index = wideIndex ? ((meta[p] & 0x7f) << 8) | meta[p + 1] : meta[p] & 0x7f;
+            p += wideIndex ? 2 : 1;
+            if (item != primary || index == 0) continue;
+            // Property indices count the boxes of ipco from 1.
+            std::size_t from = ipco.at;
+            const std::size_t ipcoEnd = ipco.at + ipco.size;
+            for (int k = 1; from + 8 <= ipcoEnd; ++k) {
+                const std::uint32_t size = be32(&meta[from]);
+                if (size < 8 || size > ipcoEnd - from) return broken;
+                if (k == index) {
+                    if (std::memcmp(&meta[from + 4], "ispe", 4) == 0 && size >= 20) {
+                        const std::uint32_t w = be32(&meta[from + 12]), h = be32(&meta[from + 16]);
+                        if (w == 0 || h == 0) return broken;
+                        return sized(ImageHeader::Kind::Heic, w, h);
+                    }
+                    break;
+                }
+                from += size;
+            }
+        }
+    }
+    return broken;
 }
 
 // --- entries -----------------------------------------------------------------
@@ -172,16 +330,27 @@ std::string mendControls(std::string_view s) {
 }
 
 ImageHeader probeImageHeader(const std::string& path) {
+    namespace fmt = eng::picturefmt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("cannot be read");
-    unsigned char sig[8] = {};
-    in.read(reinterpret_cast<char*>(sig), 2);
-    if (in.gcount() == 2 && sig[0] == 0xFF && sig[1] == 0xD8) return probeJpeg(in);
-    in.read(reinterpret_cast<char*>(sig + 2), 6);
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (in.gcount() == 6 && std::equal(sig, sig + 8, kPng)) return probePng(in);
+    unsigned char sig[12] = {};
+    in.read(reinterpret_cast<char*>(sig), sizeof sig);
     if (in.bad()) return fail("cannot be read");
-    return fail("is not a PNG or JPEG");
+    const std::size_t got = std::size_t(in.gcount());
+    const fmt::Format format = fmt::sniff(sig, got);
+    if (format == fmt::Format::Unknown) return fail("is not a " + fmt::decodedHereList() + " picture");
+    if (!fmt::decodedHere(format))
+        return fail(std::string("is a ") + fmt::name(format) + " picture, which cannot be used here (" +
+                    fmt::decodedHereList() + " can)");
+    in.clear();
+    switch (format) {
+        case fmt::Format::Jpeg: in.seekg(2); return probeJpeg(in);
+        case fmt::Format::Png: in.seekg(8); return probePng(in);
+        case fmt::Format::WebP: in.seekg(12); return probeWebp(in);
+        case fmt::Format::Heic: return probeHeic(in);
+        default: break;
+    }
+    return fail("is not a " + fmt::decodedHereList() + " picture");
 }
 
 CatalogueResult loadCatalogue(const std::string& levelsDir) {

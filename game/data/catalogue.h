@@ -8,7 +8,8 @@
 //   {"category": "Animals", "name": "Red Panda", "picture": "animals/01-red-panda.jpg"}
 // with `category` an enum name of CategoryName, `name` the level's name (shown
 // on its card and in the top bar, and part of its stored keys) and `picture`
-// a PNG or JPEG path relative to the levels folder. Other fields are ignored.
+// a picture path relative to the levels folder: PNG, JPEG, WebP, or HEIC
+// where the platform decodes it (not in a browser). Other fields are ignored.
 //
 // An entry is left out when:
 //   - it is not an object, or category, name or picture is missing or not a string;
@@ -23,7 +24,8 @@
 //     first is kept; "LevelData" + X always gives way to X;
 //   - the picture path is absolute, has a ".." part or leads (through links)
 //     out of the levels folder;
-//   - the picture is missing, unreadable, not a PNG or JPEG (by content), or
+//   - the picture is missing, unreadable, not of a format the platform
+//     decodes (by content; an animated WebP neither), or
 //     its header says it is smaller than kMinPictureSide on its shorter side
 //     or larger than kMaxPictureSide on either side.
 // Entries are counted from 1 in the error lines, in file order.
@@ -90,13 +92,14 @@ std::vector<std::string> checkLevelPack(const std::string& levelsDir);
 
 /// What a picture file's header says, without decoding it.
 struct ImageHeader {
-    enum class Kind { None, Png, Jpeg };
+    enum class Kind { None, Png, Jpeg, WebP, Heic };
     Kind kind = Kind::None;
-    int width = 0, height = 0;
-    std::string problem;  ///< why kind is None, to follow "picture ": "cannot be read", "is not a PNG or JPEG", ...
+    int width = 0, height = 0;  ///< as stored (before any EXIF or container turn)
+    std::string problem;  ///< why kind is None, to follow "picture ": "cannot be read", "is not a PNG, JPEG, ...", ...
 };
-/// Reads only the first bytes (PNG) or the markers up to the frame header
-/// (JPEG) of a file.
+/// Reads only the first bytes (PNG, WebP), the markers up to the frame
+/// header (JPEG) or the boxes up to the "meta" box (HEIC) of a file. A
+/// format the platform does not decode is refused by name.
 ImageHeader probeImageHeader(const std::string& path);
 
 }  // namespace j36

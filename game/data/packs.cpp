@@ -113,9 +113,12 @@ bool writeCatalogue(const fs::path& file, const nlohmann::json& doc, std::string
 // Photos: a JPEG a tenth the size of a PNG, and no visible loss on the board.
 constexpr int kPackJpegQuality = 92;
 
+/// The names phones and cameras give their pictures. Which of them this
+/// platform decodes is for the check to say, by content, so a HEIC in a
+/// folder is named with its reason where it cannot be used.
 bool isPictureName(const fs::path& p) {
     const std::string ext = lower(p.extension().string());
-    return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".webp" || ext == ".heic" || ext == ".heif";
 }
 
 }  // namespace

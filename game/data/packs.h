@@ -9,8 +9,9 @@
 // already taken) is left out with an error line. Every pack level is free.
 //
 // Pictures the player adds in the game go into the pack kOwnPack: each is
-// checked like a catalogue picture (readable PNG or JPEG, kMinPictureSide to
-// kMaxPictureSide, orientation applied by the decoder), centre-cropped to a
+// checked like a catalogue picture (a readable PNG, JPEG, WebP or HEIC where
+// the platform decodes it, kMinPictureSide to kMaxPictureSide, orientation
+// applied by the decoder, decoded completely), centre-cropped to a
 // square of at most kPackPictureSide, flattened onto white, and written
 // with its thumbnail; the catalogue is rewritten through a temporary file,
 // so a run cut short never leaves half a catalogue. The game's own assets
@@ -53,8 +54,9 @@ struct OfferedPicture {
     std::shared_ptr<eng::Picture> picture;
 };
 
-/// Files as offered: a folder stands for the files directly inside it (in
-/// name order); at most `limit` paths come back.
+/// Files as offered: a folder stands for the picture files directly inside
+/// it (named .png, .jpg, .jpeg, .webp, .heic or .heif, in name order); at
+/// most `limit` paths come back.
 std::vector<std::string> expandOffered(const std::vector<std::string>& paths, std::size_t limit = 200);
 /// Checks one file with the catalogue's rules, decoding it completely (the
 /// pixels are not kept).

@@ -187,6 +187,18 @@ TEST(PictureDecoding, EveryExifOrientationIsTurnedUpright) {
     auto odd = decode(withSegmentAfterStart(jpeg, exifSegment(9, true)));
     ASSERT_TRUE(odd);
     expectQuadrants(*odd, 40, "tag 9");
+
+    // A WebP's EXIF chunk turns it the same way (the fixtures are stored as
+    // above, each with its tag; quad.webp has no EXIF chunk at all).
+    for (int tag = 2; tag <= 8; ++tag) {
+        const std::string file = "quad_exif" + std::to_string(tag) + ".webp";
+        const Bytes b = fixtureBytes(file);
+        ASSERT_FALSE(b.empty()) << file;
+        std::string why;
+        auto p = decode(b, &why);
+        ASSERT_TRUE(p) << file << ": " << why;
+        expectQuadrants(*p, 0, file);
+    }
 }
 
 TEST(PictureDecoding, APictureThatDoesNotDecodeCompletelyIsRefusedWithOneLine) {
@@ -321,6 +333,7 @@ TEST(PictureDecoding, LargePicturesDecodeStraightToTheCappedSizeTurnedUpright) {
         {"PNG", png, 100, 67, 0},
         {"JPEG turned by EXIF tag 6", withSegmentAfterStart(encodeJpeg(*turned(*big, 3), 92), exifSegment(6, true)), 100, 67, 24},
         {"JPEG mirrored by EXIF tag 2", withSegmentAfterStart(encodeJpeg(*mirrored(*big), 92), exifSegment(2, false)), 100, 67, 24},
+        {"WebP turned by EXIF tag 6", fixtureBytes("quad_big_exif6.webp"), 100, 67, 0},
     };
     for (const auto& c : cases) {
         std::string why;

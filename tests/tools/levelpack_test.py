@@ -218,6 +218,25 @@ class LevelPackTest(unittest.TestCase):
         finally:
             shutil.rmtree(src, ignore_errors=True)
 
+    def test_phone_pictures_webp_and_heic_are_packed_as_they_are(self):
+        pictures = os.path.join(REPO, "tests", "fixtures", "pictures")
+        pack = os.path.join(self.f.dir, "pack")
+        status, out = run("--pack", pack, "--category", "Nature", os.path.join(pictures, "turned-beach.webp"),
+                          os.path.join(pictures, "garden-path.heic"))
+        self.assertEqual(status, 0, out)
+        entries = read_json(os.path.join(pack, "catalogue.json"))
+        self.assertEqual(entries, [{"category": "Nature", "name": "Turned Beach", "picture": "nature/turned-beach.webp"},
+                                   {"category": "Nature", "name": "Garden Path", "picture": "nature/garden-path.heic"}])
+        for e in entries:
+            self.assertEqual(read_bytes(os.path.join(pack, e["picture"])),
+                             read_bytes(os.path.join(pictures, os.path.basename(e["picture"]))))
+            self.assertEqual(jpeg_size(os.path.join(pack, "thumbs", e["picture"] + ".jpg")), (256, 256))
+        self.assertEqual(game_check(pack), (0, ""))
+        # rebuild-thumbs keeps their thumbnails: they are named like thumbnails of pictures.
+        status, out = run("--levels", pack, "rebuild-thumbs")
+        self.assertEqual(status, 0, out)
+        self.assertIn("0 stale removed", out)
+
     def test_hostile_folders_nothing_outside_is_read_written_or_deleted(self):
         os.umask(0o022)
         user = tempfile.mkdtemp(prefix="j36_user_")
@@ -275,7 +294,7 @@ class LevelPackTest(unittest.TestCase):
             self.assertNotIn("Traceback", out)
             self.assertEqual(status, 1, out)
             for name, reason in [("loop-arg.png", "a link that loops"), ("02-anim.gif", "a GIF picture"),
-                                 ("03-photo.webp", "a WebP picture"), ("04-caf\\xe9.png", "not UTF-8"),
+                                 ("03-photo.webp", "broken WebP header"), ("04-caf\\xe9.png", "not UTF-8"),
                                  ("05-passwd.jpg", "outside"), ("06-secret.png", "outside"),
                                  ("07-loop.png", "a link that loops")]:
                 lines = [l for l in out.splitlines() if name in l]

@@ -96,7 +96,8 @@ TEST(Catalogue, BadEntriesAreLeftOutWithOneLineEachAndTheRestLoadInOrder) {
         {"link leading out of the folder", entry("Arts", "Escape", "pics/escape.jpg"), "leads out of the levels folder"},
         {"missing picture", entry("Arts", "Nothing", "pics/none.jpg"), "picture not found"},
         {"folder as picture", entry("Arts", "Folder", "pics"), "picture is not a file"},
-        {"text named .png", entry("Arts", "Text", "pics/text.png"), "is not a PNG or JPEG"},
+        {"text named .png", entry("Arts", "Text", "pics/text.png"), "is not a PNG, JPEG, WebP or HEIC picture"},
+        {"a GIF", entry("Arts", "Stamp GIF", "pics/stamp.gif"), "is a GIF picture, which cannot be used here"},
         {"JPEG without a frame header", entry("Arts", "Frameless", "pics/no-frame.jpg"), "without a frame header"},
         {"too small for 36 pieces", entry("Arts", "Stamp", "pics/small.png"), "300x200: 36 pieces need at least 240"},
         {"header claims a huge picture", entry("Arts", "Banner", "pics/oversized.png"), "9000x300: at most 8192"},
@@ -193,6 +194,14 @@ TEST(Catalogue, HeaderProbeReadsSizesWithoutDecoding) {
         {"text.png", j36::ImageHeader::Kind::None, 0, 0},
         {"no-frame.jpg", j36::ImageHeader::Kind::None, 0, 0},
         {"does-not-exist.png", j36::ImageHeader::Kind::None, 0, 0},
+        {"stamp.gif", j36::ImageHeader::Kind::None, 0, 0},
+        // WebP's three first chunks (lossless, lossy, extended with EXIF: the size as stored) and HEIC's boxes.
+        {"../pictures/quad.webp", j36::ImageHeader::Kind::WebP, 48, 32},
+        {"../pictures/quad_lossy.webp", j36::ImageHeader::Kind::WebP, 48, 32},
+        {"../pictures/quad_exif6.webp", j36::ImageHeader::Kind::WebP, 32, 48},
+        {"../pictures/turned-beach.webp", j36::ImageHeader::Kind::WebP, 320, 240},
+        {"../pictures/quad.heic", j36::ImageHeader::Kind::Heic, 48, 32},
+        {"../pictures/garden-path.heic", j36::ImageHeader::Kind::Heic, 320, 256},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -35,6 +36,8 @@ using j36test::FixtureOptions;
 namespace {
 
 const fs::path kPictures = fs::path(J36_FIXTURE_DIR) / "import";
+/// Phone pictures in the formats beside PNG and JPEG (turned-beach.webp, garden-path.heic).
+const fs::path kPhonePictures = fs::path(J36_FIXTURE_DIR) / "pictures";
 
 struct DataDir {
     fs::path path;
@@ -178,6 +181,105 @@ TEST(OwnPictures, DropThreeGivesTwoPlayableLevelsAndOneClearRefusal) {
     EXPECT_GT(eng::Picture::blue(corner), 245);
 }
 
+TEST(OwnPictures, WebpAndHeicFromAPhoneBecomeLevelsAndAGifIsRefused) {
+    DataDir data;
+    // A 1 x 1 GIF: a picture, but of a kind the game does not read.
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00!\xf9\x04\x00\x00\x00\x00\x00,"
+                          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                          43);
+    std::ofstream(data.path / "wave.gif", std::ios::binary) << gif;
+    Fixture fx(withData(data));
+    const std::size_t before = fx.board()._allLevelData.size();
+
+    fx.engine().input().dropFiles({(kPhonePictures / "turned-beach.webp").string(), (kPhonePictures / "garden-path.heic").string(),
+                                   (data.path / "wave.gif").string()});
+    fx.step(0.25);  // one picture is checked a frame
+    ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    EXPECT_EQ(text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Title"), "Add 2 pictures");
+    const std::string msg = text(fx, "PopupCanvas/PictureImport/ImportPanel/Card/Message");
+    EXPECT_NE(msg.find("Not added: wave.gif: is a GIF picture, which cannot be used here (PNG, JPEG, WebP or HEIC can)"),
+              std::string::npos)
+        << msg;
+    EXPECT_EQ(msg.find("turned-beach"), std::string::npos) << msg;
+    EXPECT_EQ(msg.find("garden-path"), std::string::npos) << msg;
+    fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryNature"));
+    fx.step(0.5);
+
+    std::vector<j36::Levels*> own = ownCards(j36::CategoryName::Nature);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(fx.board()._allLevelData.size(), before + 2);
+    EXPECT_EQ(own[0]->_currentData->_levelName, "turned beach");
+    EXPECT_EQ(own[1]->_currentData->_levelName, "garden path");
+    // Written into the pack as every added picture is: a square JPEG with its thumbnail.
+    const nlohmann::json cat = readJson(data.pack() / "catalogue.json");
+    ASSERT_EQ(cat.size(), 2u);
+    for (const auto& e : cat) {
+        const std::string rel = e["picture"].get<std::string>();
+        EXPECT_EQ(fs::path(rel).extension(), ".jpg") << rel;
+        EXPECT_EQ(j36::probeImageHeader((data.pack() / rel).string()).kind, j36::ImageHeader::Kind::Jpeg) << rel;
+        EXPECT_TRUE(fs::is_regular_file(data.pack() / "thumbs" / (rel + ".jpg"))) << rel;
+    }
+    // The WebP's EXIF tag says "turn a quarter clockwise": its red left half
+    // is the top of the puzzle. The HEIC is green over orange as stored.
+    struct Look {
+        int index;
+        int side;
+        std::tuple<int, int, int, int, int> probes[2];  // x, y and the colour near there
+    } looks[] = {
+        {0, 240, {{120, 30, 200, 60, 40}, {120, 210, 40, 70, 200}}},
+        {1, 256, {{128, 30, 50, 170, 60}, {128, 226, 230, 140, 30}}},
+    };
+    for (const Look& l : looks) {
+        auto pic = eng::loadPicture((data.pack() / cat[std::size_t(l.index)]["picture"].get<std::string>()).string());
+        ASSERT_TRUE(pic) << l.index;
+        ASSERT_EQ(pic->width(), l.side);
+        ASSERT_EQ(pic->height(), l.side);
+        for (auto [x, y, r, g, b] : l.probes) {
+            // Stripes shade the colours by 30 either way; dots are white.
+            const std::uint32_t p = eng::Picture::pack(r, g, b, 255);
+            int best = 1000;
+            for (int dy = -6; dy <= 6; ++dy)
+                for (int dx = -6; dx <= 6; ++dx) {
+                    const std::uint32_t q = pic->at(x + dx, y + dy);
+                    best = std::min(best, std::abs(eng::Picture::red(q) - eng::Picture::red(p)) +
+                                              std::abs(eng::Picture::green(q) - eng::Picture::green(p)) +
+                                              std::abs(eng::Picture::blue(q) - eng::Picture::blue(p)));
+                }
+            EXPECT_LT(best, 100) << "picture " << l.index << " at " << x << "," << y;
+        }
+    }
+    // Playable like any other: a piece of the HEIC's level snaps home.
+    fx.startLevel(*own[1]);
+    ASSERT_TRUE(fx.board()._currentLevel->_currentData->_finalImage.valid());
+    fx.settleTray();
+    ASSERT_TRUE(fx.scrollTrayTo(0));
+    fx.dragPieceToTarget(0);
+    EXPECT_TRUE(fx.placed(0));
+}
+
+TEST(OwnPictures, APackMayListWebpAndHeicPicturesAsTheyAre) {
+    DataDir data;
+    const fs::path pack = data.path / "packs" / "from-the-phone";
+    fs::create_directories(pack / "pics");
+    fs::copy_file(kPhonePictures / "turned-beach.webp", pack / "pics/beach.webp");
+    fs::copy_file(kPhonePictures / "garden-path.heic", pack / "pics/path.heic");
+    std::ofstream(pack / "catalogue.json") << R"([{"category":"Nature","name":"Beach","picture":"pics/beach.webp"},
+                                                 {"category":"Nature","name":"Path","picture":"pics/path.heic"}])";
+    eng::log::setQuiet(true);
+    EXPECT_EQ(j36::checkLevelPack(pack.string()), std::vector<std::string>{}) << "every picture decodes completely";
+    eng::log::setQuiet(false);
+    const j36::PackLoad r = j36::loadPacks(data.path.string(), {});
+    ASSERT_EQ(r.levels.size(), 2u);
+    EXPECT_TRUE(r.errors.empty());
+    Fixture fx(withData(data));
+    std::vector<j36::Levels*> own = ownCards(j36::CategoryName::Nature);
+    ASSERT_EQ(own.size(), 2u);
+    fx.startLevel(*own[0]);
+    const eng::Sprite& fin = fx.board()._currentLevel->_currentData->_finalImage;
+    ASSERT_TRUE(fin.valid());
+    EXPECT_EQ(fin.pixels.w, fin.pixels.h);
+}
+
 TEST(OwnPictures, PacksLoadAtStartFreeAndKeepTheirProgress) {
     DataDir data;
     auto store = std::make_shared<eng::MemoryStore>();
@@ -264,7 +366,7 @@ TEST(OwnPictures, NothingUsableIsSaidPlainlyAndAddsNothing) {
     } cases[] = {
         {{(data.path / "notes.png").string(), (data.path / "gone.jpg").string()},
          "Pictures not added",
-         {"Not added: notes.png: is not a PNG or JPEG", "Not added: gone.jpg: not found"}},
+         {"Not added: notes.png: is not a PNG, JPEG, WebP or HEIC picture", "Not added: gone.jpg: not found"}},
         {{(data.path / "flat.png").string()}, "Add 1 picture", {"Note: flat.png: very plain"}},
         {{data.path.string()}, "Add 1 picture", {"Not added: notes.png", "Note: flat.png: very plain"}},
     };
