@@ -24,6 +24,8 @@ set(J36_ENGINE_SOURCES
   audio/haptics.cpp
   audio/haptics.h
   core/clock.h
+  core/config_section.cpp
+  core/config_section.h
   core/log.cpp
   core/log.h
   core/math.h
@@ -72,6 +74,8 @@ set(J36_ENGINE_SOURCES
   ui/text.h
   ui/ui_router.cpp
   ui/ui_router.h
+  ui/widgets.cpp
+  ui/widgets.h
 )
 
 # The desktop platform: SDL, curl, SQLite.

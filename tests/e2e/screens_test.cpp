@@ -58,7 +58,7 @@ TEST(PlayScreens, HalfSolved) {
     fx.swipeTray(-260);
     fx.step(1.0);  // sparkles gone
 
-    fx.engine().setRenderer(&renderer);
+    fx.engine().setDisplay(&renderer);
     fx.engine().markDirty();
     fx.frame();
     fx.frame();
@@ -73,7 +73,7 @@ TEST(PlayScreens, HalfSolved) {
     if (std::getenv("J36_WRITE_SCREENS")) {
         EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/play-half-solved.png"));
     }
-    fx.engine().setRenderer(nullptr);
+    fx.engine().setDisplay(nullptr);
 }
 
 TEST(PlayScreens, Tutorial) {
@@ -84,12 +84,12 @@ TEST(PlayScreens, Tutorial) {
     Fixture fx(o);
     fx.startLevel(fx.card(12));
     fx.step(1.1);  // the hand on its way
-    fx.engine().setRenderer(&renderer);
+    fx.engine().setDisplay(&renderer);
     fx.engine().markDirty();
     fx.frame();
     EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/play-tutorial.png"));
     if (std::getenv("J36_WRITE_SCREENS")) {
         EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/play-tutorial.png"));
     }
-    fx.engine().setRenderer(nullptr);
+    fx.engine().setDisplay(nullptr);
 }

@@ -257,10 +257,10 @@ TEST(SimulatedNetworkPictures, InterstitialRewardedAndConsentCoverTheGame) {
     ASSERT_TRUE(r.valid());
     // Drawn only for the pictures: the steps in between need no renderer.
     auto snap = [&](const std::string& file) {
-        w.engine->setRenderer(&r);
+        w.engine->setDisplay(&r);
         w.engine->markDirty();
         w.frame();
-        w.engine->setRenderer(nullptr);
+        w.engine->setDisplay(nullptr);
         EXPECT_TRUE(r.screenshot(screenPath(file)));
         return r.readPixels();
     };

@@ -331,7 +331,7 @@ TEST(OwnPictures, QuestionAndNewCardsAreDrawn) {
     eng::Renderer renderer(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
     ASSERT_TRUE(renderer.valid());
     Fixture fx(withData(data));
-    fx.engine().setRenderer(&renderer);
+    fx.engine().setDisplay(&renderer);
     fx.tap(fx.node("MenuButton"));
     fx.step(0.5);
     EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-menu.png"));
@@ -358,7 +358,7 @@ TEST(OwnPictures, QuestionAndNewCardsAreDrawn) {
     fx.tap(*ownCards(j36::CategoryName::Flowers)[1]->node().find("RemoveButton"));
     fx.step(0.3);
     EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-remove.png"));
-    fx.engine().setRenderer(nullptr);
+    fx.engine().setDisplay(nullptr);
 }
 
 // The side menu's way in: a typed (or pasted) path of a folder, then Enter.

@@ -32,10 +32,10 @@ struct Camera {
     Fixture& fx;
     Camera(Fixture& f, int w, int h)
         : renderer(eng::RendererConfig{.headless = true, .windowWidth = w, .windowHeight = h}), fx(f) {
-        fx.engine().setRenderer(&renderer);
+        fx.engine().setDisplay(&renderer);
         renderer.updateMapping(fx.engine());
     }
-    ~Camera() { fx.engine().setRenderer(nullptr); }
+    ~Camera() { fx.engine().setDisplay(nullptr); }
     void pictures() {
         if (eng::Node* n = fx.find("CategoryBrowser"))
             if (auto* l = n->get<j36::ThumbnailLoader>()) l->finishAll();

@@ -307,7 +307,7 @@ TEST(Records, WriteWinScreenshot) {
     rc.windowWidth = 540;
     rc.windowHeight = 960;
     eng::Renderer renderer(rc);
-    fx->engine().setRenderer(&renderer);
+    fx->engine().setDisplay(&renderer);
     renderer.updateMapping(fx->engine());
     fx->step(1.2);
     if (eng::Node* n = fx->find("CategoryBrowser"))
@@ -345,5 +345,5 @@ TEST(Records, WriteWinScreenshot) {
     fx->engine().markDirty();
     fx->frame();
     ASSERT_TRUE(eng::savePicture(*renderer.readPixels(), dir + "card-best.png"));
-    fx->engine().setRenderer(nullptr);
+    fx->engine().setDisplay(nullptr);
 }

@@ -37,14 +37,14 @@ struct Shots {
         rc.windowWidth = w;
         rc.windowHeight = h;
         renderer = std::make_unique<eng::Renderer>(rc);
-        fx->engine().setRenderer(renderer.get());
+        fx->engine().setDisplay(renderer.get());
         renderer->updateMapping(fx->engine());
         if (skipSplash) {
             fx->step(1.2);
             pictures();
         }
     }
-    ~Shots() { fx->engine().setRenderer(nullptr); }
+    ~Shots() { fx->engine().setDisplay(nullptr); }
 
     /// Every card picture, so a shot does not depend on how fast they load.
     void pictures() {
