@@ -22,12 +22,15 @@
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 using j36test::Fixture;
 using j36test::FixtureOptions;
 namespace fs = std::filesystem;
 
 namespace {
+
+using j36test::joined;
 
 /// A data folder of its own, removed afterwards.
 struct TempDir {
@@ -46,13 +49,6 @@ FixtureOptions sqliteOptions(const TempDir& dir) {
     FixtureOptions o;
     o.sqlitePath = dir.db();
     return o;
-}
-
-bool joined(Fixture& fx, int a, int b) {
-    auto& la = fx.piece(a)._conttectedPlayer;
-    auto& lb = fx.piece(b)._conttectedPlayer;
-    return std::find(la.begin(), la.end(), &fx.piece(b)) != la.end() &&
-           std::find(lb.begin(), lb.end(), &fx.piece(a)) != lb.end();
 }
 
 /// What the player sees of the board: where every piece on it lies, which are

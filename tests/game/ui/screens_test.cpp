@@ -11,19 +11,17 @@
 #include "engine/ui/button.h"
 #include "game/ui/card_lists.h"
 #include "ui_helpers.h"
+#include "support/helpers.h"
 
 namespace {
+
+using j36test::envOn;
 
 namespace fs = std::filesystem;
 using j36::Levels;
 using j36test::Fixture;
 using j36test::FixtureOptions;
 using uitest::browser;
-
-bool envOn(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v && std::string(v) != "0";
-}
 
 /// A fixture with a headless renderer of the given output size.
 struct Shots {
@@ -104,7 +102,7 @@ void checkGolden(Shots& s, const std::string& name) {
     Diff d = compare(*got, *want);
     EXPECT_LT(d.mean, 2.0) << name;
     EXPECT_LT(d.bad, 0.01) << name;
-    if (d.mean >= 2.0 || d.bad >= 0.01) eng::savePicture(*got, (fs::temp_directory_path() / (name + "-got.png")).string());
+    if (d.mean >= 2.0 || d.bad >= 0.01) eng::savePicture(*got, j36test::screenDir() + "/" + name + "-got.png");
 }
 
 Levels& openCard() {
