@@ -34,14 +34,8 @@ using j36test::joined;
 
 /// A data folder of its own, removed afterwards.
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("j36-kept-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    j36test::ScratchDir scratch{"j36-kept"};
+    fs::path path = scratch.path();
     std::string db() const { return (path / "store.db").string(); }
 };
 

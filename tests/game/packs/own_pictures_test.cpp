@@ -35,14 +35,8 @@ namespace {
 const fs::path kPictures = fs::path(J36_FIXTURE_DIR) / "import";
 
 struct DataDir {
-    fs::path path;
-    DataDir() {
-        const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = fs::temp_directory_path() / (std::string("j36-packs-") + t->test_suite_name() + "-" + t->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~DataDir() { fs::remove_all(path); }
+    j36test::ScratchDir scratch{"j36-packs"};
+    fs::path path = scratch.path();
     fs::path pack() const { return path / "packs" / j36::kOwnPack; }
 };
 
