@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,10 @@ ScratchDir::ScratchDir(const std::string& tag) {
 ScratchDir::~ScratchDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+std::string scratchPath(const std::string& name) {
+    return (fs::path(::testing::TempDir()) / ("j36_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
 bool envOn(const char* name) {

@@ -31,6 +31,10 @@ private:
     std::filesystem::path path_;
 };
 
+/// A path in the test run's temporary folder, unique to this process (for a
+/// file or folder a test makes itself).
+std::string scratchPath(const std::string& name);
+
 /// Whether the environment variable is set to something other than "" or "0".
 bool envOn(const char* name);
 /// Whether the screenshot tests should refresh docs/screens (J36_WRITE_SCREENS
