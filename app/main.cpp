@@ -185,7 +185,7 @@ int run(const j36app::Options& opt) {
         manners.setFullscreen(start.fullscreen);
         renderer.fullscreenSwitch = [&manners] { manners.setFullscreen(!manners.fullscreen()); };
     }
-    engine.setRenderer(&renderer);
+    engine.setDisplay(&renderer);
     renderer.updateMapping(engine);
 
     j36::GameOptions go;
@@ -297,7 +297,7 @@ int run(const j36app::Options& opt) {
         else eng::log::info("Screenshot written to " + opt.screenshot);
     }
     eng::log::info("jigsaw36 closing after " + std::to_string(frame) + " frames");
-    engine.setRenderer(nullptr);
+    engine.setDisplay(nullptr);
     return rc2;
 }
 

@@ -209,13 +209,13 @@ void BM_RenderPlayFrame(benchmark::State& st) {
         st.SkipWithError("no renderer");
         return;
     }
-    s.engine.setRenderer(&r);
+    s.engine.setDisplay(&r);
     for (auto _ : st) {
         s.engine.markDirty();
         s.engine.frame(1.0 / 60.0);
         benchmark::DoNotOptimize(r.readPixels());  // a sync point
     }
-    s.engine.setRenderer(nullptr);
+    s.engine.setDisplay(nullptr);
 }
 BENCHMARK(BM_RenderPlayFrame);
 

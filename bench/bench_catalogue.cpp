@@ -106,7 +106,7 @@ Figures startToHome(const std::string& assetDir) {
     eng::RendererConfig rc;
     rc.headless = true;
     eng::Renderer renderer(rc);
-    engine.setRenderer(&renderer);
+    engine.setDisplay(&renderer);
     renderer.updateMapping(engine);
     j36::GameOptions go;
     go.assetDir = assetDir;
@@ -129,7 +129,7 @@ Figures startToHome(const std::string& assetDir) {
     f.toHome = std::chrono::duration<double>(t2 - t1).count();
     f.rss = residentMB();
     f.levels = j36::GameLevelManager::Instance ? int(j36::GameLevelManager::Instance->_allLevelData.size()) : 0;
-    engine.setRenderer(nullptr);
+    engine.setDisplay(nullptr);
     game.reset();
     return f;
 }

@@ -35,13 +35,13 @@ struct Scene {
         eng::RendererConfig rc;
         rc.headless = true;
         renderer = std::make_unique<eng::Renderer>(rc);
-        engine.setRenderer(renderer.get());
+        engine.setDisplay(renderer.get());
         renderer->updateMapping(engine);
         j36::GameOptions go;
         go.assetDir = J36_SOURCE_DIR "/assets";
         game = std::make_unique<j36::Game>(engine, go);
     }
-    ~Scene() { engine.setRenderer(nullptr); }
+    ~Scene() { engine.setDisplay(nullptr); }
     bool homeShown() const {
         auto* u = j36::Puzzles_UIManager::Instance;
         return u && u->_homePanel && u->_homePanel->activeInHierarchy() && !u->_splashPanel->activeSelf();

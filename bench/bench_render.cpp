@@ -62,7 +62,7 @@ struct Scene {
         rc.windowWidth = 1080;
         rc.windowHeight = 1920;
         renderer = std::make_unique<eng::Renderer>(rc);
-        engine.setRenderer(renderer.get());
+        engine.setDisplay(renderer.get());
         eng::Node& ui = engine.createRootCanvas("ui", 0);
         eng::Node& bg = ui.createChild("background");
         bg.setAnchors({0, 0}, {1, 1});

@@ -3,7 +3,7 @@
 # pictures (as their cards show), the levels' pictures (as a level opens),
 # the sounds and the music stay beside the page and are fetched when wanted;
 # scripts/web lays out the whole folder.
-add_executable(jigsaw36 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_main.cpp)
+add_executable(jigsaw36 web/web_main.cpp)
 target_link_libraries(jigsaw36 PRIVATE game engine j36_warnings)
 set_target_properties(jigsaw36 PROPERTIES OUTPUT_NAME game SUFFIX ".js")
 set(A "${J36_ASSET_DIR}")

@@ -1,7 +1,7 @@
 #include "engine/ads/sim_widgets.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "engine/render/shapes.h"
 #include "engine/scene/node.h"
@@ -10,47 +10,10 @@
 
 namespace eng::ads::widgets {
 
-namespace {
-
-std::map<std::string, Sprite>& cache() {
-    static std::map<std::string, Sprite> c;
-    return c;
-}
-
-template <class Make>
-Sprite cached(const std::string& key, Make make) {
-    auto& c = cache();
-    auto it = c.find(key);
-    if (it != c.end()) return it->second;
-    Sprite s = Sprite::whole(make());
-    c.emplace(key, s);
-    return s;
-}
-
-}  // namespace
-
-Node& place(Node& n, Vec2 anchor, Vec2 pos, Vec2 size) { return place(n, anchor, anchor, pos, size); }
-
-Node& place(Node& n, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) {
-    n.setAnchors(anchor, anchor);
-    n.setPivot(pivot);
-    n.setSizeDelta(size);
-    n.setAnchoredPosition(pos);
-    return n;
-}
-
-Sprite roundedSprite(float radius) {
-    const int side = int(std::ceil(radius)) * 2 + 8;
-    return cached("r" + std::to_string(int(radius)),
-                  [&] { return shapes::roundedRect(side, side, radius, Color::white()); });
-}
-
-Sprite discSprite(int d) {
-    return cached("d" + std::to_string(d), [&] { return shapes::circle(d, Color::white()); });
-}
+using eng::widgets::cachedSprite;
 
 Sprite crossSprite(int d, float stroke) {
-    return cached("x" + std::to_string(d) + "_" + std::to_string(int(stroke)), [&] {
+    return cachedSprite("cross" + std::to_string(d) + "_" + std::to_string(int(stroke)), [&] {
         auto p = std::make_shared<Picture>(d, d);
         // Coverage of two diagonal strokes with round ends, anti-aliased over one pixel.
         const float inset = d * 0.28f, a = inset, b = float(d) - inset, half = stroke / 2;
@@ -109,32 +72,6 @@ Pill pill(Node& parent, std::string name, Vec2 size, std::string text, const std
     p.text = &label(face, "Label", std::move(text), font, textSize, ink);
     p.text->node().stretch(12, 0, 12, 0);
     return p;
-}
-
-std::shared_ptr<Picture> roundedSquare(const Picture& src, int side, float radius) {
-    const int s = std::min(src.width(), src.height());
-    const int ox = (src.width() - s) / 2, oy = (src.height() - s) / 2;
-    Picture crop(s, s);
-    for (int y = 0; y < s; ++y)
-        for (int x = 0; x < s; ++x) crop.set(x, y, src.at(ox + x, oy + y));
-    std::shared_ptr<Picture> sq = scaledPicture(crop, side, side);
-    if (!sq) return nullptr;
-    const int w = sq->width(), h = sq->height();
-    const float r = std::min(radius, std::min(w, h) / 2.f);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const float cx = x + 0.5f, cy = y + 0.5f;
-            const float dx = cx < r ? r - cx : (cx > w - r ? cx - (w - r) : 0);
-            const float dy = cy < r ? r - cy : (cy > h - r ? cy - (h - r) : 0);
-            if (dx == 0 || dy == 0) continue;
-            const float cover = std::clamp(r + 0.5f - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
-            if (cover >= 1) continue;
-            const std::uint32_t p = sq->at(x, y);
-            sq->set(x, y, Picture::pack(Picture::red(p), Picture::green(p), Picture::blue(p),
-                                        int(Picture::alpha(p) * cover + 0.5f)));
-        }
-    sq->changed();
-    return sq;
 }
 
 Color darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }

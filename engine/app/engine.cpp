@@ -95,7 +95,7 @@ void Engine::frame(double dt) {
     if (input_->activeThisFrame()) dirty_ = true;
     if (input_->quitRequested()) quit_ = true;
     if (input_->backPressed() && onBack) onBack();
-    if (input_->fullscreenToggled() && renderer_) renderer_->toggleFullscreen();
+    if (input_->fullscreenToggled() && display_) display_->toggleFullscreen();
     if (!input_->droppedThisFrame().empty() && onDrop) onDrop(input_->droppedThisFrame());
     if (input_->suspendedThisFrame()) {
         store_->flush();
@@ -152,8 +152,8 @@ void Engine::frame(double dt) {
     // 6. layouts
     runLayouts(*root_);
     // 7. render
-    if (renderer_ && dirty_) {
-        renderer_->render(*this);
+    if (display_ && dirty_) {
+        display_->render(*this);
         ++drawn_;
     }
     changed_ = dirty_;

@@ -72,10 +72,8 @@ public:
     void setHaptics(std::unique_ptr<Haptics> h) { haptics_ = std::move(h); }
     /// What frames are drawn through (the desktop renderer, or another
     /// platform's presenter). Optional; headless logic tests run without one. Not owned.
-    Display* display() const { return renderer_; }
-    void setDisplay(Display* d) { renderer_ = d; }
-    Display* renderer() const { return renderer_; }
-    void setRenderer(Display* d) { renderer_ = d; }
+    Display* display() const { return display_; }
+    void setDisplay(Display* d) { display_ = d; }
 
     /// Runs one frame of dt seconds in the order above.
     void frame(double dt);
@@ -85,7 +83,7 @@ public:
     /// Nobody looks at these frames (a bot playing headless with no display):
     /// work that only makes pixels (effects redrawing their pictures) is skipped.
     void setUnwatched(bool on) { unwatched_ = on; }
-    bool watched() const { return renderer_ != nullptr || !unwatched_; }
+    bool watched() const { return display_ != nullptr || !unwatched_; }
     /// Something visible changed: the next frame is drawn.
     void markDirty() { dirty_ = true; }
     /// A component that waits on time without a routine (an SDK's timers, work
@@ -171,7 +169,7 @@ private:
     std::unique_ptr<AssetFetch> assets_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Haptics> haptics_;
-    Display* renderer_ = nullptr;
+    Display* display_ = nullptr;
     std::vector<Component*> updatables_;
     std::vector<Component*> unstarted_;  ///< creation order
     bool unstartedHoles_ = false, unstartedUnordered_ = false, updateHoles_ = false;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/config_section.h"
 #include "engine/core/log.h"
 
 namespace j36 {
@@ -13,78 +14,8 @@ namespace {
 
 using json = nlohmann::json;
 
-/// Reads one object's keys into values, keeping the default (and logging once)
-/// when a key has the wrong type.
-class Section {
-public:
-    Section(const json* obj, std::string path, const std::string& source)
-        : obj_(obj && obj->is_object() ? obj : nullptr), path_(std::move(path)), source_(source) {}
-
-    Section child(const char* key) const {
-        const json* v = find(key);
-        if (v && !v->is_object()) {
-            wrong(key, "an object");
-            v = nullptr;
-        }
-        return Section(v, path_ + "." + key, source_);
-    }
-    void get(const char* key, bool& out) const {
-        if (const json* v = find(key)) {
-            if (v->is_boolean()) out = v->get<bool>();
-            else wrong(key, "true or false");
-        }
-    }
-    void get(const char* key, std::string& out) const {
-        if (const json* v = find(key)) {
-            if (v->is_string()) out = v->get<std::string>();
-            else wrong(key, "a string");
-        }
-    }
-    void get(const char* key, double& out, double lo, double hi) const {
-        if (const json* v = find(key)) {
-            if (v->is_number() && v->get<double>() >= lo && v->get<double>() <= hi) out = v->get<double>();
-            else wrong(key, "a number from " + num(lo) + " to " + num(hi));
-        }
-    }
-    void get(const char* key, std::size_t& out, std::size_t lo, std::size_t hi) const {
-        if (const json* v = find(key)) {
-            if (v->is_number_unsigned() && v->get<std::size_t>() >= lo && v->get<std::size_t>() <= hi)
-                out = v->get<std::size_t>();
-            else wrong(key, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
-        }
-    }
-    void get(const char* key, std::vector<std::string>& out) const {
-        const json* v = find(key);
-        if (!v) return;
-        bool ok = v->is_array();
-        if (ok)
-            for (const json& e : *v) ok = ok && e.is_string();
-        if (!ok) {
-            wrong(key, "a list of strings");
-            return;
-        }
-        out.clear();
-        for (const json& e : *v) out.push_back(e.get<std::string>());
-    }
-
-private:
-    const json* find(const char* key) const {
-        if (!obj_) return nullptr;
-        auto it = obj_->find(key);
-        return it == obj_->end() ? nullptr : &*it;
-    }
-    void wrong(const char* key, const std::string& want) const {
-        eng::log::error(source_ + ": " + path_ + "." + key + " should be " + want + "; using the default");
-    }
-    static std::string num(double d) {
-        std::ostringstream s;
-        s << d;
-        return s.str();
-    }
-    const json* obj_;
-    std::string path_;
-    const std::string& source_;
-};
+/// The checked reader of one object of game.json.
+using Section = eng::ConfigSection;
 
 }  // namespace
 

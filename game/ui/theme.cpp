@@ -26,7 +26,6 @@ struct State {
     std::unordered_map<std::string, std::uint32_t> codepoints;
     bool codepointsLoaded = false;
     std::set<std::string> reported;  // unknown icon names already logged
-    std::map<std::string, eng::Sprite> sprites;
     std::map<int, std::shared_ptr<eng::Picture>> confetti;
     std::shared_ptr<eng::Picture> star;
 };
@@ -72,14 +71,7 @@ std::string utf8(std::uint32_t cp) {
     return out;
 }
 
-eng::Sprite cached(const std::string& key, const std::function<std::shared_ptr<eng::Picture>()>& make) {
-    auto& sprites = state().sprites;
-    auto it = sprites.find(key);
-    if (it != sprites.end()) return it->second;
-    eng::Sprite s = eng::Sprite::whole(make());
-    sprites.emplace(key, s);
-    return s;
-}
+using eng::widgets::cachedSprite;
 
 eng::Color darker(eng::Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
@@ -119,24 +111,14 @@ std::string glyph(std::string_view iconName) {
 
 // --- pictures ---------------------------------------------------------------------------
 
-eng::Sprite roundedSprite(float radius) {
-    int side = int(std::ceil(radius)) * 2 + 8;
-    return cached("rounded" + std::to_string(int(radius)),
-                  [&] { return eng::shapes::roundedRect(side, side, radius, eng::Color::white()); });
-}
-
-eng::Sprite circleSprite(int d) {
-    return cached("circle" + std::to_string(d), [&] { return eng::shapes::circle(d, eng::Color::white()); });
-}
-
 eng::Sprite coinSprite(int d) {
-    return cached("coin" + std::to_string(d), [&] { return eng::shapes::coin(d); });
+    return cachedSprite("coin" + std::to_string(d), [&] { return eng::shapes::coin(d); });
 }
 
 eng::Sprite shadowSprite(float radius, float blur) {
     // Big enough that the slice borders (radius + 2 blur each side) leave a middle to stretch.
     int side = int(std::ceil(2 * radius + 2 * blur)) + 8;
-    return cached("shadow" + std::to_string(int(radius)) + "_" + std::to_string(int(blur)),
+    return cachedSprite("shadow" + std::to_string(int(radius)) + "_" + std::to_string(int(blur)),
                   [&] { return eng::shapes::softShadow(side, side, radius, blur, 0.28f); });
 }
 
@@ -155,50 +137,7 @@ std::shared_ptr<eng::Picture> starPicture() {
     return s;
 }
 
-std::shared_ptr<eng::Picture> roundedSquare(const eng::Picture& src, int side, float radius) {
-    // Centre crop to a square first, so a wide picture is not squeezed.
-    int s = std::min(src.width(), src.height());
-    int ox = (src.width() - s) / 2, oy = (src.height() - s) / 2;
-    std::shared_ptr<eng::Picture> sq;
-    if (ox == 0 && oy == 0) {
-        sq = eng::scaledPicture(src, side, side);
-    } else {
-        eng::Picture crop(s, s);
-        for (int y = 0; y < s; ++y)
-            for (int x = 0; x < s; ++x) crop.set(x, y, src.at(ox + x, oy + y));
-        sq = eng::scaledPicture(crop, side, side);
-    }
-    if (!sq) return nullptr;
-    const int w = sq->width(), h = sq->height();
-    const float r = std::min(radius, std::min(w, h) / 2.f);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            // Distance from the nearest corner circle's centre, inside the corner squares only.
-            float cx = x + 0.5f, cy = y + 0.5f;
-            float dx = cx < r ? r - cx : (cx > w - r ? cx - (w - r) : 0);
-            float dy = cy < r ? r - cy : (cy > h - r ? cy - (h - r) : 0);
-            if (dx == 0 || dy == 0) continue;
-            float d = std::sqrt(dx * dx + dy * dy);
-            float cover = std::clamp(r - d + 0.5f, 0.f, 1.f);
-            if (cover >= 1) continue;
-            std::uint32_t p = sq->at(x, y);
-            int a = int(eng::Picture::alpha(p) * cover + 0.5f);
-            sq->set(x, y, eng::Picture::pack(eng::Picture::red(p), eng::Picture::green(p), eng::Picture::blue(p), a));
-        }
-    sq->changed();
-    return sq;
-}
-
 // --- widgets ------------------------------------------------------------------------------
-
-void place(eng::Node& n, eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size) { place(n, anchor, anchor, pos, size); }
-
-void place(eng::Node& n, eng::Vec2 anchor, eng::Vec2 pivot, eng::Vec2 pos, eng::Vec2 size) {
-    n.setAnchors(anchor, anchor);
-    n.setPivot(pivot);
-    n.setSizeDelta(size);
-    n.setAnchoredPosition(pos);
-}
 
 eng::Node& group(eng::Node& parent, std::string name) {
     eng::Node& n = parent.createChild(std::move(name));
@@ -291,7 +230,7 @@ ButtonParts iconButton(eng::Node& parent, std::string name, float diameter, std:
     ButtonParts p;
     eng::Node& n = parent.createChild(std::move(name));
     n.setSizeDelta({diameter, diameter});
-    auto& img = n.add<eng::Image>(circleSprite(int(diameter)));
+    auto& img = n.add<eng::Image>(discSprite(int(diameter)));
     img.setColor(fill);
     p.node = &n;
     p.image = &img;

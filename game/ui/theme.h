@@ -16,6 +16,7 @@
 #include "engine/core/math.h"
 #include "engine/render/picture.h"
 #include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
 
 namespace eng {
 class Node;
@@ -81,10 +82,11 @@ const std::string& iconFont();
 std::string glyph(std::string_view iconName);
 
 // --- shared pictures ----------------------------------------------------------------------
-/// A white rounded rectangle that nine-slices to any size (tint it).
-eng::Sprite roundedSprite(float radius);
-/// A white disc of diameter d (tint it).
-eng::Sprite circleSprite(int d);
+// A white rounded rectangle that nine-slices to any size, a white disc (tint
+// them) and a rounded square copy of a picture: the engine's (engine/ui/widgets.h).
+using eng::widgets::discSprite;
+using eng::widgets::roundedSprite;
+using eng::widgets::roundedSquare;
 /// A gold coin of diameter d.
 eng::Sprite coinSprite(int d);
 /// A soft shadow for a rounded shape of the given corner radius and blur, sliceable.
@@ -92,14 +94,10 @@ eng::Sprite shadowSprite(float radius, float blur);
 /// Confetti and sparkle pictures for particle effects.
 std::shared_ptr<eng::Picture> confettiPicture(int shape);
 std::shared_ptr<eng::Picture> starPicture();
-/// A square copy of `src` (centre crop) of side `side` with rounded corners:
-/// card thumbnails and the pop-ups' pictures.
-std::shared_ptr<eng::Picture> roundedSquare(const eng::Picture& src, int side, float radius);
 
 // --- widgets ------------------------------------------------------------------------------
 /// Anchors, pivot, position and size in one call (anchor == pivot unless given).
-void place(eng::Node& n, eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size);
-void place(eng::Node& n, eng::Vec2 anchor, eng::Vec2 pivot, eng::Vec2 pos, eng::Vec2 size);
+using eng::widgets::place;
 
 /// A child stretched over its parent, drawing nothing.
 eng::Node& group(eng::Node& parent, std::string name);

@@ -4,6 +4,7 @@
 # breaks under its own flags (-O3, sanitizers) cannot land unnoticed. Build
 # only: the tests run in the dev build. Each preset keeps its own build folder,
 # so a second run builds only what changed.
+# quick: skip
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every benchmark program runs briefly, then one quick pass of the benchmark
 # table (window figures included), so none of them rots. Bounded in time.
+# quick: skip
 set -euo pipefail
 export SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy
 for b in build/dev/bench/bench_*; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web build played in headless Chromium (tests/web): builds dist/web/,
 # installs the test's node modules when missing, runs the browser checks.
+# quick: skip
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/data_lock.h"
+#include "support/helpers.h"
 
 namespace fs = std::filesystem;
 using j36app::DataFolderLock;
@@ -17,7 +18,7 @@ namespace {
 
 std::string freshFolder() {
     const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::temp_directory_path() / ("j36-lock-" + std::to_string(getpid()) + "-" + t->name());
+    const fs::path dir = j36test::scratchPath(std::string("lock-") + t->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();

@@ -7,20 +7,15 @@
 
 #include "app/icon.h"
 #include "app/paths.h"
+#include "support/helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("j36-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    j36test::ScratchDir scratch{"j36-paths"};
+    fs::path path = scratch.path();
 };
 
 void touch(const fs::path& p) {

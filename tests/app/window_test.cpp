@@ -9,6 +9,7 @@
 #include "engine/app/engine.h"
 #include "engine/audio/audio.h"
 #include "engine/store/memory_store.h"
+#include "support/helpers.h"
 
 namespace fs = std::filesystem;
 using j36app::DisplayArea;
@@ -18,7 +19,7 @@ namespace {
 
 fs::path tempFile(const std::string& name) {
     const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::temp_directory_path() / (std::string("j36-window-") + t->name());
+    const fs::path dir = j36test::scratchPath(std::string("window-") + t->name());
     fs::create_directories(dir);
     return dir / name;
 }

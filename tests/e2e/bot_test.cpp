@@ -18,12 +18,13 @@
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 using j36test::Fixture;
 
 namespace {
 
-bool isBorder(int k) { return k < 6 || k >= 30 || k % 6 == 0 || k % 6 == 5; }
+using j36test::isBorder;
 
 struct Stats {
     int drags = 0, groups = 0;

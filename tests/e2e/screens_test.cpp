@@ -13,12 +13,13 @@
 #include "game/board/game_player_movement.h"
 #include "game/data/levels.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 using j36test::Fixture;
 
 namespace {
 
-bool isBorder(int k) { return k < 6 || k >= 30 || k % 6 == 0 || k % 6 == 5; }
+using j36test::isBorder;
 
 /// Spread of colours over a screen rectangle (0 for a flat fill).
 int spread(const eng::Picture& p, int x0, int y0, int x1, int y1) {
@@ -58,7 +59,7 @@ TEST(PlayScreens, HalfSolved) {
     fx.swipeTray(-260);
     fx.step(1.0);  // sparkles gone
 
-    fx.engine().setRenderer(&renderer);
+    fx.engine().setDisplay(&renderer);
     fx.engine().markDirty();
     fx.frame();
     fx.frame();
@@ -68,12 +69,12 @@ TEST(PlayScreens, HalfSolved) {
     // Something is drawn where the board and the tray are (half-size output).
     EXPECT_GT(spread(*pic, 40, 180, 500, 640), 40) << "the board";
     EXPECT_GT(spread(*pic, 10, 700, 530, 870), 40) << "the tray";
-    const std::string out = std::string(J36_SOURCE_DIR) + "/build/play-half-solved.png";
+    const std::string out = j36test::screenDir() + "/play-half-solved.png";
     EXPECT_TRUE(renderer.screenshot(out));
-    if (std::getenv("J36_WRITE_SCREENS")) {
+    if (j36test::writeScreens()) {
         EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/play-half-solved.png"));
     }
-    fx.engine().setRenderer(nullptr);
+    fx.engine().setDisplay(nullptr);
 }
 
 TEST(PlayScreens, Tutorial) {
@@ -84,12 +85,20 @@ TEST(PlayScreens, Tutorial) {
     Fixture fx(o);
     fx.startLevel(fx.card(12));
     fx.step(1.1);  // the hand on its way
-    fx.engine().setRenderer(&renderer);
+    fx.engine().setDisplay(&renderer);
     fx.engine().markDirty();
     fx.frame();
-    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/play-tutorial.png"));
-    if (std::getenv("J36_WRITE_SCREENS")) {
+    EXPECT_TRUE(renderer.screenshot(j36test::screenDir() + "/play-tutorial.png"));
+    if (j36test::writeScreens()) {
         EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/play-tutorial.png"));
     }
-    fx.engine().setRenderer(nullptr);
+    // The hand is drawn over the board on its way: hidden, the frame changes.
+    auto with = renderer.readPixels();
+    fx.board()._tutorialObject->setActive(false);
+    fx.engine().markDirty();
+    fx.frame();
+    auto without = renderer.readPixels();
+    ASSERT_TRUE(with && without);
+    EXPECT_GT(j36test::differingPixels(*with, *without), 200) << "the hand is on the screen";
+    fx.engine().setDisplay(nullptr);
 }

@@ -161,7 +161,7 @@ TEST_F(FxEffects, DissolveRedrawsEveryFrameWhileRunningOnly) {
     rc.windowWidth = 270;
     rc.windowHeight = 480;
     Renderer r(rc);
-    engine.setRenderer(&r);
+    engine.setDisplay(&r);
     Image& img = imageNode("final");
     auto& fx = img.node().add<DissolveEffect>();
     fx.duration = 0.5f;
@@ -291,7 +291,7 @@ TEST_F(FxEffects, ParticlesAreDrawnTintedAtTheirPlace) {
     rc.windowHeight = 480;
     Renderer r(rc);
     r.clearColor = Color::rgb8(0, 0, 0);
-    engine.setRenderer(&r);
+    engine.setDisplay(&r);
     Node& n = canvas.createChild("dot");
     n.setAnchoredPosition({200, -400});
     auto& fx = n.add<ParticleEffect>();

@@ -15,6 +15,7 @@
 
 #include "engine/platform/desktop/curl_http.h"
 #include "support/http_test_server.h"
+#include "support/helpers.h"
 
 namespace {
 
@@ -240,16 +241,16 @@ TEST_F(HttpTest, DestroyingTheClientDropsPendingRequestsSilently) {
 class HttpFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/j36-http-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        scratch.emplace("j36-http");
+        dir = scratch->str();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { scratch.reset(); }
     std::string write(const std::string& name, const std::string& bytes) {
         std::string p = dir + "/" + name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
+    std::optional<j36test::ScratchDir> scratch;
     std::string dir;
 };
 

@@ -28,7 +28,7 @@ struct Screen {
     Image* top = nullptr;
     Image* dim = nullptr;
     explicit Screen(int w, int h) : r(headless(w, h)) {
-        e.setRenderer(&r);
+        e.setDisplay(&r);
         ui = &e.createRootCanvas("ui", 0);
         Node& bg = ui->createChild("bg");
         bg.stretch();

@@ -141,7 +141,7 @@ TEST_P(RenderDamage, RandomChangesRepaintTheSamePixelsAsAFullRedraw) {
     Renderer tracked(headless(w.width, w.height)), full(headless(w.width, w.height));
     ASSERT_TRUE(tracked.valid() && full.valid());
     full.setDamageTracking(false);
-    s.e.setRenderer(&tracked);
+    s.e.setDisplay(&tracked);
     s.e.frame(1.0 / 60.0);
 
     std::mt19937 rng(w.seed);
@@ -207,7 +207,7 @@ TEST_P(RenderDamage, RandomChangesRepaintTheSamePixelsAsAFullRedraw) {
     EXPECT_GT(partial, w.steps * 3 / 5) << w.name;
     EXPECT_GT(still, w.steps / 10) << w.name;
     EXPECT_LT(repainted / std::max(1, partial), screen / 3) << w.name;
-    s.e.setRenderer(nullptr);
+    s.e.setDisplay(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, RenderDamage,
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Walks, RenderDamage,
 TEST(RenderDamageRects, AMovingSpriteRepaintsOnlyAroundIt) {
     Scene s;
     Renderer r(headless(540, 960));
-    s.e.setRenderer(&r);
+    s.e.setDisplay(&r);
     Node& ui = *s.e.root().find("ui");
     Node& dot = place(ui, "dot", {0, 0}, {100, 100});  // 50 x 50 output pixels
     dot.add<Image>(Sprite::whole(shapes::circle(64, Color::rgb8(250, 250, 250))));
@@ -246,7 +246,7 @@ TEST(RenderDamageRects, AMovingSpriteRepaintsOnlyAroundIt) {
     EXPECT_FALSE(r.painter().lastWasFull());
     EXPECT_TRUE(r.painter().damage().empty());
     EXPECT_EQ(r.painter().opsPainted(), 0u);
-    s.e.setRenderer(nullptr);
+    s.e.setDisplay(nullptr);
 }
 
 }  // namespace

@@ -14,17 +14,13 @@
 #include "engine/platform/desktop/renderer.h"
 #include "engine/render/picture.h"
 #include "engine/scene/node.h"
+#include "support/helpers.h"
 
 namespace j36test {
 
 /// A font the game ships.
 inline std::string fontPath(const std::string& file) {
     return (std::filesystem::path(J36_SOURCE_DIR) / "assets" / "fonts" / file).string();
-}
-
-/// A file name in the temp folder unique to this process.
-inline std::string scratchPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("j36_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
 /// Red grows left to right, green top to bottom, blue on a 32-pixel checker;

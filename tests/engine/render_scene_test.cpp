@@ -120,7 +120,7 @@ TEST(RenderScene, MatchesGoldenPicture) {
     Engine e;
     Renderer r(headless(270, 480));
     ASSERT_TRUE(r.valid());
-    e.setRenderer(&r);
+    e.setDisplay(&r);
     buildGoldenScene(e);
     e.frame(1.0 / 60.0);
     ASSERT_EQ(e.framesDrawn(), 1);
@@ -150,7 +150,7 @@ TEST(RenderScene, OrderClipFillAndTint) {
     Engine e;
     Renderer r(headless(270, 480));
     ASSERT_TRUE(r.valid());
-    e.setRenderer(&r);
+    e.setDisplay(&r);
     Node& top = e.createRootCanvas("top", 3);
     Node& ui = e.createRootCanvas("ui", 0);
     flat(ui, "under", {0, 400}, {400, 400}, Color::rgb8(0, 0, 255));
@@ -189,7 +189,7 @@ TEST(RenderScene, OrderClipFillAndTint) {
 TEST(RenderScene, SlicedImageKeepsCornersAndStretchesMiddle) {
     Engine e;
     Renderer r(headless(270, 480));
-    e.setRenderer(&r);
+    e.setDisplay(&r);
     r.clearColor = Color::rgb8(0, 0, 0);
     Node& ui = e.createRootCanvas("ui", 0);
     // 3 x 3 blocks of 8 pixels: corners red, edges green, centre blue.
@@ -220,7 +220,7 @@ TEST(RenderScene, LetterboxBarsAndPointerMapping) {
     RendererConfig rc = headless(400, 480);  // wider than the canvas: bars left and right
     rc.fillBands = false;                   // plain bars (filled bands: render_bands_test)
     Renderer r(rc);
-    e.setRenderer(&r);
+    e.setDisplay(&r);
     r.clearColor = Color::rgb8(10, 20, 30);
     Node& ui = e.createRootCanvas("ui", 0);
     Node& bg = ui.createChild("bg");
@@ -251,7 +251,7 @@ TEST(RenderScene, LetterboxBarsAndPointerMapping) {
 TEST(RenderScene, DrawingFollowsPictureEditsAndHoldsNoPictureAlive) {
     Engine e;
     Renderer r(headless(270, 480));
-    e.setRenderer(&r);
+    e.setDisplay(&r);
     Node& ui = e.createRootCanvas("ui", 0);
     // Drawn at a quarter of its size, so the renderer keeps reduced copies of it.
     auto pic = std::make_shared<Picture>(400, 400);
@@ -293,7 +293,7 @@ TEST(RenderScene, SoftwareWindowShowsTheHeadlessPicture) {
     ASSERT_TRUE(r.window());
     EXPECT_TRUE(r.cpuDrawing());
     Engine e;
-    e.setRenderer(&r);
+    e.setDisplay(&r);
     buildGoldenScene(e);
     e.frame(1.0 / 60.0);
     auto out = r.readPixels();
@@ -302,7 +302,7 @@ TEST(RenderScene, SoftwareWindowShowsTheHeadlessPicture) {
     auto d = j36test::comparePictures(*out, *want, 6);
     ASSERT_TRUE(d.sameSize);
     EXPECT_LE(d.overTolerance, 60);
-    e.setRenderer(nullptr);
+    e.setDisplay(nullptr);
 }
 
 // Windows with GL draw through SDL textures instead of the CPU path; at the
@@ -331,11 +331,11 @@ TEST(RenderScene, GlWindowDrawsLikeTheCpuPath) {
 
     auto draw = [](Renderer& with) {
         Engine e;
-        e.setRenderer(&with);
+        e.setDisplay(&with);
         buildGoldenScene(e);
         e.frame(1.0 / 60.0);
         auto out = with.readPixels();
-        e.setRenderer(nullptr);
+        e.setDisplay(nullptr);
         return out;
     };
     Renderer cpu(headless(540, 960));
@@ -351,7 +351,7 @@ TEST(RenderScene, GlWindowDrawsLikeTheCpuPath) {
 
     // Textures follow their pictures: edits re-upload, gone pictures free theirs.
     Engine e;
-    e.setRenderer(r.get());
+    e.setDisplay(r.get());
     r->clearColor = Color::rgb8(0, 0, 0);
     Node& ui = e.createRootCanvas("ui", 0);
     auto pic = std::make_shared<Picture>(8, 8);
@@ -372,13 +372,13 @@ TEST(RenderScene, GlWindowDrawsLikeTheCpuPath) {
     pic.reset();
     e.frame(1.0 / 60.0);
     EXPECT_EQ(r->texturesCached(), cached - 1);
-    e.setRenderer(nullptr);
+    e.setDisplay(nullptr);
 }
 
 TEST(RenderScene, StillSceneIsNotRedrawn) {
     Engine e;
     Renderer r(headless(270, 480));
-    e.setRenderer(&r);
+    e.setDisplay(&r);
     Node& ui = e.createRootCanvas("ui", 0);
     flat(ui, "a", {0, 0}, {100, 100}, Color::white());
     place(ui, "label", {0, 200}, {600, 100}).add<Text>("Still", j36test::fontPath("Quicksand-Bold.ttf"), 48);

@@ -125,7 +125,7 @@ TEST(RenderShapes, SlicedRoundedPanelMatchesOneDrawnAtFullSize) {
     rc.windowWidth = 1080;
     rc.windowHeight = 1920;
     Renderer r(rc);
-    e.setRenderer(&r);
+    e.setDisplay(&r);
     r.clearColor = Color::rgb8(0, 0, 0);
     Node& ui = e.createRootCanvas("ui", 0);
     const Color fill = Color::rgb8(240, 240, 250), border = Color::rgb8(40, 60, 120);

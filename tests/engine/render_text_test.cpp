@@ -44,7 +44,7 @@ TEST_F(RenderText, RasterisesOncePerChangeNotPerFrameOrColour) {
     rc.windowWidth = 270;
     rc.windowHeight = 480;
     Renderer r(rc);
-    engine.setRenderer(&r);
+    engine.setDisplay(&r);
     Text& t = label("Coins: 100");
     engine.frame(1.0 / 60);
     ASSERT_EQ(t.renderCount(), 1);

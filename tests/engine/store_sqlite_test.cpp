@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/routine/routine.h"
 #include "engine/platform/desktop/sqlite_store.h"
+#include "support/helpers.h"
 
 namespace {
 
@@ -43,9 +45,8 @@ std::uintmax_t sizeOf(const std::string& path) {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/j36-store-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        scratch.emplace("j36-store");
+        dir = scratch->str();
         path = dir + "/settings.db";
         eng::log::setQuiet(true);
         eng::log::startCapture();
@@ -53,7 +54,7 @@ protected:
     void TearDown() override {
         eng::log::stopCapture();
         eng::log::setQuiet(false);
-        fs::remove_all(dir);
+        scratch.reset();
     }
     static std::vector<std::string> errors() {
         std::vector<std::string> out;
@@ -61,6 +62,7 @@ protected:
             if (c.level == eng::log::Level::Error) out.push_back(c.text);
         return out;
     }
+    std::optional<j36test::ScratchDir> scratch;
     std::string dir, path;
 };
 

@@ -48,8 +48,11 @@
 #include "game/ui/puzzles_ui_manager.h"
 #include "harness/ads_on_http.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 namespace {
+
+using j36test::isBorder;
 
 void say(const std::string& line) {
     std::string s = line + "\n";
@@ -100,8 +103,6 @@ private:
     std::unique_ptr<eng::SqliteStore> s_;
     std::map<std::string, std::string> pending_;
 };
-
-bool isBorder(int k) { return k < 6 || k >= 30 || k % 6 == 0 || k % 6 == 5; }
 
 class Bot {
 public:

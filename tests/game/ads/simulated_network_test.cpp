@@ -16,6 +16,7 @@
 #include "game/ui/game_load_category_datas.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "support/http_test_server.h"
+#include "support/helpers.h"
 
 using eng::ads::AdError;
 using eng::ads::SimulatedAdConfig;
@@ -237,8 +238,8 @@ TEST(SimulatedNetwork, FillRateIsTheShareOfLoadsServed) {
 /// them), else a scratch folder, so a test run leaves the source tree alone.
 std::string screenPath(const std::string& file) {
     namespace fs = std::filesystem;
-    fs::path dir = std::getenv("J36_WRITE_SCREENS") ? fs::path(J36_SOURCE_DIR) / "docs" / "screens"
-                                                    : fs::temp_directory_path() / "j36_ads_screens";
+    fs::path dir = j36test::writeScreens() ? fs::path(J36_SOURCE_DIR) / "docs" / "screens"
+                                           : fs::path(j36test::screenDir());
     fs::create_directories(dir);
     return (dir / file).string();
 }
@@ -257,10 +258,10 @@ TEST(SimulatedNetworkPictures, InterstitialRewardedAndConsentCoverTheGame) {
     ASSERT_TRUE(r.valid());
     // Drawn only for the pictures: the steps in between need no renderer.
     auto snap = [&](const std::string& file) {
-        w.engine->setRenderer(&r);
+        w.engine->setDisplay(&r);
         w.engine->markDirty();
         w.frame();
-        w.engine->setRenderer(nullptr);
+        w.engine->setDisplay(nullptr);
         EXPECT_TRUE(r.screenshot(screenPath(file)));
         return r.readPixels();
     };

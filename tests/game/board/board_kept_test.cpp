@@ -22,6 +22,7 @@
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 using j36test::Fixture;
 using j36test::FixtureOptions;
@@ -29,16 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using j36test::joined;
+
 /// A data folder of its own, removed afterwards.
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("j36-kept-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    j36test::ScratchDir scratch{"j36-kept"};
+    fs::path path = scratch.path();
     std::string db() const { return (path / "store.db").string(); }
 };
 
@@ -46,13 +43,6 @@ FixtureOptions sqliteOptions(const TempDir& dir) {
     FixtureOptions o;
     o.sqlitePath = dir.db();
     return o;
-}
-
-bool joined(Fixture& fx, int a, int b) {
-    auto& la = fx.piece(a)._conttectedPlayer;
-    auto& lb = fx.piece(b)._conttectedPlayer;
-    return std::find(la.begin(), la.end(), &fx.piece(b)) != la.end() &&
-           std::find(lb.begin(), lb.end(), &fx.piece(a)) != lb.end();
 }
 
 /// What the player sees of the board: where every piece on it lies, which are

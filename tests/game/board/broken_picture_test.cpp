@@ -11,6 +11,7 @@
 #include "engine/render/picture.h"
 #include "game/data/levels.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ TEST(BrokenPicture, ALevelWithAPictureCutShortPlaysOnThePlaceholderWithOneLine) 
         {"JPEG cut in half", "half.jpg", Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2)), true},
         {"PNG cut short", "cut.png", Bytes(png.begin(), png.end() - 30), true},
     };
-    const fs::path dir = fs::temp_directory_path() / ("j36_broken_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const j36test::ScratchDir scratch("j36-broken");
+    const fs::path& dir = scratch.path();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path path = dir / c.file;
@@ -94,7 +95,6 @@ TEST(BrokenPicture, ALevelWithAPictureCutShortPlaysOnThePlaceholderWithOneLine) 
         EXPECT_TRUE(fx.placed(k));
     }
     card._currentData->picturePath = original;
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -19,10 +19,13 @@
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 using j36test::Fixture;
 
 namespace {
+
+using j36test::isBorder;
 
 /// Grid index of the tray piece in slot i.
 int traySlot(Fixture& fx, int i) {
@@ -38,8 +41,6 @@ int visibleTrayPiece(Fixture& fx, Pred pred) {
     }
     return -1;
 }
-
-bool isBorder(int k) { return k < 6 || k >= 30 || k % 6 == 0 || k % 6 == 5; }
 
 int count(const std::vector<std::string>& v, const char* s) { return int(std::count(v.begin(), v.end(), s)); }
 

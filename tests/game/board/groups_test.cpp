@@ -10,21 +10,15 @@
 #include "game/board/game_player_movement.h"
 #include "game/data/levels.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 using j36test::Fixture;
 
 namespace {
 
-constexpr float kPxPerWorld = 192.f;
+using j36test::joined;
 
-bool joined(Fixture& fx, int a, int b) {
-    auto& la = fx.piece(a)._conttectedPlayer;
-    auto& lb = fx.piece(b)._conttectedPlayer;
-    bool ab = std::find(la.begin(), la.end(), &fx.piece(b)) != la.end();
-    bool ba = std::find(lb.begin(), lb.end(), &fx.piece(a)) != lb.end();
-    EXPECT_EQ(ab, ba) << "joins go both ways";
-    return ab && ba;
-}
+constexpr float kPxPerWorld = 192.f;
 
 /// Where piece b belongs, on screen, when piece a lies at aScreen.
 eng::Vec2 besideOnScreen(Fixture& fx, int a, int b, eng::Vec2 aScreen) {

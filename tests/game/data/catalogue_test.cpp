@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "game/data/catalogue.h"
+#include "support/helpers.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -20,20 +21,15 @@ const fs::path kFixtures = fs::path(J36_FIXTURE_DIR) / "catalogue";
 /// A scratch levels folder with the fixture pictures under pics/, removed
 /// afterwards.
 struct LevelsFolder {
-    fs::path base, levels;
+    j36test::ScratchDir scratch{"j36-catalogue"};
+    fs::path base = scratch.path(), levels;
     LevelsFolder() {
-        char tmpl[] = "/tmp/j36-catalogue-XXXXXX";
-        base = mkdtemp(tmpl);
         levels = base / "levels";
         fs::create_directories(levels / "pics");
         for (const auto& f : fs::directory_iterator(kFixtures)) fs::copy_file(f.path(), levels / "pics" / f.path().filename());
         // A file outside the folder and a link inside that points at it.
         fs::copy_file(kFixtures / "wide.jpg", base / "outside.jpg");
         fs::create_symlink(base / "outside.jpg", levels / "pics" / "escape.jpg");
-    }
-    ~LevelsFolder() {
-        std::error_code ec;
-        fs::remove_all(base, ec);
     }
     void write(const std::string& text) const { std::ofstream(levels / "catalogue.json") << text; }
 };

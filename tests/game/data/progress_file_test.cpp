@@ -188,11 +188,11 @@ TEST(ProgressPanel, OnTheDesktopSavesToTheDataFolderAndLoadsATypedPathBack) {
     EXPECT_TRUE(uitest::shown(&inPanel(fx, "Card/PathField")));
     if (std::getenv("J36_WRITE_SCREENS")) {
         eng::Renderer r(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
-        fx.engine().setRenderer(&r);
+        fx.engine().setDisplay(&r);
         fx.engine().markDirty();
         fx.frame();
         r.screenshot(J36_SOURCE_DIR "/docs/screens/progress.png");
-        fx.engine().setRenderer(nullptr);
+        fx.engine().setDisplay(nullptr);
     }
     fx.tap(inPanel(fx, "Card/SaveProgressButton"));
     const fs::path file = d.path / j36::kProgressFileName;

@@ -11,22 +11,18 @@
 #include "engine/render/picture.h"
 #include "game/data/catalogue.h"
 #include "game/data/thumbnails.h"
+#include "support/helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Scratch {
-    fs::path base;
+    j36test::ScratchDir scratch{"j36-thumbs"};
+    fs::path base = scratch.path();
     Scratch() {
-        char tmpl[] = "/tmp/j36-thumbs-XXXXXX";
-        base = mkdtemp(tmpl);
         fs::create_directories(base / "levels" / "pics");
         fs::create_directories(base / "data");
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(base, ec);
     }
     std::string levels() const { return (base / "levels").string(); }
     std::string data() const { return (base / "data").string(); }

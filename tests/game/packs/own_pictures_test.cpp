@@ -28,6 +28,7 @@
 #include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "support/fixture.h"
+#include "support/helpers.h"
 
 namespace fs = std::filesystem;
 using j36test::Fixture;
@@ -40,14 +41,8 @@ const fs::path kPictures = fs::path(J36_FIXTURE_DIR) / "import";
 const fs::path kPhonePictures = fs::path(J36_FIXTURE_DIR) / "pictures";
 
 struct DataDir {
-    fs::path path;
-    DataDir() {
-        const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = fs::temp_directory_path() / (std::string("j36-packs-") + t->test_suite_name() + "-" + t->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~DataDir() { fs::remove_all(path); }
+    j36test::ScratchDir scratch{"j36-packs"};
+    fs::path path = scratch.path();
     fs::path pack() const { return path / "packs" / j36::kOwnPack; }
 };
 
@@ -430,40 +425,40 @@ TEST(OwnPictures, BrokenPacksAreReportedAndLeftOut) {
 }
 
 // What the player sees: the question over the home list, then the category
-// page with the new cards and their remove buttons (written to build/ to look at).
+// page with the new cards and their remove buttons (written to the test's screenshot folder to look at).
 TEST(OwnPictures, QuestionAndNewCardsAreDrawn) {
     DataDir data;
     eng::Renderer renderer(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
     ASSERT_TRUE(renderer.valid());
     Fixture fx(withData(data));
-    fx.engine().setRenderer(&renderer);
+    fx.engine().setDisplay(&renderer);
     fx.tap(fx.node("MenuButton"));
     fx.step(0.5);
-    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-menu.png"));
+    EXPECT_TRUE(renderer.screenshot(j36test::screenDir() + "/own-pictures-menu.png"));
     fx.tap(fx.node("AddPicturesItem"));
     fx.step(0.5);
-    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-path.png"));
+    EXPECT_TRUE(renderer.screenshot(j36test::screenDir() + "/own-pictures-path.png"));
     fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/OkButton"));
     fx.step(0.3);
     fx.engine().input().dropFiles({(kPictures / "rotated-landscape.jpg").string(),
                                    (kPictures / "transparent-ball.png").string(),
                                    (kPictures / "tiny-stamp.png").string()});
     fx.step(0.3);
-    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-question.png"));
-    if (std::getenv("J36_WRITE_SCREENS")) {
+    EXPECT_TRUE(renderer.screenshot(j36test::screenDir() + "/own-pictures-question.png"));
+    if (j36test::writeScreens()) {
         EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/own-pictures-question.png"));
     }
     fx.tap(fx.node("PopupCanvas/PictureImport/ImportPanel/Card/Categories/CategoryFlowers"));
     fx.step(0.5);
     scrollToEnd(fx);
-    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-cards.png"));
-    if (std::getenv("J36_WRITE_SCREENS")) {
+    EXPECT_TRUE(renderer.screenshot(j36test::screenDir() + "/own-pictures-cards.png"));
+    if (j36test::writeScreens()) {
         EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/own-pictures.png"));
     }
     fx.tap(*ownCards(j36::CategoryName::Flowers)[1]->node().find("RemoveButton"));
     fx.step(0.3);
-    EXPECT_TRUE(renderer.screenshot(std::string(J36_SOURCE_DIR) + "/build/own-pictures-remove.png"));
-    fx.engine().setRenderer(nullptr);
+    EXPECT_TRUE(renderer.screenshot(j36test::screenDir() + "/own-pictures-remove.png"));
+    fx.engine().setDisplay(nullptr);
 }
 
 // The side menu's way in: a typed (or pasted) path of a folder, then Enter.

@@ -6,9 +6,6 @@
 // a player meets them.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include "engine/platform/desktop/sdl_input.h"
 #include "engine/ads/simulated_ads.h"
 #include "engine/ads/simulated_consent.h"
 #include "game/ads/ads_scene.h"
@@ -16,19 +13,13 @@
 #include "game/ads/google_ads.h"
 #include "support/document_http.h"
 #include "ui_helpers.h"
+#include "support/helpers.h"
 
 namespace {
 
+using j36test::backKey;
 using j36test::Fixture;
 using uitest::shown;
-
-void backKey(Fixture& fx) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    eng::sdl::handleEvent(fx.engine().input(), e);
-    fx.frame();
-}
 
 eng::ads::SimulatedAdNetwork& network() {
     auto* n = dynamic_cast<eng::ads::SimulatedAdNetwork*>(j36::AdServices::instance->adSdk.get());

@@ -13,8 +13,11 @@
 #include "game/board/game_player_movement.h"
 #include "game/ui/card_lists.h"
 #include "ui_helpers.h"
+#include "support/helpers.h"
 
 namespace {
+
+using j36test::writeScreens;
 
 namespace fs = std::filesystem;
 using j36::Levels;
@@ -22,20 +25,15 @@ using j36test::Fixture;
 using uitest::browser;
 using uitest::child;
 
-bool writeScreens() {
-    const char* v = std::getenv("J36_WRITE_SCREENS");
-    return v && *v && std::string(v) != "0";
-}
-
 struct Camera {
     eng::Renderer renderer;
     Fixture& fx;
     Camera(Fixture& f, int w, int h)
         : renderer(eng::RendererConfig{.headless = true, .windowWidth = w, .windowHeight = h}), fx(f) {
-        fx.engine().setRenderer(&renderer);
+        fx.engine().setDisplay(&renderer);
         renderer.updateMapping(fx.engine());
     }
-    ~Camera() { fx.engine().setRenderer(nullptr); }
+    ~Camera() { fx.engine().setDisplay(nullptr); }
     void pictures() {
         if (eng::Node* n = fx.find("CategoryBrowser"))
             if (auto* l = n->get<j36::ThumbnailLoader>()) l->finishAll();
@@ -116,6 +114,17 @@ TEST(FeedbackScreens, TutorialHandAtTheEndOfItsStroke) {
     fx.startLevel(fx.card(12));
     fx.step(1.95);  // 0.5 s rest and 1.5 s move, just before it jumps back
     cam.shoot("play-tutorial-end.png");
+    // The hand has carried the piece's picture almost onto its spot, and it is drawn.
+    const eng::Vec3 from = fx.piece(0).node().worldPosition();
+    const eng::Vec3 to = fx.piece(0)._targettrans->worldPosition();
+    EXPECT_LT(eng::distance(fx.board()._hand->worldPosition(), to), 0.1f * eng::distance(from, to));
+    auto with = cam.renderer.readPixels();
+    fx.board()._tutorialObject->setActive(false);
+    fx.engine().markDirty();
+    fx.frame();
+    auto without = cam.renderer.readPixels();
+    ASSERT_TRUE(with && without);
+    EXPECT_GT(j36test::differingPixels(*with, *without), 200) << "the hand is on the screen";
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ struct Screen {
         rc.windowWidth = s.w;
         rc.windowHeight = s.h;
         r = std::make_unique<eng::Renderer>(rc);
-        fx->engine().setRenderer(r.get());
+        fx->engine().setDisplay(r.get());
         r->updateMapping(fx->engine());
     }
-    ~Screen() { fx->engine().setRenderer(nullptr); }
+    ~Screen() { fx->engine().setDisplay(nullptr); }
     std::shared_ptr<eng::Picture> shot() {
         if (eng::Node* n = fx->find("CategoryBrowser"))
             if (auto* l = n->get<j36::ThumbnailLoader>()) l->finishAll();

@@ -27,7 +27,7 @@ TEST(LevelReview, WriteSheets) {
     rc.windowWidth = 270;
     rc.windowHeight = 480;
     eng::Renderer renderer(rc);
-    fx.engine().setRenderer(&renderer);
+    fx.engine().setDisplay(&renderer);
     renderer.updateMapping(fx.engine());
     auto shot = [&] {
         fx.engine().markDirty();
@@ -70,7 +70,7 @@ TEST(LevelReview, WriteSheets) {
         u.GamePlayTopBarBackBtnClick();
         fx.step(1.0);
     }
-    fx.engine().setRenderer(nullptr);
+    fx.engine().setDisplay(nullptr);
     EXPECT_GT(written, 0);
 }
 

@@ -52,7 +52,7 @@ TEST(PictureWait, ThePlayScreenSaysThePictureIsComingUntilThePiecesAreThere) {
     EXPECT_TRUE(wait.showing()) << "the picture has not arrived";
     {
         eng::Renderer r(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
-        fx.engine().setRenderer(&r);
+        fx.engine().setDisplay(&r);
         fx.engine().markDirty();
         fx.frame();
         // The note's own face, not the board drawn over it.
@@ -60,7 +60,7 @@ TEST(PictureWait, ThePlayScreenSaysThePictureIsComingUntilThePiecesAreThere) {
         if (std::getenv("J36_WRITE_SCREENS")) r.screenshot(J36_SOURCE_DIR "/docs/screens/play-picture-coming.png");
         const std::uint32_t px = r.readPixels()->at(int(at.x / 2) - 120, int(at.y / 2));
         EXPECT_EQ(px, eng::Picture::pack(255, 255, 255, 255)) << "the note is on top";
-        fx.engine().setRenderer(nullptr);
+        fx.engine().setDisplay(nullptr);
     }
     EXPECT_NE(uitest::text(fx.node("PictureWait").find("Note/Label")->get<eng::Text>()).find("Loading the picture"),
               std::string::npos);

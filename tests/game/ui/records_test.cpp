@@ -13,9 +13,11 @@
 #include "game/board/game_player_movement.h"
 #include "game/ui/card_lists.h"
 #include "ui_helpers.h"
+#include "support/helpers.h"
 
 namespace {
 
+using j36test::joined;
 using j36::BoardRecords;
 using j36::Levels;
 using j36test::Fixture;
@@ -42,11 +44,6 @@ void openWithMissing(Fixture& fx, Levels& card, const std::vector<int>& missing)
 eng::Node& winNode(Fixture& fx, const char* path) { return child(*fx.ui()._winPanel, path); }
 
 std::string winRow(Fixture& fx) { return text(winNode(fx, "Records/Text").get<eng::Text>()); }
-
-bool joined(Fixture& fx, int a, int b) {
-    auto& la = fx.piece(a)._conttectedPlayer;
-    return std::find(la.begin(), la.end(), &fx.piece(b)) != la.end();
-}
 
 /// The board as the player sees it: placed pieces, tray pieces, where the
 /// loose ones lie and which are joined.
@@ -299,15 +296,14 @@ TEST(Records, AReplayFromTheCardTakesAboutTwentySecondsAndATapOrBackSkipsIt) {
 }
 
 TEST(Records, WriteWinScreenshot) {
-    const char* v = std::getenv("J36_WRITE_SCREENS");
-    if (!v || std::string(v) == "0") GTEST_SKIP() << "set J36_WRITE_SCREENS=1 to write docs/screens/win-time.png";
+    if (!j36test::writeScreens()) GTEST_SKIP() << "set J36_WRITE_SCREENS=1 to write docs/screens/win-time.png";
     auto fx = std::make_unique<Fixture>(uitest::opts(3, false));
     eng::RendererConfig rc;
     rc.headless = true;
     rc.windowWidth = 540;
     rc.windowHeight = 960;
     eng::Renderer renderer(rc);
-    fx->engine().setRenderer(&renderer);
+    fx->engine().setDisplay(&renderer);
     renderer.updateMapping(fx->engine());
     fx->step(1.2);
     if (eng::Node* n = fx->find("CategoryBrowser"))
@@ -345,5 +341,5 @@ TEST(Records, WriteWinScreenshot) {
     fx->engine().markDirty();
     fx->frame();
     ASSERT_TRUE(eng::savePicture(*renderer.readPixels(), dir + "card-best.png"));
-    fx->engine().setRenderer(nullptr);
+    fx->engine().setDisplay(nullptr);
 }

@@ -19,6 +19,7 @@
 #include "game/board/game_level_manager.h"
 #include "game/ui/card_lists.h"
 #include "ui_helpers.h"
+#include "support/helpers.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using j36test::Fixture;
 /// An asset folder like the repository's whose catalogue lists `levels` levels.
 std::string bigCatalogue(int levels) {
     const fs::path src = fs::path(J36_SOURCE_DIR) / "assets";
-    const fs::path dir = fs::temp_directory_path() / ("j36_scale_" + std::to_string(::getpid()) + "_" + std::to_string(levels));
+    const fs::path dir = j36test::scratchPath("scale_" + std::to_string(levels));
     fs::remove_all(dir);
     fs::create_directories(dir / "levels");
     for (const auto& e : fs::directory_iterator(src))

@@ -3,19 +3,18 @@
 // menu and opening a level from the command line.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/platform/desktop/sdl_input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "ui_helpers.h"
+#include "support/helpers.h"
 
 namespace {
 
+using j36test::backKey;
 using j36::Levels;
 using j36test::Fixture;
 using j36test::FixtureOptions;
@@ -223,14 +222,6 @@ TEST(ScreenFlow, TheButtonSoundPlaysOncePerTap) {
     fx.tap(tab(fx, 2));
     ASSERT_EQ(fx.audio().played.size(), before + 2);
     EXPECT_EQ(fx.audio().played[before], fx.audio().played[before + 1]);
-}
-
-void backKey(Fixture& fx) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    eng::sdl::handleEvent(fx.engine().input(), e);
-    fx.frame();
 }
 
 TEST(ScreenFlow, TheBackKeyClosesWhatIsOnTopOrGoesOneScreenBack) {

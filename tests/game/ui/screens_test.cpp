@@ -12,19 +12,17 @@
 #include "game/data/daily.h"
 #include "game/ui/card_lists.h"
 #include "ui_helpers.h"
+#include "support/helpers.h"
 
 namespace {
+
+using j36test::envOn;
 
 namespace fs = std::filesystem;
 using j36::Levels;
 using j36test::Fixture;
 using j36test::FixtureOptions;
 using uitest::browser;
-
-bool envOn(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v && std::string(v) != "0";
-}
 
 /// A fixture with a headless renderer of the given output size.
 struct Shots {
@@ -40,7 +38,7 @@ struct Shots {
         rc.windowWidth = w;
         rc.windowHeight = h;
         renderer = std::make_unique<eng::Renderer>(rc);
-        fx->engine().setRenderer(renderer.get());
+        fx->engine().setDisplay(renderer.get());
         renderer->updateMapping(fx->engine());
         if (skipSplash) {
             fx->step(1.2);
@@ -48,7 +46,7 @@ struct Shots {
         }
     }
     ~Shots() {
-        fx->engine().setRenderer(nullptr);
+        fx->engine().setDisplay(nullptr);
         j36::dailyClockOverride() = nullptr;
     }
 
@@ -110,7 +108,7 @@ void checkGolden(Shots& s, const std::string& name) {
     Diff d = compare(*got, *want);
     EXPECT_LT(d.mean, 2.0) << name;
     EXPECT_LT(d.bad, 0.01) << name;
-    if (d.mean >= 2.0 || d.bad >= 0.01) eng::savePicture(*got, (fs::temp_directory_path() / (name + "-got.png")).string());
+    if (d.mean >= 2.0 || d.bad >= 0.01) eng::savePicture(*got, j36test::screenDir() + "/" + name + "-got.png");
 }
 
 Levels& openCard() {

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# No include crosses a layer: the engine includes no game or app header, only
+# engine/platform/ uses SDL, curl, SQLite or Emscripten, the game includes
+# neither a platform library nor a platform header. Reads the includes only.
+set -euo pipefail
+python3 "$(dirname "$0")/16-crossing.py"
