@@ -22,6 +22,9 @@ namespace {
 
 eng::Vec3 pointerWorld(eng::Engine& e) { return eng::Engine::screenToWorld(e.input().pointer().position); }
 
+/// A tray piece's scale at the board's count (a half on 6 x 6).
+float trayPieceScale() { return GameLevelManager::Instance ? GameLevelManager::Instance->trayScale() : 0.5f; }
+
 void setTrayScrolling(bool on) {
     GameManagerS* gm = GameManagerS::Instance;
     if (gm && gm->_scrollRect && gm->_scrollRect->horizontal() != on) gm->_scrollRect->setHorizontal(on);
@@ -152,7 +155,7 @@ void gamePlayerMovement::returnToTrayDuringDrag() {
     // A piece that lay loose on the board is back in the tray: the kept board must say so.
     if (!_pickFromScroll && BoardRecords::Instance) BoardRecords::Instance->onBackToTray(*this);
     if (GameLevelManager::Instance) GameLevelManager::Instance->SetSortingOrder();
-    node().setLocalScale(0.5f);
+    node().setLocalScale(trayPieceScale());
     if (_collider) _collider->setSize(trayColliderSize(node().size()));
 }
 
@@ -195,7 +198,8 @@ void gamePlayerMovement::MouseUp() {
         if (_collider) _collider->setSize(s);
         if (_pickFromScroll) {
             engine().tweens().killId(kGrowTweenId);
-            engine().tweens().scale(me, {0.5f, 0.5f, 0.5f}, 0.1f).onComplete([this] {
+            const float ts = trayPieceScale();
+            engine().tweens().scale(me, {ts, ts, ts}, 0.1f).onComplete([this] {
                 // The piece may have been placed (hint) or the level reloaded
                 // in the meantime; only a piece still loose goes back.
                 GameManagerS* g = GameManagerS::Instance;
@@ -259,7 +263,7 @@ void gamePlayerMovement::SetPlayer(bool isstarting) {
     if (board) {
         // A replay rebuilds a board the store already holds as won: it only looks.
         board->CheckWinCondition(isstarting || board->replaying());
-        if (board->_currentLevel && !board->replaying()) board->_currentLevel->SaveBlockData(IndexOfPlayer);
+        if (board->_currentLevel && !board->replaying()) board->markPlaced(IndexOfPlayer);
         board->SetSortingOrder();
     }
 }

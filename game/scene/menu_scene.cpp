@@ -549,6 +549,7 @@ void buildMenuScene(SceneContext& ctx) {
     u._pressColor = cfg.config.pressColor;
     u._normalColor = cfg.config.normalColor;
     u._startLevelName = ctx.options.level;
+    u._startPieces = ctx.options.pieces;
     if (!u._topBar2 && ctx.topBar2) u._topBar2 = ctx.topBar2;
     if (!u._gamePlayPanel && ctx.gamePlayPanel) u._gamePlayPanel = ctx.gamePlayPanel;
 

@@ -106,6 +106,7 @@ public:
     std::vector<eng::Button*> _winPanelBTN; ///< next, home and double coins: they act once per win
     /// Opened after the splash when set (the --level option): the card of that name.
     std::string _startLevelName;
+    int _startPieces = 36;  ///< the count _startLevelName opens at
     /// Shown only while the remote settings switch advertising on (handed to the remote settings at start).
     std::vector<eng::Node*> _adsOnly;
     eng::Node* _creditsPanel = nullptr;    ///< the credits pop-up
@@ -141,6 +142,8 @@ public:
     void CatTopBarBackBtnClick();
     void AfterCatTopBarBackBtnClick();
     void StartGamePlay(Levels* le);
+    /// The same at another count (game/ui/piece_choice.cpp).
+    void StartGamePlayAt(Levels* le, int pieces);
     void GamePlayTopBarBackBtnClick();
     void AfterGamePlayTopBarBackBtnClick();
     void LockLevelClick(Levels* _data);
