@@ -216,9 +216,9 @@ void GameLevelManager::loadNow(Levels* l, int pieces) {
     const int count = int(_player.size());
     for (int k = 0; k < count; ++k) {
         gamePlayerMovement* p = _player[std::size_t(k)];
-        p->_isBorderPlayer = kGrid.isBorder(k);
+        p->_isBorderPlayer = grid_.isBorder(k);
         p->_aroundPlayer.clear();
-        for (int n : kGrid.neighbours(k)) p->_aroundPlayer.push_back(_player[std::size_t(n)]);
+        for (int n : grid_.neighbours(k)) p->_aroundPlayer.push_back(_player[std::size_t(n)]);
     }
 
     events.levelLoaded.emit();

@@ -55,8 +55,10 @@ void gamePlayerMovement::setDrawOrder(int order) {
 }
 
 eng::Vec2 gamePlayerMovement::trayColliderSize(eng::Vec2 s) {
-    // Tray pieces are small: a press beside one should still take it.
-    return s.x > s.y ? eng::Vec2{s.x + 60.f, s.y + 110.f} : eng::Vec2{s.x + 120.f, s.y + 60.f};
+    // Tray pieces are small: a press beside one should still take it. The
+    // margin is the same on the screen at every count (a half-size piece's).
+    const float m = 0.5f / trayPieceScale();
+    return s.x > s.y ? eng::Vec2{s.x + 60.f * m, s.y + 110.f * m} : eng::Vec2{s.x + 120.f * m, s.y + 60.f * m};
 }
 
 void gamePlayerMovement::resetPress() {

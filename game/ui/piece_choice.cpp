@@ -15,4 +15,9 @@ void Puzzles_UIManager::StartGamePlayAt(Levels* le, int pieces) {
     bindBackButton(&Puzzles_UIManager::GamePlayTopBarBackBtnClick);
 }
 
+int Puzzles_UIManager::winReward() const {
+    const GameLevelManager* board = GameLevelManager::Instance;
+    return rewardForPieces(_winAmount, board ? board->pieceCount() : 36);
+}
+
 }  // namespace j36

@@ -144,6 +144,8 @@ public:
     void StartGamePlay(Levels* le);
     /// The same at another count (game/ui/piece_choice.cpp).
     void StartGamePlayAt(Levels* le, int pieces);
+    /// The win's coins: _winAmount at 36 pieces, in proportion at more.
+    int winReward() const;
     void GamePlayTopBarBackBtnClick();
     void AfterGamePlayTopBarBackBtnClick();
     void LockLevelClick(Levels* _data);

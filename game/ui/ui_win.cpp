@@ -27,7 +27,7 @@ void Puzzles_UIManager::GameWin() {
     // The reward is owed from the winning placement on, stored in the same
     // frame as the completed level: a game that ends before the panel's
     // flight has landed still pays it at the next start.
-    setPendingCoin(addClamped(PendingCoin(), _winAmount));
+    setPendingCoin(addClamped(PendingCoin(), winReward()));
     // The time, the best time and the solve are settled at the winning drop.
     if (BoardRecords::Instance) BoardRecords::Instance->onWin();
     engine().routines().start(GameWinEffect());
@@ -85,7 +85,7 @@ eng::Routine Puzzles_UIManager::GameWinEffect() {
     ui::winSound();
     co_await eng::seconds(2.5);
 
-    if (_winCoinTXT) _winCoinTXT->setText("+" + std::to_string(_winAmount));
+    if (_winCoinTXT) _winCoinTXT->setText("+" + std::to_string(winReward()));
     show(_winPanel, true);
     show(_blackBgPanel, true);
     show(_intrectablePanel, false);
@@ -128,7 +128,7 @@ void Puzzles_UIManager::AfterNextBtnClick() {
     if (_winPanelActed) return;
     _winPanelActed = true;
     setWinButtonsInteractable(false);
-    engine().routines().start(WinPaneNextEffect(_winAmount, false));
+    engine().routines().start(WinPaneNextEffect(winReward(), false));
 }
 
 void Puzzles_UIManager::WinHomeBtnClick() {
@@ -136,7 +136,7 @@ void Puzzles_UIManager::WinHomeBtnClick() {
     ui::buttonSound();
     _winPanelActed = true;
     setWinButtonsInteractable(false);
-    engine().routines().start(WinPaneNextEffect(_winAmount, true));
+    engine().routines().start(WinPaneNextEffect(winReward(), true));
 }
 
 void Puzzles_UIManager::Cliam2xCoinBtnClick() {
@@ -152,8 +152,8 @@ void Puzzles_UIManager::AfterCliam2xCoinBtnClick() {
     _winPanelActed = true;
     setWinButtonsInteractable(false);
     // The advertisement has paid: the second half is owed too.
-    setPendingCoin(addClamped(PendingCoin(), _winAmount));
-    engine().routines().start(WinPaneNextEffect(2 * _winAmount, false));
+    setPendingCoin(addClamped(PendingCoin(), winReward()));
+    engine().routines().start(WinPaneNextEffect(2 * winReward(), false));
 }
 
 eng::Routine Puzzles_UIManager::WinPaneNextEffect(int amount, bool ishome) {
