@@ -169,7 +169,7 @@ TEST(Bot, SolvesEveryCataloguedPictureAt64AndASampleAt144) {
         fx.frame();
         ASSERT_EQ(fx.board().pieceCount(), pieces);
         ASSERT_EQ(fx.placedCount(), 0);
-        ASSERT_TRUE(bot.solve(i % 5 == 0, st));
+        ASSERT_TRUE(bot.solve(pieces == 64 && i % 5 == 0, st));
         EXPECT_TRUE(fx.ui()._isgameWin);
         const std::string prefix = "pieces" + std::to_string(pieces) + ".";
         EXPECT_EQ(fx.store().getString(prefix + "progress." + name, ""), std::string(std::size_t(pieces), '1'));
