@@ -221,6 +221,9 @@ int main() {
     go.assetDir = "/assets";
     go.remoteSettingsUrl = "assets/remote/puzzle_link.json";  // the copy served beside the page
     go.level = param("level");
+    // ?pieces=64 beside ?level=NAME opens that board at 64; any other value is ignored.
+    const std::string pieces = param("pieces");
+    if (pieces == "64" || pieces == "100" || pieces == "144") go.pieces = std::atoi(pieces.c_str());
     const std::string seed = param("seed");
     if (!seed.empty()) {
         go.seed = std::strtoull(seed.c_str(), nullptr, 10);
