@@ -34,7 +34,6 @@
 #include "game/ui/game_load_category_datas.h"
 #include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
-#include "game/ui/piece_choice.h"
 #include "game/ui/records_view.h"
 #include "game/ui/theme.h"
 #include "game/ui/ui_calls.h"
@@ -797,7 +796,6 @@ void buildMenuScene(SceneContext& ctx) {
         fit.below = {next.node, homeB.node};
         fit.gap = 170;
         buildWinRecords(win);
-        buildMorePiecesButton(win, 1340);
     }
     win.setActive(false);
 
