@@ -214,6 +214,11 @@ public:
     /// Whether a win-panel button has acted for the current win (a second
     /// press, before the panel closes, does nothing).
     bool winPanelActed() const { return _winPanelActed; }
+    /// A win panel button outside this class acted: the others act no more.
+    void markWinPanelActed() {
+        _winPanelActed = true;
+        setWinButtonsInteractable(false);
+    }
 
     // --- dominant colour -------------------------------------------------------------
     /// A new pixel copy of the whole picture behind `source`, owned by the caller.

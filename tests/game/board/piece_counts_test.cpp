@@ -153,3 +153,28 @@ TEST(PieceCounts, A144BoardJoinsOnlyTrueNeighboursAndDrawsUnderTheGameUi) {
     EXPECT_TRUE(fx.ui()._isgameWin);
     for (int k = 0; k < 144; ++k) EXPECT_LT(fx.piece(k).drawOrder(), j36::order::kGameUi) << k;
 }
+
+TEST(PieceCounts, TheWinPanelPlaysTheSamePictureAgainAtTheNextCount) {
+    Fixture fx;
+    j36::Levels& card = *fx.cardNamed(kName);
+    fx.startLevel(card);
+    placeAll(fx);
+    ASSERT_TRUE(fx.ui()._isgameWin);
+    fx.step(3.5);
+    eng::Node& more = fx.node("MorePiecesButton");
+    ASSERT_TRUE(more.activeInHierarchy());
+    fx.tap(more);
+    fx.step(3.0);
+    EXPECT_EQ(fx.board().pieceCount(), 64);
+    EXPECT_EQ(fx.board()._currentLevel, &card);
+    EXPECT_EQ(fx.placedCount(), 0);
+    EXPECT_FALSE(fx.ui()._winPanel->activeInHierarchy());
+    EXPECT_EQ(card.SetLevelLockUnlock(), 2) << "the 36-piece win stays";
+    // At the largest count the button is gone.
+    fx.ui().StartGamePlayAt(&card, 144);
+    fx.frame();
+    placeAll(fx);
+    fx.step(3.5);
+    ASSERT_TRUE(fx.ui()._winPanel->activeInHierarchy());
+    EXPECT_FALSE(more.activeInHierarchy());
+}
