@@ -22,9 +22,17 @@ int nextPieceCount(int pieces);
 /// Returns the button's node.
 eng::Node* buildMorePiecesButton(eng::Node& win, float fromTop);
 
-/// What a card says of its counts: "" when none above 36 is open (the level
-/// is not completed at 36 and is not the player's own), else e.g. "144 done" or
-/// "Play at 64+".
+/// Adds to a card's completed mark a chip with the largest count the picture
+/// is completed at ("64+" while only 36 is); a tap on it opens the choice of
+/// count (every count with its best time). The card's own tap still plays 36.
+void buildCardCountChip(Levels& card);
+
+/// Opens the choice of count for the card's picture.
+void showPieceChoice(Levels& card);
+
+/// What a card's chip says: "" when no count above 36 is open (the level is
+/// not completed at 36 and is not the player's own), else the largest count
+/// completed ("144") or "64+" when that is 36.
 std::string cardCountLabel(const Levels& card);
 
 }  // namespace j36
