@@ -128,7 +128,9 @@ float GameLevelManager::cellSide() const { return float(kBoardPixels / grid_.sid
 
 float GameLevelManager::trayScale() const { return 80.f / cellSide(); }
 
-float GameLevelManager::joinDistance() const { return kJoinDistance * cellSide() / float(kCellPixels); }
+float GameLevelManager::joinDistance() const {
+    return kJoinDistance * cellSide() / float(kCellPixels) * _boardZoom;
+}
 
 std::string GameLevelManager::placedString() const {
     if (!_currentLevel || !_currentLevel->_currentData) return std::string(std::size_t(grid_.pieces()), '0');

@@ -77,6 +77,8 @@ public:
     /// Set by the scene: makes pieces until the pool holds the grid's, gives
     /// the targets and the board's tile the grid's cells.
     std::function<void(Grid)> growBoard;
+    /// The board's zoom (BoardZoom): world distances on the board grow with it.
+    float _boardZoom = 1.f;
 
     void awake() override;
     ~GameLevelManager() override;
@@ -97,7 +99,7 @@ public:
     float cellSide() const;
     /// Scale of a piece in the tray: a cell shows 80 canvas units wide at every count.
     float trayScale() const;
-    /// Join distance at this grid (kJoinDistance on 6 x 6), world units.
+    /// Join distance at this grid and zoom (kJoinDistance on 6 x 6), world units.
     float joinDistance() const;
     /// The progress of the level on the board at its count, one '0'/'1' per piece.
     std::string placedString() const;

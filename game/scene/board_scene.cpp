@@ -28,6 +28,7 @@
 #include "game/board/board_layout.h"
 #include "game/board/cutter.h"
 #include "game/board/board_records.h"
+#include "game/board/board_zoom.h"
 #include "game/ui/records_view.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
@@ -183,8 +184,12 @@ void buildBoard(SceneContext& ctx, PlayScreen& screen) {
     screen.panel = &panel;
 
     // Board: frame, picture area, targets.
-    Node& area = panel.createChild("BoardArea");
-    placeTop(area, {kBoardPixels / 2.f + L::kBoardLeft, L::kBoardTop + kBoardPixels / 2.f}, {float(kBoardPixels), float(kBoardPixels)});
+    // The view clips the board while a big board is zoomed (see BoardZoom).
+    Node& boardView = panel.createChild("BoardView");
+    placeTop(boardView, {kBoardPixels / 2.f + L::kBoardLeft, L::kBoardTop + kBoardPixels / 2.f}, {float(kBoardPixels), float(kBoardPixels)});
+    boardView.add<eng::RectMask>().setEnabled(false);
+    Node& area = boardView.createChild("BoardArea");
+    theme::place(area, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {float(kBoardPixels), float(kBoardPixels)});
     {
         const float frame = L::kBoardFrame;
         eng::Image& sh = theme::shadow(area, "FrameShadow", {kBoardPixels + 2 * frame, kBoardPixels + 2 * frame}, 40, 30);
@@ -210,6 +215,11 @@ void buildBoard(SceneContext& ctx, PlayScreen& screen) {
     glm._targetParent = &targets;
     gm._withinRect = &boardNode;
     gm._setPlayerParent = &boardNode;
+    // After the pointer dispatch in the frame: it knows whether a press took a piece.
+    BoardZoom& zoom = glm.node().add<BoardZoom>();
+    zoom.area = &area;
+    zoom.view = &boardView;
+    zoom.board = &boardNode;
 }
 
 /// The tray; returns the content the pieces lie in.
