@@ -3,6 +3,11 @@
 // chosen, and shows the largest count completed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "engine/platform/desktop/renderer.h"
+
 #include "engine/scene/node.h"
 #include "engine/store/store.h"
 #include "engine/ui/text.h"
@@ -95,4 +100,48 @@ TEST(MorePieces, TheCardChipChoosesACountAndShowsTheLargestDone) {
         walk(walk, *r);
     }
     EXPECT_EQ(withBest, 2);
+}
+
+namespace {
+
+void shoot(Fixture& fx, eng::Renderer& r, const std::string& name) {
+    fx.engine().markDirty();
+    fx.frame();
+    fx.frame();
+    EXPECT_TRUE(r.screenshot(std::string(J36_SOURCE_DIR) + "/build/" + name + ".png"));
+    if (std::getenv("J36_WRITE_SCREENS")) {
+        EXPECT_TRUE(r.screenshot(std::string(J36_SOURCE_DIR) + "/docs/screens/" + name + ".png"));
+    }
+}
+
+}  // namespace
+
+TEST(MorePieces, Screens) {
+    eng::Renderer renderer(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
+    ASSERT_TRUE(renderer.valid());
+    Fixture fx;
+    j36::Levels& card = *fx.cardNamed("Red Panda");
+    fx.ui().StartGamePlayAt(&card, 144);
+    fx.frame();
+    // The border and a few rows placed, a joined pair and a single piece loose.
+    for (int k = 0; k < 144; ++k) {
+        if (!(fx.board().grid().isBorder(k) || k / 12 <= 3)) continue;
+        ASSERT_TRUE(fx.scrollTrayTo(k));
+        fx.dragPieceToTarget(k);
+        ASSERT_TRUE(fx.placed(k)) << k;
+    }
+    ASSERT_TRUE(fx.scrollTrayTo(90));
+    fx.dragPieceTo(90, fx.targetScreen(80) + eng::Vec2{-10, 14});
+    ASSERT_TRUE(fx.scrollTrayTo(91));
+    fx.dragPieceTo(91, fx.targetScreen(81) + eng::Vec2{-6, 18});
+    ASSERT_TRUE(fx.scrollTrayTo(100));
+    fx.dragPieceTo(100, fx.targetScreen(102) + eng::Vec2{10, -20});
+    fx.step(1.0);
+    fx.engine().setRenderer(&renderer);
+    shoot(fx, renderer, "pieces-144-whole");
+    const eng::Vec2 at = Fixture::screenOf(fx.node("BoardView"));
+    fx.engine().input().wheel(4, at.x - 120, at.y - 260);
+    fx.step(0.5);
+    shoot(fx, renderer, "pieces-144-zoomed");
+    fx.engine().setRenderer(nullptr);
 }
