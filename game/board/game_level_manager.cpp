@@ -214,6 +214,8 @@ void GameLevelManager::loadNow(Levels* l, int pieces) {
         for (auto& e : keyed) order.push_back(e.second);
         for (std::size_t i = 0; i < order.size(); ++i) order[i]->setSiblingIndex(int(i));
     }
+    edgesFirst_ = false;
+    trayOrder_.assign(content->children().begin(), content->children().end());
 
     const int count = int(_player.size());
     for (int k = 0; k < count; ++k) {
@@ -249,6 +251,28 @@ void GameLevelManager::loadNow(Levels* l, int pieces) {
         if (_tutorialObject) _tutorialObject->setActive(true);
         setTrayScrolling(false);
     }
+}
+
+void GameLevelManager::EdgesFirst(bool on) {
+    GameManagerS* gm = GameManagerS::Instance;
+    if (!gm || !gm->_scrollBarContainer) return;
+    edgesFirst_ = on;
+    eng::Node* content = gm->_scrollBarContainer;
+    // The load's order of the pieces still in the tray, then (on) border pieces first.
+    eng::Node* order[Grid::kMaxPieces];
+    int n = 0;
+    for (eng::Node* node : trayOrder_)
+        if (node->parent() == content && n < Grid::kMaxPieces) order[n++] = node;
+    for (eng::Node* node : content->children())
+        if (std::find(order, order + n, node) == order + n && n < Grid::kMaxPieces) order[n++] = node;
+    if (on)
+        std::stable_partition(order, order + n, [](eng::Node* node) {
+            const gamePlayerMovement* p = node->get<gamePlayerMovement>();
+            return p && p->_isBorderPlayer;
+        });
+    for (int i = 0; i < n; ++i) order[i]->setSiblingIndex(i);
+    content->setAnchoredPosition({0, 0});
+    if (gm->_scrollRect) gm->_scrollRect->stop();
 }
 
 void GameLevelManager::SetSortingOrder() {

@@ -107,6 +107,11 @@ public:
     std::vector<int> placedIndexes() const;
     /// Marks piece k placed in the stored progress of the board's count.
     void markPlaced(int k);
+    /// The tray's "Edges first" order: on, the tray's border pieces come
+    /// first (each group keeping its order); off, the tray goes back to the
+    /// order of the level load. Every load starts with it off.
+    void EdgesFirst(bool on);
+    bool edgesFirst() const { return edgesFirst_; }
     /// Draw orders: tray pieces 1; board pieces their child position + 1, with
     /// every loose piece moved above the placed ones.
     void SetSortingOrder();
@@ -167,6 +172,8 @@ private:
     void useGrid(Grid g);
     Grid grid_{6};
     Grid cutGrid_{6};  ///< the grid loadedRecord_'s pictures are cut for
+    bool edgesFirst_ = false;
+    std::vector<eng::Node*> trayOrder_;  ///< the tray as the load shuffled it
     /// Loadlevel once the level's picture is readable.
     void loadNow(Levels* l, int pieces);
     /// The latest requested load; an earlier one whose picture arrives later is dropped.

@@ -25,6 +25,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
+#include "game/board/board_calls.h"
 #include "game/board/board_layout.h"
 #include "game/board/cutter.h"
 #include "game/board/board_records.h"
@@ -329,6 +330,50 @@ void buildPieces(Node& content, PlayScreen& screen) {
     };
 }
 
+/// The tray's "Edges first" switch: shown on boards of more than 36 pieces,
+/// off at every load, lit while on.
+class EdgesFirstSwitch : public eng::Component {
+public:
+    theme::ButtonParts parts;
+    void listen(GameLevelManager& glm) {
+        glm.events.levelLoaded.subscribe<&EdgesFirstSwitch::loaded>(*this);
+        theme::onClick(*parts.button, [this] {
+            GameLevelManager* g = GameLevelManager::Instance;
+            if (!g) return;
+            playButtonSound();
+            g->EdgesFirst(!g->edgesFirst());
+            look(g->edgesFirst());
+        });
+    }
+    ~EdgesFirstSwitch() override {
+        if (GameLevelManager::Instance) GameLevelManager::Instance->events.unsubscribe(this);
+    }
+
+private:
+    void loaded() {
+        const GameLevelManager* g = GameLevelManager::Instance;
+        node().setActive(g && g->pieceCount() > kGrid.pieces());
+        look(false);
+    }
+    void look(bool on) {
+        if (parts.image) parts.image->setColor(on ? theme::color::kPrimary : theme::color::kSurface);
+        if (parts.text) parts.text->setColor(on ? theme::color::kSurface : theme::color::kPrimary);
+        if (parts.glyph) parts.glyph->setColor(on ? theme::color::kSurface : theme::color::kPrimary);
+    }
+};
+
+void buildEdgesFirst(PlayScreen& screen) {
+    namespace L = board;
+    theme::ButtonParts b = theme::pillButton(*screen.panel, "EdgesFirst", {300, 68}, "Edges first",
+                                             theme::color::kSurface, theme::color::kPrimary, "border_outer",
+                                             theme::kSmallSize - 4);
+    placeTop(*b.node, {1080 - L::kBoardLeft - 150, L::kTrayTop - 62}, {300, 68});
+    EdgesFirstSwitch& sw = b.node->add<EdgesFirstSwitch>();
+    sw.parts = b;
+    sw.listen(*screen.glm);
+    b.node->setActive(false);
+}
+
 /// What lies over the board: the finished-picture view, the placement
 /// sparkle and the tutorial overlay.
 void buildBoardOverlays(PlayScreen& screen) {
@@ -499,6 +544,7 @@ void buildBoardScene(SceneContext& ctx) {
     buildControllers(ctx, screen);
     buildBoard(ctx, screen);
     buildPieces(buildTray(screen), screen);
+    buildEdgesFirst(screen);
     buildBoardOverlays(screen);
     buildTopBarAndTools(ctx, screen);
     buildCoverAndBlocker(ctx, screen);

@@ -10,6 +10,7 @@
 #include "engine/store/store.h"
 #include "game/board/board_records.h"
 #include "game/board/game_level_manager.h"
+#include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
 #include "game/core/draw_order.h"
 #include "game/data/levels.h"
@@ -177,4 +178,49 @@ TEST(PieceCounts, TheWinPanelPlaysTheSamePictureAgainAtTheNextCount) {
     fx.step(3.5);
     ASSERT_TRUE(fx.ui()._winPanel->activeInHierarchy());
     EXPECT_FALSE(more.activeInHierarchy());
+}
+
+TEST(PieceCounts, EdgesFirstPutsTheTraysBorderPiecesFirstAndBack) {
+    Fixture fx;
+    j36::Levels* card = fx.cardNamed(kName);
+    fx.startLevel(*card);
+    EXPECT_FALSE(fx.node("EdgesFirst").activeInHierarchy()) << "not on the 36-piece board";
+    fx.ui().StartGamePlayAt(card, 64);
+    fx.frame();
+    eng::Node& button = fx.node("EdgesFirst");
+    ASSERT_TRUE(button.activeInHierarchy());
+    // One border piece already on the board, one inner piece loose on it.
+    ASSERT_TRUE(fx.scrollTrayTo(0));
+    fx.dragPieceToTarget(0);
+    ASSERT_TRUE(fx.scrollTrayTo(20));
+    fx.dragPieceTo(20, fx.targetScreen(27));
+    const j36::Grid& g = fx.board().grid();
+    auto trayOrder = [&] {
+        std::vector<int> order;
+        for (eng::Node* n : fx.pointer()._scrollBarContainer->children())
+            order.push_back(n->get<j36::gamePlayerMovement>()->IndexOfPlayer);
+        return order;
+    };
+    const std::vector<int> shuffled = trayOrder();
+    ASSERT_EQ(shuffled.size(), 62u);
+    fx.tap(button);
+    const std::vector<int> edges = trayOrder();
+    int borderLeft = 0;
+    for (int k = 0; k < 64; ++k) borderLeft += g.isBorder(k) && fx.inTray(k);
+    ASSERT_EQ(borderLeft, 27);
+    for (std::size_t i = 0; i < edges.size(); ++i) EXPECT_EQ(g.isBorder(edges[i]), int(i) < borderLeft) << i;
+    // Each kind keeps the order it had.
+    std::vector<int> border, inner;
+    for (int k : shuffled) (g.isBorder(k) ? border : inner).push_back(k);
+    border.insert(border.end(), inner.begin(), inner.end());
+    EXPECT_EQ(edges, border);
+    // The tray shows its start, and the first piece there can be taken to its place.
+    ASSERT_TRUE(fx.visibleInTray(edges[0]));
+    fx.dragPieceToTarget(edges[0]);
+    EXPECT_TRUE(fx.placed(edges[0]));
+    fx.tap(button);
+    std::vector<int> back;
+    for (int k : shuffled)
+        if (k != edges[0]) back.push_back(k);
+    EXPECT_EQ(trayOrder(), back);
 }
