@@ -23,6 +23,7 @@
 #include "engine/scene/node.h"
 #include "engine/render/picture.h"
 #include "game/board/cutter.h"
+#include "game/board/board_zoom.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
 #include "game/game.h"
@@ -176,6 +177,14 @@ std::string probe(const std::string& q) {
                (p->_targettrans ? cssRect(*p->_targettrans) : std::string("null")) +
                ",\"tray\":" + (b->_viewPort ? cssRect(*b->_viewPort) : std::string("null")) +
                ",\"placed\":" + (p->_isSet ? "true" : "false") + "}";
+    }
+    if (q == "zoom") {
+        auto* b = j36::GameLevelManager::Instance;
+        auto* z = j36::BoardZoom::Instance;
+        std::ostringstream s;
+        s << "{\"pieces\":" << (b ? b->pieceCount() : 0) << ",\"scale\":" << (z ? z->scale() : 1.f)
+          << ",\"view\":" << (z && z->view ? cssRect(*z->view) : std::string("null")) << "}";
+        return s.str();
     }
     if (q.rfind("node:", 0) == 0) {
         eng::Node* n = e.root().find(q.substr(5));

@@ -100,4 +100,4 @@ async function comparePage(page, pngPath) {
   }, data);
 }
 
-module.exports = {sleep, ask, waitFor, settle, tap, drag, comparePage};
+module.exports = {sleep, ask, waitFor, settle, nextFrame, tap, drag, comparePage};
