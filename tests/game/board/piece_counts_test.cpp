@@ -3,6 +3,7 @@
 // whose stored values stay exactly as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -223,4 +224,53 @@ TEST(PieceCounts, EdgesFirstPutsTheTraysBorderPiecesFirstAndBack) {
     for (int k : shuffled)
         if (k != edges[0]) back.push_back(k);
     EXPECT_EQ(trayOrder(), back);
+}
+
+TEST(PieceCounts, ToolsWorkOnTheCountOnTheBoard) {
+    Fixture fx;
+    j36::Levels* card = fx.cardNamed(kName);
+    card->LevelData(std::string(36, '1'));  // won at 36
+    fx.ui().StartGamePlayAt(card, 64);
+    fx.frame();
+    // An empty 64-piece board starts again at once, whatever 36 holds.
+    fx.tap(fx.node("RetryButton"));
+    EXPECT_FALSE(fx.ui()._retryQuestionPanel->activeInHierarchy());
+    fx.step(1.0);
+    EXPECT_EQ(fx.board().pieceCount(), 64);
+    // The hint (after its video) places one piece of this board.
+    fx.ui().AfterHintBtnClick();
+    fx.step(0.5);
+    EXPECT_EQ(fx.placedCount(), 1);
+    const std::string placed = fx.board().placedString();
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), '1'), 1);
+    // With a piece placed, retry asks first; yes clears only this count.
+    fx.tap(fx.node("RetryButton"));
+    ASSERT_TRUE(fx.ui()._retryQuestionPanel->activeInHierarchy());
+    fx.ui().RetryYesBtnClick();
+    fx.step(1.0);
+    EXPECT_EQ(fx.placedCount(), 0);
+    EXPECT_EQ(fx.board().pieceCount(), 64);
+    EXPECT_EQ(card->LevelData(), std::string(36, '1'));
+    // The border view shows only border pieces, at this count.
+    fx.tap(fx.node("BorderButton"));
+    int shown = 0;
+    for (int k = 0; k < 64; ++k) shown += fx.piece(k).node().activeSelf();
+    EXPECT_EQ(shown, 28);
+}
+
+TEST(PieceCounts, AWinAt64IsReplayedAt64) {
+    Fixture fx;
+    j36::Levels* card = fx.cardNamed(kName);
+    fx.ui().StartGamePlayAt(card, 64);
+    fx.frame();
+    placeAll(fx);
+    fx.step(3.5);
+    ASSERT_TRUE(j36::BoardRecords::solveOf(*card, 64));
+    EXPECT_FALSE(j36::BoardRecords::solveOf(*card)) << "no 36-piece solve";
+    ASSERT_TRUE(j36::BoardRecords::Instance->startReplay(*card, nullptr));
+    EXPECT_EQ(fx.board().pieceCount(), 64);
+    EXPECT_EQ(j36::BoardRecords::Instance->replayTotal(), 64);
+    fx.step(25.0);
+    EXPECT_FALSE(j36::BoardRecords::Instance->replaying());
+    EXPECT_EQ(fx.placedCount(), 64);
 }
