@@ -60,24 +60,25 @@ public:
     }
 };
 
-eng::Routine playAgainAt(Puzzles_UIManager& u, Levels* level, int pieces) {
-    u.engine().routines().start(u.GetCoinAnimation(u.winReward(), false, /*owed=*/true));
+
+}  // namespace
+
+eng::Routine Puzzles_UIManager::PlayAgainAtEffect(Levels* level, int pieces) {
+    engine().routines().start(GetCoinAnimation(winReward(), false, /*owed=*/true));
     co_await eng::seconds(2.5);
-    eng::Tweens& tw = u.engine().tweens();
-    eng::Node* cover = u._loadLevelIMG ? &u._loadLevelIMG->node() : nullptr;
+    eng::Tweens& tw = engine().tweens();
+    eng::Node* cover = _loadLevelIMG ? &_loadLevelIMG->node() : nullptr;
     if (cover) {
         cover->setActive(true);
         tw.fade(*cover, 1, 0.15f);
     }
     co_await eng::seconds(0.15);
-    u.StartGamePlayAt(level, pieces);
-    if (u._finalDissolveImage) u._finalDissolveImage->node().setActive(false);
-    if (u._blackBgPanel) u._blackBgPanel->setActive(false);
-    if (u._winPanel) u._winPanel->setActive(false);
+    StartGamePlayAt(level, pieces);
+    if (_finalDissolveImage) _finalDissolveImage->node().setActive(false);
+    if (_blackBgPanel) _blackBgPanel->setActive(false);
+    if (_winPanel) _winPanel->setActive(false);
     if (cover) tw.fade(*cover, 0, 0.1f).onComplete([cover] { cover->setActive(false); });
 }
-
-}  // namespace
 
 eng::Node* buildMorePiecesButton(eng::Node& win, float fromTop) {
     theme::ButtonParts b = theme::pillButton(win, "MorePiecesButton", {720, 110}, "Play again with more pieces",
@@ -92,7 +93,7 @@ eng::Node* buildMorePiecesButton(eng::Node& win, float fromTop) {
         if (!next) return;
         ui::buttonSound();
         u->markWinPanelActed();
-        u->engine().routines().start(playAgainAt(*u, board->_currentLevel, next));
+        u->engine().routines().start(u->PlayAgainAtEffect(board->_currentLevel, next));
     });
     return b.node;
 }

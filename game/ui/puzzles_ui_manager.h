@@ -146,6 +146,9 @@ public:
     void StartGamePlayAt(Levels* le, int pieces);
     /// The win's coins: _winAmount at 36 pieces, in proportion at more.
     int winReward() const;
+    /// "Play again with more pieces": the coins' flight, then the same
+    /// picture at `pieces` under the level cover.
+    eng::Routine PlayAgainAtEffect(Levels* level, int pieces);
     void GamePlayTopBarBackBtnClick();
     void AfterGamePlayTopBarBackBtnClick();
     void LockLevelClick(Levels* _data);
