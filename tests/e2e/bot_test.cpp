@@ -104,7 +104,9 @@ private:
                 fx_.dragPieceTo(a, spot);
                 if (!fx_.onBoard(a)) return false;
                 if (!fx_.scrollTrayTo(b)) return false;
-                fx_.dragPieceTo(b, beside + eng::Vec2{18, -14});  // a little off: the join aligns it
+                // A little off (in proportion to the cell): the join aligns it.
+                const float off = fx_.board().cellSide() / 160.f;
+                fx_.dragPieceTo(b, beside + eng::Vec2{18 * off, -14 * off});
                 const auto& j = fx_.piece(a)._conttectedPlayer;
                 EXPECT_NE(std::find(j.begin(), j.end(), &fx_.piece(b)), j.end()) << "pair " << a << "+" << b;
                 fx_.dragPieceToTarget(a);
@@ -169,7 +171,7 @@ TEST(Bot, SolvesEveryCataloguedPictureAt64AndASampleAt144) {
         fx.frame();
         ASSERT_EQ(fx.board().pieceCount(), pieces);
         ASSERT_EQ(fx.placedCount(), 0);
-        ASSERT_TRUE(bot.solve(pieces == 64 && i % 5 == 0, st));
+        ASSERT_TRUE(bot.solve(i % 5 == 0, st));
         EXPECT_TRUE(fx.ui()._isgameWin);
         const std::string prefix = "pieces" + std::to_string(pieces) + ".";
         EXPECT_EQ(fx.store().getString(prefix + "progress." + name, ""), std::string(std::size_t(pieces), '1'));
