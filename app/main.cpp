@@ -191,6 +191,7 @@ int run(const j36app::Options& opt) {
     j36::GameOptions go;
     go.assetDir = opt.assetDir;
     go.level = opt.level;
+    go.pieces = opt.pieces;
     go.seed = opt.seed;
     go.remoteSettingsUrl = opt.remoteSettings;
     go.dataDir = opt.dataDir;

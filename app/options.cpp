@@ -68,6 +68,7 @@ std::string helpText() {
            "  --window WxH            window size in pixels (default 540x960; each side\n"
            "                          100 to 8192)\n"
            "  --level NAME            open straight into the level with this name\n"
+           "  --pieces N              with --level: play it at 36, 64, 100 or 144 pieces\n"
            "  --remote-settings URL   address of the remote settings document\n"
            "  --ads-fill F            simulated ad network fill rate, 0 to 1\n"
            "  --ads-offline           simulated ad network never loads an ad\n"
@@ -174,6 +175,14 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
                 err = "invalid fill rate '" + shown(v) + "' (0 to 1)";
                 return ParseResult::Error;
             }
+        } else if (a == "--pieces") {
+            if (!needValue(v)) return ParseResult::Error;
+            long n = 0;
+            if (!parseLong(v, 36, 144, n) || (n != 36 && n != 64 && n != 100 && n != 144)) {
+                err = "invalid piece count '" + v + "' (36, 64, 100 or 144)";
+                return ParseResult::Error;
+            }
+            opt.pieces = int(n);
         } else if (a == "--window") {
             if (!needValue(v)) return ParseResult::Error;
             auto x = v.find('x');

@@ -15,6 +15,7 @@ struct Options {
     int windowWidth = 540, windowHeight = 960;
     bool windowGiven = false;  ///< --window or --fullscreen: the remembered window is not used
     double adsFill = -1;
+    int pieces = 36;           ///< --pieces: the count --level opens at
     /// Level-pack modes: check a levels folder, or write its thumbnails, then exit.
     std::string checkLevelsDir, makeThumbsDir;
 };

@@ -16,6 +16,7 @@ namespace j36 {
 struct GameOptions {
     std::string assetDir;          ///< folder with levels/, fonts/, sounds/, game.json ...
     std::string level;             ///< open straight into this level (by name) when set
+    int pieces = 36;               ///< the count `level` opens at (36, 64, 100 or 144)
     std::uint64_t seed = 1;        ///< all game randomness
     std::string remoteSettingsUrl; ///< overrides game.json's address when set
     std::string dataDir;           ///< the player's data folder (thumbnail cache); empty in tests

@@ -26,6 +26,8 @@ set(J36_GAME_SOURCES
   board/board_layout.h
   board/board_records.cpp
   board/board_records.h
+  board/board_zoom.cpp
+  board/board_zoom.h
   board/cutter.cpp
   board/cutter.h
   board/game_level_manager.cpp
@@ -58,6 +60,8 @@ set(J36_GAME_SOURCES
   data/pack_list.h
   data/packs.cpp
   data/packs.h
+  data/piece_counts.cpp
+  data/piece_counts.h
   data/progress_file.cpp
   data/progress_file.h
   data/project_id.h
@@ -96,6 +100,8 @@ set(J36_GAME_SOURCES
   ui/picture_import.h
   ui/picture_wait.cpp
   ui/picture_wait.h
+  ui/piece_choice.cpp
+  ui/piece_choice.h
   ui/progress_panel.cpp
   ui/progress_panel.h
   ui/puzzles_ui_manager.h

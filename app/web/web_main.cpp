@@ -31,6 +31,7 @@
 #include "engine/render/picture.h"
 #include "game/board/board_records.h"
 #include "game/board/cutter.h"
+#include "game/board/board_zoom.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
 #include "game/data/daily.h"
@@ -278,6 +279,14 @@ std::string probe(const std::string& q) {
         }
         return out + "\"";
     }
+    if (q == "zoom") {
+        auto* b = j36::GameLevelManager::Instance;
+        auto* z = j36::BoardZoom::Instance;
+        std::ostringstream s;
+        s << "{\"pieces\":" << (b ? b->pieceCount() : 0) << ",\"scale\":" << (z ? z->scale() : 1.f)
+          << ",\"view\":" << (z && z->view ? cssRect(*z->view) : std::string("null")) << "}";
+        return s.str();
+    }
     if (q.rfind("node:", 0) == 0) {
         eng::Node* n = e.root().find(q.substr(5));
         return n ? cssRect(*n) : "null";
@@ -350,6 +359,9 @@ void startGame() {
     // its IndexedDB and brought it back before main), so they survive reloads
     // and offline starts.
     go.dataDir = "/data";
+    // ?pieces=64 beside ?level=NAME opens that board at 64; any other value is ignored.
+    const std::string pieces = param("pieces");
+    if (pieces == "64" || pieces == "100" || pieces == "144") go.pieces = std::atoi(pieces.c_str());
     const std::string seed = param("seed");
     if (!seed.empty()) {
         go.seed = std::strtoull(seed.c_str(), nullptr, 10);

@@ -20,19 +20,34 @@ void Input::mouseMove(float wx, float wy) { pointerMove(toCanvas(wx, wy)); }
 void Input::mouseUp(float wx, float wy) { pointerUp(toCanvas(wx, wy)); }
 
 void Input::fingerDown(long long finger, Vec2 p) {
-    if (fingerDown_) return;
+    if (fingerDown_) {
+        if (!secondDown_ && finger != primaryFinger_) {
+            secondDown_ = true;
+            secondFinger_ = finger;
+            second_ = p;
+        }
+        return;
+    }
     fingerDown_ = true;
     primaryFinger_ = finger;
     pointerDown(p);
 }
 
 void Input::fingerMove(long long finger, Vec2 p) {
+    if (secondDown_ && finger == secondFinger_) second_ = p;
     if (fingerDown_ && finger == primaryFinger_) pointerMove(p);
 }
 
 void Input::fingerUp(long long finger, Vec2 p) {
+    if (secondDown_ && finger == secondFinger_) {
+        secondDown_ = false;
+        second_ = p;
+        return;
+    }
     if (!fingerDown_ || finger != primaryFinger_) return;
     fingerDown_ = false;
+    // The pinch ends with the first finger too: the second never becomes the pointer.
+    secondDown_ = false;
     pointerUp(p);
 }
 
@@ -56,9 +71,19 @@ void Input::dropComplete() {
     dropOpen_ = false;
 }
 
+void Input::wheel(float notches, float wx, float wy) {
+    pendingWheel_ += notches;
+    pendingWheelAt_ = toCanvas(wx, wy);
+}
+
 void Input::beginFrame() {
+    zoomByWheel_ = pendingWheel_ != 0;
+    zoom_ = pendingWheel_ + float(pendingZoomKeys_);
+    zoomAt_ = zoomByWheel_ ? pendingWheelAt_ : state_.position;
+    pendingWheel_ = 0;
+    pendingZoomKeys_ = 0;
     // A finger resting still changes nothing; whatever it drives touches its nodes itself.
-    active_ = pendingRedraw_ || !queue_.empty() || state_.up;
+    active_ = pendingRedraw_ || !queue_.empty() || state_.up || zoom_ != 0 || secondDown_;
     pendingRedraw_ = false;
     state_.down = false;
     state_.up = false;

@@ -43,6 +43,21 @@ public:
     void fingerDown(long long finger, Vec2 canvasPos);
     void fingerMove(long long finger, Vec2 canvasPos);
     void fingerUp(long long finger, Vec2 canvasPos);
+    /// A second finger beside the primary one (two fingers pinch or pan):
+    /// whether it is down and where, in logical canvas pixels. The primary
+    /// finger stays the pointer.
+    bool secondFingerDown() const { return secondDown_; }
+    Vec2 secondFingerPosition() const { return second_; }
+    /// Mouse wheel notches (positive: away from the player) at a window point.
+    void wheel(float notches, float wx, float wy);
+    /// The zoom keys: +1 for plus, -1 for minus.
+    void zoomKey(int direction) { pendingZoomKeys_ += direction; }
+    /// Zoom asked this frame, taken once per frame in beginFrame: wheel
+    /// notches plus zoom key presses (positive: closer), and where the wheel
+    /// pointed (canvas pixels; the pointer's place for keys alone).
+    float zoomSteps() const { return zoom_; }
+    bool zoomByWheel() const { return zoomByWheel_; }
+    Vec2 zoomAt() const { return zoomAt_; }
     /// Window pixel to logical canvas pixel, through the letterbox mapping.
     Vec2 windowToCanvas(float wx, float wy) const { return toCanvas(wx, wy); }
     void backKey() { pendingBack_ = true; }
@@ -131,6 +146,13 @@ private:
     bool dropOpen_ = false;
     long long primaryFinger_ = -1;
     bool fingerDown_ = false;
+    long long secondFinger_ = -1;
+    bool secondDown_ = false;
+    Vec2 second_{0, 0};
+    float pendingWheel_ = 0, zoom_ = 0;
+    int pendingZoomKeys_ = 0;
+    bool zoomByWheel_ = false;
+    Vec2 pendingWheelAt_{0, 0}, zoomAt_{0, 0};
 };
 
 }  // namespace eng

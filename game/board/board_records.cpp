@@ -16,6 +16,7 @@
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
 #include "game/data/levels.h"
+#include "game/data/piece_counts.h"
 
 namespace j36 {
 
@@ -60,19 +61,25 @@ void takeOutOfTray(gamePlayerMovement& p) {
 
 // --- stored values ----------------------------------------------------------------------
 
-std::string BoardRecords::boardKey(const Levels& l) { return "board." + nameOf(l); }
-std::string BoardRecords::bestKey(const Levels& l) { return "best." + nameOf(l); }
-std::string BoardRecords::solveKey(const Levels& l) { return "solve." + nameOf(l); }
+std::string BoardRecords::boardKey(const Levels& l, int pieces) {
+    return pieces == kGrid.pieces() ? "board." + nameOf(l) : countKey(pieces, "board", nameOf(l));
+}
+std::string BoardRecords::bestKey(const Levels& l, int pieces) {
+    return pieces == kGrid.pieces() ? "best." + nameOf(l) : countKey(pieces, "best", nameOf(l));
+}
+std::string BoardRecords::solveKey(const Levels& l, int pieces) {
+    return pieces == kGrid.pieces() ? "solve." + nameOf(l) : countKey(pieces, "solve", nameOf(l));
+}
 
-double BoardRecords::bestTime(const Levels& l) {
-    const std::int32_t tenths = l.engine().store().getInt(bestKey(l), -1);
+double BoardRecords::bestTime(const Levels& l, int pieces) {
+    const std::int32_t tenths = l.engine().store().getInt(bestKey(l, pieces), -1);
     return tenths < 0 ? -1.0 : double(tenths) / 10.0;
 }
 
-std::optional<Solve> BoardRecords::solveOf(const Levels& l) {
-    const std::string text = l.engine().store().getString(solveKey(l), "");
+std::optional<Solve> BoardRecords::solveOf(const Levels& l, int pieces) {
+    const std::string text = l.engine().store().getString(solveKey(l, pieces), "");
     if (text.empty()) return std::nullopt;
-    std::optional<Solve> s = decodeSolve(text);
+    std::optional<Solve> s = decodeSolve(text, gridForPieces(pieces));
     if (!s) eng::log::error("Level " + nameOf(l) + ": its kept solve could not be read");
     return s;
 }
@@ -81,7 +88,8 @@ std::optional<Solve> BoardRecords::solveOf(const Levels& l) {
 
 void BoardRecords::freshState(Levels& l) {
     state_ = BoardState{};
-    std::string placed = l.LevelData();
+    GameLevelManager* glm = GameLevelManager::Instance;
+    std::string placed = glm && glm->_currentLevel == &l ? glm->placedString() : l.LevelData();
     for (char& c : placed) c = c == '1' ? '1' : '0';
     state_.start = placed;
 }
@@ -89,19 +97,22 @@ void BoardRecords::freshState(Levels& l) {
 void BoardRecords::onLevelLoaded(Levels& l) {
     // Straight from one level to another: the time spent on the first is kept
     // (its pieces were kept at its last drop).
-    if (level_ && level_ != &l && unsaved_ > 0 && !won_) write(*level_);
+    GameLevelManager* glm = GameLevelManager::Instance;
+    const int pieces = glm ? glm->pieceCount() : kGrid.pieces();
+    if (level_ && (level_ != &l || pieces_ != pieces) && unsaved_ > 0 && !won_) write(*level_);
     level_ = &l;
+    pieces_ = pieces;
     won_ = false;
     logFull_ = false;
     borderLogged_ = false;
     unsaved_ = 0;
     lastWin_ = WinRecord{};
-    const std::string text = engine().store().getString(boardKey(l), "");
+    const std::string text = engine().store().getString(boardKey(l, pieces_), "");
     if (text.empty()) {
         freshState(l);
         return;
     }
-    std::optional<BoardState> s = decodeBoardState(text);
+    std::optional<BoardState> s = decodeBoardState(text, gridForPieces(pieces_));
     if (!s || !applyState(*s)) {
         eng::log::error("Level " + nameOf(l) + ": the kept board could not be used; its loose pieces stay in the tray");
         freshState(l);
@@ -118,14 +129,17 @@ void BoardRecords::onLevelLoaded(Levels& l) {
 bool BoardRecords::applyState(const BoardState& s) {
     GameLevelManager* glm = GameLevelManager::Instance;
     eng::Node* board = boardNode();
-    if (!glm || !board || glm->_player.size() != std::size_t(kGrid.pieces()) || !level_) return false;
+    const int count = glm ? glm->pieceCount() : 0;
+    if (!glm || !board || glm->_player.size() != std::size_t(count) || count != pieces_ || !level_ ||
+        s.start.size() != std::size_t(count))
+        return false;
     // Check everything before moving anything: a state that does not fit
     // leaves the freshly loaded board as it is.
-    const std::string progress = level_->LevelData();
-    for (int k = 0; k < kGrid.pieces(); ++k)
+    const std::string progress = glm->placedString();
+    for (int k = 0; k < count; ++k)
         if (s.start[std::size_t(k)] == '1' && progress[std::size_t(k)] != '1') return false;
-    bool onBoard[kGrid.pieces()] = {};
-    for (int k = 0; k < kGrid.pieces(); ++k) onBoard[k] = glm->_player[std::size_t(k)]->_isSet;
+    bool onBoard[Grid::kMaxPieces] = {};
+    for (int k = 0; k < count; ++k) onBoard[k] = glm->_player[std::size_t(k)]->_isSet;
     for (const LoosePiece& lp : s.loose) {
         if (glm->_player[std::size_t(lp.index)]->_isSet) return false;
         onBoard[lp.index] = true;
@@ -157,7 +171,8 @@ bool BoardRecords::applyState(const BoardState& s) {
 }
 
 void BoardRecords::onRetry(Levels& l) {
-    engine().store().setString(boardKey(l), "");
+    GameLevelManager* glm = GameLevelManager::Instance;
+    engine().store().setString(boardKey(l, glm ? glm->pieceCount() : kGrid.pieces()), "");
     if (level_ == &l) state_ = BoardState{};
 }
 
@@ -251,8 +266,12 @@ void BoardRecords::save() {
 void BoardRecords::write(Levels& l) {
     state_.seconds = std::round(state_.seconds * 10.0) / 10.0;
     // Written every few seconds of play: the key and the text keep their room.
-    saveKey_.assign("board.");
-    saveKey_ += nameOf(l);
+    if (pieces_ == kGrid.pieces()) {
+        saveKey_.assign("board.");
+        saveKey_ += nameOf(l);
+    } else {
+        saveKey_ = boardKey(l, pieces_);
+    }
     encodeBoardState(state_, saveText_);
     engine().store().setString(saveKey_, saveText_);
     unsaved_ = 0;
@@ -266,20 +285,20 @@ void BoardRecords::onWin() {
     WinRecord w;
     w.seconds = t;
     w.drops = state_.drops;
-    w.previous = bestTime(l);
+    w.previous = bestTime(l, pieces_);
     w.newBest = w.previous < 0 || t < w.previous;
     w.best = w.newBest ? t : w.previous;
     eng::Store& store = engine().store();
-    if (w.newBest) store.setInt(bestKey(l), std::int32_t(std::lround(t * 10.0)));
+    if (w.newBest) store.setInt(bestKey(l, pieces_), std::int32_t(std::lround(t * 10.0)));
     if (!logFull_) {
         Solve s;
         s.seconds = t;
         s.drops = state_.drops;
         s.start = state_.start;
         s.log = state_.log;
-        store.setString(solveKey(l), encodeSolve(s));
+        store.setString(solveKey(l, pieces_), encodeSolve(s));
     }
-    store.setString(boardKey(l), "");
+    store.setString(boardKey(l, pieces_), "");
     lastWin_ = w;
 }
 
@@ -288,7 +307,7 @@ bool BoardRecords::counting() const {
     if (!level_ || won_ || replay_.active || !glm || glm->_currentLevel != level_) return false;
     if (!glm->events.playScreenShown.ask(false)) return false;
     if (!engine().input().inFront()) return false;
-    return placedCount(*glm) < kGrid.pieces();
+    return placedCount(*glm) < glm->pieceCount();
 }
 
 void BoardRecords::update() {
@@ -325,7 +344,7 @@ void BoardRecords::update() {
 bool BoardRecords::startReplay(Levels& l, std::function<void()> done) {
     GameLevelManager* glm = GameLevelManager::Instance;
     if (!glm || replay_.active) return false;
-    std::optional<Solve> s = solveOf(l);
+    std::optional<Solve> s = solveOf(l, glm->pieceCount());
     if (!s) return false;
     // Any time not yet written belongs to the board being left.
     if (unsaved_ > 0) save();
@@ -377,7 +396,7 @@ eng::Routine BoardRecords::runReplay() {
 void BoardRecords::replayDrop(const Drop& d, bool animate) {
     GameLevelManager* glm = GameLevelManager::Instance;
     GameManagerS* gm = GameManagerS::Instance;
-    if (!glm || !gm || glm->_player.size() != std::size_t(kGrid.pieces())) return;
+    if (!glm || !gm || glm->_player.size() != std::size_t(glm->pieceCount())) return;
     gamePlayerMovement& p = *glm->_player[std::size_t(d.index)];
     eng::Tweens& tw = engine().tweens();
     if (d.border) {
@@ -395,7 +414,7 @@ void BoardRecords::replayDrop(const Drop& d, bool animate) {
         tw.killTarget(me);
         me.setParent(gm->_scrollBarContainer, true);
         me.setSiblingIndex(0);
-        me.setLocalScale(0.5f);
+        me.setLocalScale(glm->trayScale());
         if (p._collider) p._collider->setSize(gamePlayerMovement::trayColliderSize(me.size()));
         glm->SetSortingOrder();
         return;

@@ -75,13 +75,14 @@ public:
     void update() override;
 
     // --- stored values ---------------------------------------------------------------
-    static std::string boardKey(const Levels& l);
-    static std::string bestKey(const Levels& l);
-    static std::string solveKey(const Levels& l);
-    /// Best winning time in seconds, or -1.
-    static double bestTime(const Levels& l);
-    /// The kept solve, when there is one that decodes.
-    static std::optional<Solve> solveOf(const Levels& l);
+    // At 36 pieces the keys above; at another count its own (piece_counts.h).
+    static std::string boardKey(const Levels& l, int pieces = 36);
+    static std::string bestKey(const Levels& l, int pieces = 36);
+    static std::string solveKey(const Levels& l, int pieces = 36);
+    /// Best winning time in seconds at that count, or -1.
+    static double bestTime(const Levels& l, int pieces = 36);
+    /// The kept solve at that count, when there is one that decodes.
+    static std::optional<Solve> solveOf(const Levels& l, int pieces = 36);
 
     // --- the board (GameLevelManager and the pieces) ----------------------------------
     /// After a level load: puts the kept loose pieces and joins back.
@@ -148,6 +149,7 @@ private:
     void showReplayProgress();
 
     Levels* level_ = nullptr;
+    int pieces_ = 36;  ///< the count level_'s state belongs to
     BoardState state_;
     std::string saveKey_, saveText_;  // reused by every save
     bool won_ = false;

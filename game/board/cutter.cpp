@@ -27,7 +27,7 @@ namespace j36 {
 
 namespace {
 
-constexpr float kCell = float(kCellPixels);
+constexpr float kCell = float(kCellPixels);  ///< the 6 x 6 cell, which the knob limits below are made for
 
 // Knob shape limits, in pixels. The protrusion (neck offset + head radius) is
 // about a fifth of a cell; the head always crosses the line (offset < radius)
@@ -122,33 +122,42 @@ inline Field evalKnob(const Knob& k, float u, float v) {
     return {f, k.dir * (h + (1.f - h) * cgx), (1.f - h) * cgy};
 }
 
+// A smaller cell (a larger grid) gets the same knobs scaled down with it;
+// the bevel and outline keep their widths in pixels.
+static_assert((kShiftMax + kRadiusMax * kStretchMax + kFilletMax) * 0.5f < kCell / 4 - kReachMax * 0.5f - 2.f,
+              "at half the cell a knob could touch a knob of a crossing line");
+static_assert(kBoardPixels / Grid::kMaxSide * 2 >= kCellPixels, "the largest grid's cell is under half the 6 x 6 one");
+
 struct Cut {
-    // vertical[line 1..5][row 0..5], horizontal[line 1..5][column 0..5]; index 0 unused.
-    Knob vertical[kGrid.side()][kGrid.side()];
-    Knob horizontal[kGrid.side()][kGrid.side()];
+    Grid grid{6};
+    float cell = kCell;
+    // vertical[line 1..side-1][row], horizontal[line 1..side-1][column]; index 0 unused.
+    Knob vertical[Grid::kMaxSide][Grid::kMaxSide];
+    Knob horizontal[Grid::kMaxSide][Grid::kMaxSide];
 };
 
-Cut makeCut(std::uint64_t seed) {
-    Cut cut{};
+void makeCut(Cut& cut, std::uint64_t seed, Grid grid) {
+    cut.grid = grid;
+    cut.cell = float(kBoardPixels / grid.side());
+    const float cell = cut.cell, s = cell / kCell;  // s is exactly 1 on the 6 x 6 grid
     SplitMix rng{seed ^ 0x6A09E667F3BCC909ull};
-    auto make = [&rng](int line, int segment) {
+    auto make = [&rng, cell, s](int line, int segment) {
         Knob k;
-        k.line = float(line) * kCell;
+        k.line = float(line) * cell;
         k.dir = (rng.next() >> 63) ? 1.f : -1.f;
-        k.radius = rng.range(kRadiusMin, kRadiusMax);
-        k.reach = rng.range(kReachMin, kReachMax);
+        k.radius = rng.range(kRadiusMin * s, kRadiusMax * s);
+        k.reach = rng.range(kReachMin * s, kReachMax * s);
         k.offset = k.reach - k.radius;
-        k.centre = float(segment) * kCell + kCell / 2 + rng.range(-kShiftMax, kShiftMax);
+        k.centre = float(segment) * cell + cell / 2 + rng.range(-kShiftMax * s, kShiftMax * s);
         k.invStretch = 1.f / rng.range(kStretchMin, kStretchMax);
-        k.fillet = rng.range(kFilletMin, kFilletMax);
+        k.fillet = rng.range(kFilletMin * s, kFilletMax * s);
         k.invFillet = 1.f / k.fillet;
         return k;
     };
-    for (int line = 1; line < kGrid.side(); ++line)
-        for (int s = 0; s < kGrid.side(); ++s) cut.vertical[line][s] = make(line, s);
-    for (int line = 1; line < kGrid.side(); ++line)
-        for (int s = 0; s < kGrid.side(); ++s) cut.horizontal[line][s] = make(line, s);
-    return cut;
+    for (int line = 1; line < grid.side(); ++line)
+        for (int seg = 0; seg < grid.side(); ++seg) cut.vertical[line][seg] = make(line, seg);
+    for (int line = 1; line < grid.side(); ++line)
+        for (int seg = 0; seg < grid.side(); ++seg) cut.horizontal[line][seg] = make(line, seg);
 }
 
 /// Pixels a piece's sprite reaches past its cell on one side: the knob's
@@ -235,9 +244,10 @@ inline std::uint32_t outsideColour(std::uint32_t p) { return (p >> 1) & 0x007f7f
 /// Writes one piece into the atlas at (ax, ay).
 void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, const PieceFrame& fr,
                  eng::Picture& atlas, int ax, int ay) {
-    const float xL = float(col) * kCell, xR = xL + kCell;
-    const float yT = float(row) * kCell, yB = yT + kCell;
-    const bool hasL = col > 0, hasR = col < kGrid.side() - 1, hasT = row > 0, hasB = row < kGrid.side() - 1;
+    const float xL = float(col) * cut.cell, xR = xL + cut.cell;
+    const float yT = float(row) * cut.cell, yB = yT + cut.cell;
+    const int gridSide = cut.grid.side();
+    const bool hasL = col > 0, hasR = col < gridSide - 1, hasT = row > 0, hasB = row < gridSide - 1;
     const std::uint32_t* bp = board.pixels();
     std::uint32_t* ap = atlas.pixels();
     const int bw = board.width(), aw = atlas.width();
@@ -249,8 +259,8 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
     // pixel inside, so the coverage there is whole.
     RimStep rim[4][kRimSteps];
     const float facingOf[4] = {-kLx, kLx, -kLy, kLy};  // outward normals (-1,0), (1,0), (0,-1), (0,1)
-    for (int side = 0; side < 4; ++side)
-        for (int i = 0; i < kRimSteps; ++i) rim[side][i] = rimStep(float(i) + 0.5f, facingOf[side]);
+    for (int edge = 0; edge < 4; ++edge)
+        for (int i = 0; i < kRimSteps; ++i) rim[edge][i] = rimStep(float(i) + 0.5f, facingOf[edge]);
     const int cellX0 = int(xL), cellX1 = int(xR) - 1, cellY0 = int(yT), cellY1 = int(yB) - 1;
 
     // Only this piece's own four knobs can bend its outline inside its
@@ -395,33 +405,37 @@ std::uint64_t shapeSeedFor(const std::string& levelName) {
     return h;
 }
 
-PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
+PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid) {
     assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
     PieceSet set;
     SquareScaler scaler(picture, kBoardPixels);
     const std::shared_ptr<eng::Picture>& board = scaler.out;
-    const Cut cut = makeCut(shapeSeed);
+    assert(grid.side() >= 2 && grid.side() <= Grid::kMaxSide && kBoardPixels % grid.side() == 0 && "cutPieces: grid");
+    Cut cut;
+    makeCut(cut, shapeSeed, grid);
+    const int cellPx = kBoardPixels / grid.side();
+    set.pieces.resize(std::size_t(grid.pieces()));
 
-    PieceFrame frames[kGrid.pieces()];
-    for (int k = 0; k < kGrid.pieces(); ++k) {
-        const int row = kGrid.row(k), col = kGrid.column(k);
+    PieceFrame frames[Grid::kMaxPieces];
+    for (int k = 0; k < grid.pieces(); ++k) {
+        const int row = grid.row(k), col = grid.column(k);
         // Only the knobs of the piece's own four edges can reach out of its cell.
         const int ml = sideMargin(col > 0 ? &cut.vertical[col][row] : nullptr, false);
-        const int mr = sideMargin(col < kGrid.side() - 1 ? &cut.vertical[col + 1][row] : nullptr, true);
+        const int mr = sideMargin(col < grid.side() - 1 ? &cut.vertical[col + 1][row] : nullptr, true);
         const int mt = sideMargin(row > 0 ? &cut.horizontal[row][col] : nullptr, false);
-        const int mb = sideMargin(row < kGrid.side() - 1 ? &cut.horizontal[row + 1][col] : nullptr, true);
-        frames[k] = {col * kCellPixels - ml, row * kCellPixels - mt, kCellPixels + ml + mr, kCellPixels + mt + mb};
+        const int mb = sideMargin(row < grid.side() - 1 ? &cut.horizontal[row + 1][col] : nullptr, true);
+        frames[k] = {col * cellPx - ml, row * cellPx - mt, cellPx + ml + mr, cellPx + mt + mb};
     }
 
     // Shelf packing, one grid row per shelf, with a transparent gutter so
     // filtering at half size never pulls in a neighbour.
     constexpr int kGutter = 2;
     int atlasW = 0, atlasH = kGutter;
-    int shelfY[kGrid.side()];
-    for (int row = 0; row < kGrid.side(); ++row) {
+    int shelfY[Grid::kMaxSide];
+    for (int row = 0; row < grid.side(); ++row) {
         int x = kGutter, hMax = 0;
-        for (int col = 0; col < kGrid.side(); ++col) {
-            const PieceFrame& f = frames[kGrid.index(row, col)];
+        for (int col = 0; col < grid.side(); ++col) {
+            const PieceFrame& f = frames[grid.index(row, col)];
             x += f.w + kGutter;
             hMax = std::max(hMax, f.h);
         }
@@ -434,12 +448,12 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     // here, so the atlas is not cleared twice.
     set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH, eng::Picture::Unset{});
 
-    int atlasX[kGrid.pieces()];
-    for (int row = 0; row < kGrid.side(); ++row) {
+    int atlasX[Grid::kMaxPieces];
+    for (int row = 0; row < grid.side(); ++row) {
         int x = kGutter;
-        for (int col = 0; col < kGrid.side(); ++col) {
-            atlasX[kGrid.index(row, col)] = x;
-            x += frames[kGrid.index(row, col)].w + kGutter;
+        for (int col = 0; col < grid.side(); ++col) {
+            atlasX[grid.index(row, col)] = x;
+            x += frames[grid.index(row, col)].w + kGutter;
         }
     }
     {
@@ -450,12 +464,12 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
         };
         for (int y = 0; y < atlasH; ++y) {
             int row = -1;  // the shelf whose pieces may cover this atlas row
-            for (int r = 0; r < kGrid.side(); ++r)
+            for (int r = 0; r < grid.side(); ++r)
                 if (y >= shelfY[r]) row = r;
             int x = 0;
             if (row >= 0)
-                for (int col = 0; col < kGrid.side(); ++col) {
-                    const int k = kGrid.index(row, col);
+                for (int col = 0; col < grid.side(); ++col) {
+                    const int k = grid.index(row, col);
                     if (y >= shelfY[row] + frames[k].h) continue;
                     clear(y, x, atlasX[k]);
                     x = atlasX[k] + frames[k].w;
@@ -470,7 +484,7 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
     // atlas (gutters between them).
     std::vector<std::atomic<bool>> bandDone(std::size_t(scaler.bands));
     for (auto& d : bandDone) d.store(false, std::memory_order_relaxed);
-    inParallel(scaler.bands + kGrid.pieces(), [&](int job) {
+    inParallel(scaler.bands + grid.pieces(), [&](int job) {
         if (job < scaler.bands) {
             scaler.band(job);
             bandDone[std::size_t(job)].store(true, std::memory_order_release);
@@ -481,19 +495,19 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed) {
         const PieceFrame& f = frames[k];
         for (int b = scaler.bandOf(f.y0); b <= scaler.bandOf(f.y0 + f.h - 1); ++b)
             bandDone[std::size_t(b)].wait(false, std::memory_order_acquire);
-        renderPiece(cut, *board, kGrid.row(k), kGrid.column(k), f, *set.atlas, atlasX[k], shelfY[kGrid.row(k)]);
+        renderPiece(cut, *board, grid.row(k), grid.column(k), f, *set.atlas, atlasX[k], shelfY[grid.row(k)]);
     });
 
-    for (int row = 0; row < kGrid.side(); ++row) {
+    for (int row = 0; row < grid.side(); ++row) {
         int x = kGutter;
-        for (int col = 0; col < kGrid.side(); ++col) {
-            const int k = kGrid.index(row, col);
+        for (int col = 0; col < grid.side(); ++col) {
+            const int k = grid.index(row, col);
             const PieceFrame& f = frames[k];
             eng::Sprite& sp = set.pieces[std::size_t(k)];
             sp.picture = set.atlas;
             sp.pixels = {float(x), float(shelfY[row]), float(f.w), float(f.h)};
-            const float cx = float(col * kCellPixels + kCellPixels / 2 - f.x0);
-            const float cyDown = float(row * kCellPixels + kCellPixels / 2 - f.y0);
+            const float cx = float(col * cellPx + cellPx / 2 - f.x0);
+            const float cyDown = float(row * cellPx + cellPx / 2 - f.y0);
             sp.pivot = {cx / float(f.w), (float(f.h) - cyDown) / float(f.h)};
             x += f.w + kGutter;
         }

@@ -18,10 +18,10 @@
 // short-lived threads and returns when they are done; the pieces come out the
 // same whatever the thread count. A 1024 x 1024 source costs about half as
 // much as decoding its JPEG (bench/bench_cutter).
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/picture.h"
 #include "game/core/grid.h"
@@ -46,14 +46,16 @@ struct PieceSet {
     /// its cell plus the tabs that stick out, with no empty margin beyond; the
     /// pivot is the cell's centre (normalised, y up), so a piece drawn with
     /// its pivot on its cell's centre sits exactly where it belongs.
-    std::array<eng::Sprite, std::size_t(kGrid.pieces())> pieces;
+    std::vector<eng::Sprite> pieces;
 
     bool valid() const { return atlas != nullptr; }
 };
 
 /// Cuts a picture of any size (at least 1 x 1; smaller than kBoardPixels is
-/// scaled up) into the finished picture and 36 pieces.
-PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed);
+/// scaled up) into the finished picture and the grid's pieces (36 by
+/// default). A larger grid has smaller cells (kBoardPixels / side) and the
+/// same knobs scaled to them; the rim keeps its width in pixels.
+PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid = kGrid);
 
 /// The shape seed of a level: a fixed hash of its name, so a level keeps its
 /// piece shapes from run to run.
@@ -61,9 +63,9 @@ std::uint64_t shapeSeedFor(const std::string& levelName);
 
 /// Where piece k's cell lies on the finished picture, in its pixels (y down
 /// from the top).
-inline eng::Rect cellRect(int k) {
-    return {float(kGrid.column(k) * kCellPixels), float(kGrid.row(k) * kCellPixels), float(kCellPixels),
-            float(kCellPixels)};
+inline eng::Rect cellRect(int k, Grid grid = kGrid) {
+    const int cell = kBoardPixels / grid.side();
+    return {float(grid.column(k) * cell), float(grid.row(k) * cell), float(cell), float(cell)};
 }
 
 }  // namespace j36

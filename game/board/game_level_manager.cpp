@@ -17,6 +17,7 @@
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
 #include "game/data/levels.h"
+#include "game/data/piece_counts.h"
 #include "game/data/project_id.h"
 #include "game/data/stored_values.h"
 
@@ -62,13 +63,13 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
         loadedRecord_->_allLevelSprite.shrink_to_fit();
     }
     loadedRecord_ = &rec;
-    if (rec._allLevelSprite.size() == std::size_t(kGrid.pieces()) && rec._finalImage.valid()) return true;
+    if (rec._allLevelSprite.size() == std::size_t(grid_.pieces()) && rec._finalImage.valid()) return true;
     std::shared_ptr<eng::Picture> pic = rec.picturePath.empty() ? nullptr : eng::loadPicture(rec.picturePath);
     if (!pic) {
         eng::log::error("Level " + rec._levelName + ": picture could not be read, using a plain one");
         pic = placeholderPicture();
     }
-    PieceSet set = cutPieces(*pic, shapeSeedFor(rec._levelName));
+    PieceSet set = cutPieces(*pic, shapeSeedFor(rec._levelName), grid_);
     if (!set.valid()) {
         eng::log::error("Level " + rec._levelName + ": the picture could not be cut");
         return false;
@@ -79,29 +80,89 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
     return true;
 }
 
-void GameLevelManager::Loadlevel(Levels* l) {
+void GameLevelManager::Loadlevel(Levels* l) { LoadlevelAt(l, kGrid.pieces()); }
+
+void GameLevelManager::LoadlevelAt(Levels* l, int pieces) {
     [[maybe_unused]] GameManagerS* gm = GameManagerS::Instance;
     assert(gm && gm->_scrollBarContainer && _targetParent && "the board scene is not built");
-    assert(_player.size() == std::size_t(kGrid.pieces()) && _targetParent->childCount() == std::size_t(kGrid.pieces()));
+    assert(_player.size() == std::size_t(grid_.pieces()) && _targetParent->childCount() >= std::size_t(grid_.pieces()));
+    assert(isPieceCount(pieces));
     if (!l || !l->_currentData) return;
+    if (!isPieceCount(pieces)) pieces = kGrid.pieces();
     const LevelData& rec = *l->_currentData;
     const std::uint64_t ticket = ++loadTicket_;
-    const bool cut = rec._allLevelSprite.size() == std::size_t(kGrid.pieces()) && rec._finalImage.valid();
+    const bool cut = rec._allLevelSprite.size() == std::size_t(pieces) && rec._finalImage.valid();
     if (cut || rec.picturePath.empty()) {
-        loadNow(l);
+        loadNow(l, pieces);
         return;
     }
     // The picture may still be on its way (the browser fetches it when the
     // level opens); where it is a local file this completes at once.
     std::weak_ptr<int> alive = alive_;
-    engine().assets().fetch(rec.picturePath, [this, l, ticket, alive](bool) {
-        if (!alive.expired() && ticket == loadTicket_) loadNow(l);
+    engine().assets().fetch(rec.picturePath, [this, l, pieces, ticket, alive](bool) {
+        if (!alive.expired() && ticket == loadTicket_) loadNow(l, pieces);
     });
 }
 
-void GameLevelManager::loadNow(Levels* l) {
+void GameLevelManager::useGrid(Grid g) {
+    GameManagerS* gm = GameManagerS::Instance;
+    if (g.pieces() != grid_.pieces() || _pool.size() < std::size_t(g.pieces()) ||
+        _player.size() != std::size_t(g.pieces())) {
+        if (growBoard) growBoard(g);
+        // Pieces past the grid wait hidden; the grid's own come back to the tray.
+        for (std::size_t i = 0; i < _pool.size(); ++i) {
+            gamePlayerMovement* p = _pool[i];
+            p->resetPress();
+            if (i >= std::size_t(g.pieces())) {
+                if (_spareParent && p->node().parent() != _spareParent) p->node().setParent(_spareParent, false);
+            } else if (gm && p->node().parent() == _spareParent) {
+                p->node().setParent(gm->_scrollBarContainer, false);
+            }
+        }
+        _player.assign(_pool.begin(), _pool.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(_pool.size()), g.pieces()));
+    }
+    grid_ = g;
+}
+
+float GameLevelManager::cellSide() const { return float(kBoardPixels / grid_.side()); }
+
+float GameLevelManager::trayScale() const { return 80.f / cellSide(); }
+
+float GameLevelManager::joinDistance() const {
+    return kJoinDistance * cellSide() / float(kCellPixels) * _boardZoom;
+}
+
+std::string GameLevelManager::placedString() const {
+    if (!_currentLevel || !_currentLevel->_currentData) return std::string(std::size_t(grid_.pieces()), '0');
+    if (grid_.pieces() == kGrid.pieces()) return _currentLevel->LevelData();
+    return countProgress(engine().store(), grid_.pieces(), _currentLevel->_currentData->_levelName);
+}
+
+std::vector<int> GameLevelManager::placedIndexes() const {
+    if (grid_.pieces() == kGrid.pieces()) return _currentLevel ? _currentLevel->FindSetIndex() : std::vector<int>{};
+    std::vector<int> out;
+    const std::string s = placedString();
+    for (std::size_t k = 0; k < s.size(); ++k)
+        if (s[k] == '1') out.push_back(int(k));
+    return out;
+}
+
+void GameLevelManager::markPlaced(int k) {
+    if (!_currentLevel || !_currentLevel->_currentData || !grid_.contains(k)) return;
+    if (grid_.pieces() == kGrid.pieces()) {
+        _currentLevel->SaveBlockData(k);
+        return;
+    }
+    std::string s = placedString();
+    if (s[std::size_t(k)] == '1') return;
+    s[std::size_t(k)] = '1';
+    setCountProgress(engine().store(), grid_.pieces(), _currentLevel->_currentData->_levelName, s);
+}
+
+void GameLevelManager::loadNow(Levels* l, int pieces) {
     GameManagerS* gm = GameManagerS::Instance;
     if (!gm) return;
+    useGrid(gridForPieces(pieces));
     if (!ensurePieces(*l->_currentData)) return;
 
     // A load can come while a piece is held or still flying back (a retry
@@ -123,7 +184,7 @@ void GameLevelManager::loadNow(Levels* l) {
         p->_conttectedPlayer.clear();
         p->_isSet = false;
         p->_isBorderPlayer = false;
-        n.setLocalScale(0.5f);
+        n.setLocalScale(trayScale());
         if (n.parent() != content) n.setParent(content, true);
         p->_targettrans = _targetParent->child(k);
         if (p->_currentImage) p->_currentImage->setSprite(S[k]);
@@ -134,6 +195,7 @@ void GameLevelManager::loadNow(Levels* l) {
             const eng::Vec2 offset = p->_shadow->anchoredPosition();
             p->_shadow->setAnchor(S[k].pivot);
             p->_shadow->setAnchoredPosition(offset);
+            p->_shadow->setLocalScale(cellSide() / float(kCellPixels));
         }
         if (p->_collider) p->_collider->setSize(gamePlayerMovement::trayColliderSize(n.size()));
     }
@@ -152,13 +214,15 @@ void GameLevelManager::loadNow(Levels* l) {
         for (auto& e : keyed) order.push_back(e.second);
         for (std::size_t i = 0; i < order.size(); ++i) order[i]->setSiblingIndex(int(i));
     }
+    edgesFirst_ = false;
+    trayOrder_.assign(content->children().begin(), content->children().end());
 
     const int count = int(_player.size());
     for (int k = 0; k < count; ++k) {
         gamePlayerMovement* p = _player[std::size_t(k)];
-        p->_isBorderPlayer = kGrid.isBorder(k);
+        p->_isBorderPlayer = grid_.isBorder(k);
         p->_aroundPlayer.clear();
-        for (int n : kGrid.neighbours(k)) p->_aroundPlayer.push_back(_player[std::size_t(n)]);
+        for (int n : grid_.neighbours(k)) p->_aroundPlayer.push_back(_player[std::size_t(n)]);
     }
 
     events.levelLoaded.emit();
@@ -168,7 +232,7 @@ void GameLevelManager::loadNow(Levels* l) {
         for (std::size_t k = 0; k < replayPlaced_->size(); ++k)
             if ((*replayPlaced_)[k] == '1') placed.push_back(int(k));
     } else {
-        placed = l->FindSetIndex();
+        placed = placedIndexes();
     }
     if (!placed.empty())
         for (gamePlayerMovement* p : _player)
@@ -180,12 +244,35 @@ void GameLevelManager::loadNow(Levels* l) {
     if (gm->_scrollRect) gm->_scrollRect->stop();
 
     tutorialAside_ = false;
-    if (!replaying_ && Tutorial() == 0) {
+    // The tutorial belongs to the 36-piece board.
+    if (!replaying_ && Tutorial() == 0 && grid_.pieces() == kGrid.pieces()) {
         Tutorial(1);
         tutorialRoutine_ = engine().routines().start(StartTutorial());
         if (_tutorialObject) _tutorialObject->setActive(true);
         setTrayScrolling(false);
     }
+}
+
+void GameLevelManager::EdgesFirst(bool on) {
+    GameManagerS* gm = GameManagerS::Instance;
+    if (!gm || !gm->_scrollBarContainer) return;
+    edgesFirst_ = on;
+    eng::Node* content = gm->_scrollBarContainer;
+    // The load's order of the pieces still in the tray, then (on) border pieces first.
+    eng::Node* order[Grid::kMaxPieces];
+    int n = 0;
+    for (eng::Node* node : trayOrder_)
+        if (node->parent() == content && n < Grid::kMaxPieces) order[n++] = node;
+    for (eng::Node* node : content->children())
+        if (std::find(order, order + n, node) == order + n && n < Grid::kMaxPieces) order[n++] = node;
+    if (on)
+        std::stable_partition(order, order + n, [](eng::Node* node) {
+            const gamePlayerMovement* p = node->get<gamePlayerMovement>();
+            return p && p->_isBorderPlayer;
+        });
+    for (int i = 0; i < n; ++i) order[i]->setSiblingIndex(i);
+    content->setAnchoredPosition({0, 0});
+    if (gm->_scrollRect) gm->_scrollRect->stop();
 }
 
 void GameLevelManager::SetSortingOrder() {
@@ -202,8 +289,11 @@ void GameLevelManager::SetSortingOrder() {
         else loose[nl++] = p;
     }
     for (int i = 0; i < nl; ++i) loose[i]->node().setAsLastSibling();
-    for (int i = 0; i < np; ++i) placed[i]->setDrawOrder(placed[i]->node().siblingIndex() + 1);
-    for (int i = 0; i < nl; ++i) loose[i]->setDrawOrder(loose[i]->node().siblingIndex() + 1);
+    // A board of more pieces than the orders below the game's UI hold shares
+    // one order, above the tray's: the child order then draws them the same.
+    const bool shared = grid_.pieces() > kGrid.pieces();
+    for (int i = 0; i < np; ++i) placed[i]->setDrawOrder(shared ? 2 : placed[i]->node().siblingIndex() + 1);
+    for (int i = 0; i < nl; ++i) loose[i]->setDrawOrder(shared ? 2 : loose[i]->node().siblingIndex() + 1);
     for (gamePlayerMovement* p : _player) {
         const bool onBoard = p->node().parent() == board;
         if (!onBoard) p->setDrawOrder(1);
@@ -215,6 +305,13 @@ void GameLevelManager::SetSortingOrder() {
 void GameLevelManager::RetryLevel() {
     if (!_currentLevel) return;
     if (BoardRecords::Instance) BoardRecords::Instance->onRetry(*_currentLevel);
+    if (grid_.pieces() != kGrid.pieces()) {
+        // Another count starts again on its own; the 36-piece level is untouched.
+        if (_currentLevel->_currentData)
+            setCountProgress(engine().store(), grid_.pieces(), _currentLevel->_currentData->_levelName, "");
+        LoadlevelAt(_currentLevel, grid_.pieces());
+        return;
+    }
     _currentLevel->LevelData(ProjectID::DefaultLevelData);
     _currentLevel->SetLevelLockUnlock(1);
     Loadlevel(_currentLevel);
@@ -223,7 +320,7 @@ void GameLevelManager::RetryLevel() {
 void GameLevelManager::LoadForReplay(Levels* l, const std::string& placed) {
     replaying_ = true;
     replayPlaced_ = &placed;
-    Loadlevel(l);
+    LoadlevelAt(l, grid_.pieces());
     replayPlaced_ = nullptr;
 }
 
@@ -338,7 +435,7 @@ void GameLevelManager::CheckDragPlayerOverlaping() {
             if (std::find(around.begin(), around.end(), B.p) == around.end()) continue;
             if (std::find(joined.begin(), joined.end(), B.p) != joined.end()) continue;
             const eng::Vec3 place = B.pos + (A.target - B.target);
-            if (eng::distance(A.pos, place) < kJoinDistance) {
+            if (eng::distance(A.pos, place) < joinDistance()) {
                 joined.push_back(B.p);
                 B.p->_conttectedPlayer.push_back(A.p);
             }

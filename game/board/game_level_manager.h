@@ -17,7 +17,10 @@
 #include "engine/core/math.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
+#include <functional>
+
 #include "game/board/board_events.h"
+#include "game/core/grid.h"
 #include "game/data/level_data.h"
 
 namespace eng {
@@ -65,6 +68,17 @@ public:
     Levels* _currentLevel = nullptr;     ///< the level on the board (kept after play ends)
     std::vector<gamePlayerMovement*> _player;  ///< after a load, _player[k] has grid index k
     std::vector<LevelData*> _allLevelData;     ///< every record, in record order (not owned)
+    /// Every piece made so far, by slot; _player holds the first grid().pieces()
+    /// of them. The scene makes 36; a larger board has the rest made once by
+    /// growBoard and keeps them for the run.
+    std::vector<gamePlayerMovement*> _pool;
+    /// Parent of the pieces a smaller board leaves out (kept hidden).
+    eng::Node* _spareParent = nullptr;
+    /// Set by the scene: makes pieces until the pool holds the grid's, gives
+    /// the targets and the board's tile the grid's cells.
+    std::function<void(Grid)> growBoard;
+    /// The board's zoom (BoardZoom): world distances on the board grow with it.
+    float _boardZoom = 1.f;
 
     void awake() override;
     ~GameLevelManager() override;
@@ -75,6 +89,29 @@ public:
     /// the stored placed pieces onto their targets. Cuts the level's picture
     /// the first time (and releases the previous level's pieces).
     void Loadlevel(Levels* l);
+    /// The same at another count (36, 64, 100 or 144): that count's stored
+    /// progress and kept board, whatever the level's 36-piece state.
+    void LoadlevelAt(Levels* l, int pieces);
+    /// The grid on the board (6 x 6 until a larger count loads).
+    const Grid& grid() const { return grid_; }
+    int pieceCount() const { return grid_.pieces(); }
+    /// Side of a cell on the board, canvas units (160 on 6 x 6).
+    float cellSide() const;
+    /// Scale of a piece in the tray: a cell shows 80 canvas units wide at every count.
+    float trayScale() const;
+    /// Join distance at this grid and zoom (kJoinDistance on 6 x 6), world units.
+    float joinDistance() const;
+    /// The progress of the level on the board at its count, one '0'/'1' per piece.
+    std::string placedString() const;
+    /// The grid indexes placed, ascending.
+    std::vector<int> placedIndexes() const;
+    /// Marks piece k placed in the stored progress of the board's count.
+    void markPlaced(int k);
+    /// The tray's "Edges first" order: on, the tray's border pieces come
+    /// first (each group keeping its order); off, the tray goes back to the
+    /// order of the level load. Every load starts with it off.
+    void EdgesFirst(bool on);
+    bool edgesFirst() const { return edgesFirst_; }
     /// Draw orders: tray pieces 1; board pieces their child position + 1, with
     /// every loose piece moved above the placed ones.
     void SetSortingOrder();
@@ -131,8 +168,14 @@ public:
 
 private:
     bool ensurePieces(LevelData& rec);
+    /// Makes the pieces the grid needs and puts the right ones in play.
+    void useGrid(Grid g);
+    Grid grid_{6};
+    Grid cutGrid_{6};  ///< the grid loadedRecord_'s pictures are cut for
+    bool edgesFirst_ = false;
+    std::vector<eng::Node*> trayOrder_;  ///< the tray as the load shuffled it
     /// Loadlevel once the level's picture is readable.
-    void loadNow(Levels* l);
+    void loadNow(Levels* l, int pieces);
     /// The latest requested load; an earlier one whose picture arrives later is dropped.
     std::uint64_t loadTicket_ = 0;
     /// Outlives no callback: a picture that arrives after the board is gone finds it expired.

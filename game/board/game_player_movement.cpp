@@ -22,6 +22,9 @@ namespace {
 
 eng::Vec3 pointerWorld(eng::Engine& e) { return eng::Engine::screenToWorld(e.input().pointer().position); }
 
+/// A tray piece's scale at the board's count (a half on 6 x 6).
+float trayPieceScale() { return GameLevelManager::Instance ? GameLevelManager::Instance->trayScale() : 0.5f; }
+
 void setTrayScrolling(bool on) {
     GameManagerS* gm = GameManagerS::Instance;
     if (gm && gm->_scrollRect && gm->_scrollRect->horizontal() != on) gm->_scrollRect->setHorizontal(on);
@@ -52,8 +55,10 @@ void gamePlayerMovement::setDrawOrder(int order) {
 }
 
 eng::Vec2 gamePlayerMovement::trayColliderSize(eng::Vec2 s) {
-    // Tray pieces are small: a press beside one should still take it.
-    return s.x > s.y ? eng::Vec2{s.x + 60.f, s.y + 110.f} : eng::Vec2{s.x + 120.f, s.y + 60.f};
+    // Tray pieces are small: a press beside one should still take it. The
+    // margin is the same on the screen at every count (a half-size piece's).
+    const float m = 0.5f / trayPieceScale();
+    return s.x > s.y ? eng::Vec2{s.x + 60.f * m, s.y + 110.f * m} : eng::Vec2{s.x + 120.f * m, s.y + 60.f * m};
 }
 
 void gamePlayerMovement::resetPress() {
@@ -152,7 +157,7 @@ void gamePlayerMovement::returnToTrayDuringDrag() {
     // A piece that lay loose on the board is back in the tray: the kept board must say so.
     if (!_pickFromScroll && BoardRecords::Instance) BoardRecords::Instance->onBackToTray(*this);
     if (GameLevelManager::Instance) GameLevelManager::Instance->SetSortingOrder();
-    node().setLocalScale(0.5f);
+    node().setLocalScale(trayPieceScale());
     if (_collider) _collider->setSize(trayColliderSize(node().size()));
 }
 
@@ -197,7 +202,8 @@ void gamePlayerMovement::MouseUp() {
             engine().tweens().killId(kGrowTweenId);
             // A board stored meanwhile (another drop) has this piece in the tray, where it is going.
             _goingToTray = true;
-            engine().tweens().scale(me, {0.5f, 0.5f, 0.5f}, 0.1f).onComplete([this] {
+            const float ts = trayPieceScale();
+            engine().tweens().scale(me, {ts, ts, ts}, 0.1f).onComplete([this] {
                 _goingToTray = false;
                 // The piece may have been placed (hint) or the level reloaded
                 // in the meantime; only a piece still loose goes back.
@@ -262,7 +268,7 @@ void gamePlayerMovement::SetPlayer(bool isstarting) {
     if (board) {
         // A replay rebuilds a board the store already holds as won: it only looks.
         board->CheckWinCondition(isstarting || board->replaying());
-        if (board->_currentLevel && !board->replaying()) board->_currentLevel->SaveBlockData(IndexOfPlayer);
+        if (board->_currentLevel && !board->replaying()) board->markPlaced(IndexOfPlayer);
         board->SetSortingOrder();
     }
 }

@@ -63,10 +63,10 @@ bool toTime(std::string_view s, double& v) {
 
 bool toCoord(std::string_view s, float& v) { return toFloat(s, v) && std::fabs(v) <= kMaxCoord; }
 
-bool toPiece(std::string_view s, int& k) { return toInt(s, k) && k >= 0 && k < kGrid.pieces(); }
+bool toPiece(std::string_view s, int& k, Grid g) { return toInt(s, k) && g.contains(k); }
 
-bool validStart(std::string_view s) {
-    return s.size() == std::size_t(kGrid.pieces()) &&
+bool validStart(std::string_view s, Grid g) {
+    return s.size() == std::size_t(g.pieces()) &&
            std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '1'; });
 }
 
@@ -98,7 +98,7 @@ void putLog(std::string& out, const std::vector<Drop>& log) {
     }
 }
 
-bool parseLog(std::string_view field, double seconds, std::vector<Drop>& log) {
+bool parseLog(std::string_view field, double seconds, std::vector<Drop>& log, Grid g) {
     const auto items = split(field, ';');
     if (items.size() > std::size_t(kMaxLoggedDrops)) return false;
     double last = 0;
@@ -106,13 +106,13 @@ bool parseLog(std::string_view field, double seconds, std::vector<Drop>& log) {
         Drop d;
         if (!item.empty() && (item[0] == 'h' || item[0] == 't' || item[0] == 'b')) {
             const auto v = split(item.substr(1), ',');
-            if (v.size() != 2 || !toPiece(v[0], d.index) || !toTime(v[1], d.time)) return false;
+            if (v.size() != 2 || !toPiece(v[0], d.index, g) || !toTime(v[1], d.time)) return false;
             if (item[0] == 'b' && d.index > 1) return false;
             (item[0] == 'h' ? d.hint : item[0] == 't' ? d.tray : d.border) = true;
         } else {
             const auto v = split(item, ',');
             if (v.size() != 4 && v.size() != 5) return false;
-            if (!toPiece(v[0], d.index) || !toCoord(v[1], d.x) || !toCoord(v[2], d.y) || !toTime(v[3], d.time))
+            if (!toPiece(v[0], d.index, g) || !toCoord(v[1], d.x) || !toCoord(v[2], d.y) || !toTime(v[3], d.time))
                 return false;
             if (v.size() == 5 && (!toFloat(v[4], d.scale) || !(d.scale > 0.f && d.scale < 1.f))) return false;
         }
@@ -126,17 +126,17 @@ bool parseLog(std::string_view field, double seconds, std::vector<Drop>& log) {
 
 /// The fields every kept value starts with after its tag: time, drops and the
 /// pieces placed when the log began.
-bool parseHead(const std::vector<std::string_view>& f, double& seconds, int& drops, std::string& start) {
-    if (!toTime(f[1], seconds) || !toInt(f[2], drops) || drops > kMaxDrops || !validStart(f[3])) return false;
+bool parseHead(const std::vector<std::string_view>& f, double& seconds, int& drops, std::string& start, Grid g) {
+    if (!toTime(f[1], seconds) || !toInt(f[2], drops) || drops > kMaxDrops || !validStart(f[3], g)) return false;
     start = std::string(f[3]);
     return true;
 }
 
 }  // namespace
 
-bool gridNeighbours(int a, int b) {
-    if (!kGrid.contains(a) || !kGrid.contains(b)) return false;
-    for (int n : kGrid.neighbours(a))
+bool gridNeighbours(int a, int b, Grid g) {
+    if (!g.contains(a) || !g.contains(b)) return false;
+    for (int n : g.neighbours(a))
         if (n == b) return true;
     return false;
 }
@@ -172,17 +172,17 @@ void encodeBoardState(const BoardState& s, std::string& out) {
     putLog(out, s.log);
 }
 
-std::optional<BoardState> decodeBoardState(std::string_view text) {
+std::optional<BoardState> decodeBoardState(std::string_view text, Grid g) {
     if (text.size() > kMaxText) return std::nullopt;
     const auto f = split(text, '|');
     if (f.size() != 7 || f[0] != "B1") return std::nullopt;
     BoardState s;
-    if (!parseHead(f, s.seconds, s.drops, s.start)) return std::nullopt;
-    bool seen[kGrid.pieces()] = {};
+    if (!parseHead(f, s.seconds, s.drops, s.start, g)) return std::nullopt;
+    bool seen[Grid::kMaxPieces] = {};
     for (std::string_view item : split(f[4], ';')) {
         const auto v = split(item, ',');
         LoosePiece p;
-        if (v.size() != 3 || !toPiece(v[0], p.index) || !toCoord(v[1], p.x) || !toCoord(v[2], p.y)) return std::nullopt;
+        if (v.size() != 3 || !toPiece(v[0], p.index, g) || !toCoord(v[1], p.x) || !toCoord(v[2], p.y)) return std::nullopt;
         if (seen[p.index]) return std::nullopt;
         seen[p.index] = true;
         s.loose.push_back(p);
@@ -190,14 +190,14 @@ std::optional<BoardState> decodeBoardState(std::string_view text) {
     for (std::string_view item : split(f[5], ';')) {
         const auto v = split(item, '-');
         int a = 0, b = 0;
-        if (v.size() != 2 || !toPiece(v[0], a) || !toPiece(v[1], b) || a >= b || !gridNeighbours(a, b))
+        if (v.size() != 2 || !toPiece(v[0], a, g) || !toPiece(v[1], b, g) || a >= b || !gridNeighbours(a, b, g))
             return std::nullopt;
         if (std::find(s.joins.begin(), s.joins.end(), std::pair{a, b}) != s.joins.end()) return std::nullopt;
         s.joins.push_back({a, b});
     }
     // Every neighbour pair at most once: 2 * side * (side - 1) of them (60 on 6 x 6).
-    if (s.joins.size() > std::size_t(2 * kGrid.side() * (kGrid.side() - 1))) return std::nullopt;
-    if (!parseLog(f[6], s.seconds, s.log)) return std::nullopt;
+    if (s.joins.size() > std::size_t(2 * g.side() * (g.side() - 1))) return std::nullopt;
+    if (!parseLog(f[6], s.seconds, s.log, g)) return std::nullopt;
     return s;
 }
 
@@ -213,13 +213,13 @@ std::string encodeSolve(const Solve& s) {
     return out;
 }
 
-std::optional<Solve> decodeSolve(std::string_view text) {
+std::optional<Solve> decodeSolve(std::string_view text, Grid g) {
     if (text.size() > kMaxText) return std::nullopt;
     const auto f = split(text, '|');
     if (f.size() != 5 || f[0] != "S1") return std::nullopt;
     Solve s;
-    if (!parseHead(f, s.seconds, s.drops, s.start)) return std::nullopt;
-    if (!parseLog(f[4], s.seconds, s.log)) return std::nullopt;
+    if (!parseHead(f, s.seconds, s.drops, s.start, g)) return std::nullopt;
+    if (!parseLog(f[4], s.seconds, s.log, g)) return std::nullopt;
     return s;
 }
 

@@ -2,7 +2,7 @@
 // The board as the player left it, and the record of a solve, as stored text.
 //
 // Both are pure values with an encoder and a checking decoder: the decoder
-// accepts exactly what the encoder can write (a known version, pieces 0..35
+// accepts exactly what the encoder can write (a known version, pieces of the grid
 // at most once, joins only between grid neighbours, finite positions of a
 // sane size, times that never run backwards) and returns nothing for anything
 // else, so a damaged or foreign stored value never reaches the board.
@@ -79,13 +79,15 @@ std::string encodeBoardState(const BoardState& s);
 /// The same text written into `out` (replacing it), reusing its room.
 void encodeBoardState(const BoardState& s, std::string& out);
 /// The state, or nothing when the text is not one the encoder writes.
-std::optional<BoardState> decodeBoardState(std::string_view text);
+/// Piece numbers, the start field and the joins are checked against the grid
+/// the value was written for (6 x 6 unless told).
+std::optional<BoardState> decodeBoardState(std::string_view text, Grid grid = kGrid);
 
 std::string encodeSolve(const Solve& s);
-std::optional<Solve> decodeSolve(std::string_view text);
+std::optional<Solve> decodeSolve(std::string_view text, Grid grid = kGrid);
 
-/// Whether pieces a and b are left/right or up/down neighbours of the 6 x 6 grid.
-bool gridNeighbours(int a, int b);
+/// Whether pieces a and b are left/right or up/down neighbours on the grid.
+bool gridNeighbours(int a, int b, Grid grid = kGrid);
 
 /// "1:05", "12:00", "1:02:03" for a time in seconds (whole seconds, rounded down).
 std::string formatPlayTime(double seconds);

@@ -30,8 +30,8 @@ bool complete(std::string_view progress) {
 
 }  // namespace
 
-std::string mendProgress(std::string_view s) {
-    std::string out(std::size_t(kGrid.pieces()), '0');
+std::string mendProgress(std::string_view s, Grid grid) {
+    std::string out(std::size_t(grid.pieces()), '0');
     const std::size_t n = std::min(s.size(), out.size());
     for (std::size_t i = 0; i < n; ++i)
         if (s[i] == '1') out[i] = '1';
@@ -72,16 +72,16 @@ std::int32_t readStoredInt(eng::Store& store, StoredKind kind, const std::string
     return mended.number;
 }
 
-std::string readStoredProgress(eng::Store& store, const std::string& key) {
-    const std::string s = store.getString(key, ProjectID::DefaultLevelData);
-    std::string mended = mendProgress(s);
+std::string readStoredProgress(eng::Store& store, const std::string& key, Grid grid) {
+    const std::string s = store.getString(key, std::string(std::size_t(grid.pieces()), '0'));
+    std::string mended = mendProgress(s, grid);
     if (mended != s) {
         std::size_t stray = 0;
         for (std::size_t i = 0; i < std::min(s.size(), mended.size()); ++i)
             if (s[i] != '0' && s[i] != '1') ++stray;
         eng::log::error("Stored " + std::string(kindName(StoredKind::Progress)) + " out of range: " + key + " had " +
                         std::to_string(s.size()) + " characters, " + std::to_string(stray) +
-                        " of them neither 0 nor 1; stored again as " + std::to_string(kGrid.pieces()) +
+                        " of them neither 0 nor 1; stored again as " + std::to_string(grid.pieces()) +
                         " characters of 0 and 1");
         store.setString(key, mended);
     }

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/core/grid.h"
+
 namespace eng {
 class Store;
 }
@@ -43,16 +45,17 @@ struct StoredValue {
 /// (complete means 36 characters `1` after mending).
 StoredValue mendStored(StoredKind kind, const StoredValue& stored, std::string_view progress = {});
 
-/// The progress string as the game reads it: 36 characters, each `0` or `1`.
-std::string mendProgress(std::string_view s);
+/// The progress string as the game reads it: one character per piece of the
+/// grid (36 unless told), each `0` or `1`.
+std::string mendProgress(std::string_view s, Grid grid = kGrid);
 
 /// Reads an integer key through the check. An absent key gives `absent` as it
 /// is (nothing written); a stored value out of range is logged, written back
 /// mended and returned mended.
 std::int32_t readStoredInt(eng::Store& store, StoredKind kind, const std::string& key, std::int32_t absent,
                            std::string_view progress = {});
-/// The same for a progress key (absent: 36 times `0`).
-std::string readStoredProgress(eng::Store& store, const std::string& key);
+/// The same for a progress key (absent: a `0` for every piece of the grid).
+std::string readStoredProgress(eng::Store& store, const std::string& key, Grid grid = kGrid);
 
 /// a + b without overflowing: clamped to the 32-bit range.
 std::int32_t addClamped(std::int32_t a, std::int32_t b);

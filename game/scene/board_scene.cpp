@@ -25,9 +25,11 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
+#include "game/board/board_calls.h"
 #include "game/board/board_layout.h"
 #include "game/board/cutter.h"
 #include "game/board/board_records.h"
+#include "game/board/board_zoom.h"
 #include "game/ui/records_view.h"
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
@@ -66,24 +68,25 @@ void placeTop(Node& n, Vec2 centreFromTopLeft, Vec2 size) {
 
 /// The board's background: a warm tile with faint cell lines and a rounded
 /// outline for each target, so the player sees where pieces go.
-std::shared_ptr<eng::Picture> boardPicture() {
+std::shared_ptr<eng::Picture> boardPicture(Grid grid = kGrid) {
     const int side = kBoardPixels;
+    const int cellPx = kBoardPixels / grid.side();
     auto pic = std::make_shared<eng::Picture>(side, side);
     const Color base = Color::rgb8(238, 232, 224);
     const Color line = Color::rgb8(222, 214, 204);
     auto px = [](Color c) { return eng::Picture::pack(int(c.r * 255), int(c.g * 255), int(c.b * 255), int(c.a * 255)); };
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            const bool onLine = (x % kCellPixels == 0 && x > 0) || (y % kCellPixels == 0 && y > 0);
+            const bool onLine = (x % cellPx == 0 && x > 0) || (y % cellPx == 0 && y > 0);
             pic->set(x, y, px(onLine ? line : base));
         }
     // Targets: a rounded square, a shade darker than the tile, with a thin rim.
-    auto target = eng::shapes::roundedRect(int(board::kTargetSide), int(board::kTargetSide), 20,
-                                           Color::rgb8(233, 226, 217), Color::rgb8(216, 206, 194), 3);
-    const int t = int(board::kTargetSide);
-    for (int k = 0; k < kGrid.pieces(); ++k) {
-        eng::Rect cell = cellRect(k);
-        const int ox = int(cell.x) + (kCellPixels - t) / 2, oy = int(cell.y) + (kCellPixels - t) / 2;
+    const int t = int(board::kTargetSide) * cellPx / kCellPixels;
+    auto target = eng::shapes::roundedRect(t, t, 20 * cellPx / kCellPixels, Color::rgb8(233, 226, 217),
+                                           Color::rgb8(216, 206, 194), 3);
+    for (int k = 0; k < grid.pieces(); ++k) {
+        eng::Rect cell = cellRect(k, grid);
+        const int ox = int(cell.x) + (cellPx - t) / 2, oy = int(cell.y) + (cellPx - t) / 2;
         for (int y = 0; y < t; ++y)
             for (int x = 0; x < t; ++x) {
                 std::uint32_t s = target->at(x, y);
@@ -130,7 +133,26 @@ struct PlayScreen {
     eng::Button* retry = nullptr;
     eng::Image* coverImg = nullptr;
     Node* blocker = nullptr;
+    eng::Image* tile = nullptr;  ///< the board's tile (cell lines and target marks)
 };
+
+/// Targets for every piece of the grid, at their cells' centres (made when
+/// missing); those past the grid are hidden.
+void placeTargets(Node& targets, Grid grid) {
+    namespace L = board;
+    const float cell = float(kBoardPixels / grid.side());
+    const float side = L::kTargetSide * cell / float(kCellPixels);
+    while (targets.childCount() < std::size_t(grid.pieces()))
+        targets.createChild("Target " + std::to_string(targets.childCount()));
+    for (std::size_t k = 0; k < targets.childCount(); ++k) {
+        Node& t = *targets.child(k);
+        const bool used = k < std::size_t(grid.pieces());
+        if (t.activeSelf() != used) t.setActive(used);
+        if (!used) continue;
+        eng::Rect c = cellRect(int(k), grid);
+        theme::place(t, {0, 1}, {0.5f, 0.5f}, {c.x + cell / 2.f, -(c.y + cell / 2.f)}, {side, side});
+    }
+}
 
 // --- controllers --------------------------------------------------------------------
 void buildControllers(SceneContext& ctx, PlayScreen& screen) {
@@ -163,8 +185,12 @@ void buildBoard(SceneContext& ctx, PlayScreen& screen) {
     screen.panel = &panel;
 
     // Board: frame, picture area, targets.
-    Node& area = panel.createChild("BoardArea");
-    placeTop(area, {kBoardPixels / 2.f + L::kBoardLeft, L::kBoardTop + kBoardPixels / 2.f}, {float(kBoardPixels), float(kBoardPixels)});
+    // The view clips the board while a big board is zoomed (see BoardZoom).
+    Node& boardView = panel.createChild("BoardView");
+    placeTop(boardView, {kBoardPixels / 2.f + L::kBoardLeft, L::kBoardTop + kBoardPixels / 2.f}, {float(kBoardPixels), float(kBoardPixels)});
+    boardView.add<eng::RectMask>().setEnabled(false);
+    Node& area = boardView.createChild("BoardArea");
+    theme::place(area, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {float(kBoardPixels), float(kBoardPixels)});
     {
         const float frame = L::kBoardFrame;
         eng::Image& sh = theme::shadow(area, "FrameShadow", {kBoardPixels + 2 * frame, kBoardPixels + 2 * frame}, 40, 30);
@@ -176,24 +202,25 @@ void buildBoard(SceneContext& ctx, PlayScreen& screen) {
         tile.stretch();
         eng::Image& t = tile.add<eng::Image>(eng::Sprite::whole(boardPicture()));
         t.raycastTarget = false;
+        screen.tile = &t;
     }
     Node& targets = area.createChild("Targets");
     targets.stretch();
     GAmeSetKatakas& grid = targets.add<GAmeSetKatakas>();
     grid._mazesize = kGrid.side();
     grid._rectSize = float(kCellPixels);
-    for (int k = 0; k < kGrid.pieces(); ++k) {
-        Node& t = targets.createChild("Target " + std::to_string(k));
-        eng::Rect c = cellRect(k);
-        theme::place(t, {0, 1}, {0.5f, 0.5f}, {c.x + kCellPixels / 2.f, -(c.y + kCellPixels / 2.f)},
-                     {L::kTargetSide, L::kTargetSide});
-    }
+    placeTargets(targets, kGrid);
     // The board itself: bounds of a drop and parent of every piece out of the tray.
     Node& boardNode = area.createChild("Board");
     boardNode.stretch();
     glm._targetParent = &targets;
     gm._withinRect = &boardNode;
     gm._setPlayerParent = &boardNode;
+    // After the pointer dispatch in the frame: it knows whether a press took a piece.
+    BoardZoom& zoom = glm.node().add<BoardZoom>();
+    zoom.area = &area;
+    zoom.view = &boardView;
+    zoom.board = &boardNode;
 }
 
 /// The tray; returns the content the pieces lie in.
@@ -240,14 +267,12 @@ Node& buildTray(PlayScreen& screen) {
     return content;
 }
 
-void buildPieces(Node& content, GameLevelManager& glm) {
+/// Piece k (its fixed slot) under `parent`, with its press area, canvas,
+/// shadow and picture; the pool holds it from now on.
+void makePiece(Node& parent, GameLevelManager& glm, int k, const eng::Sprite& pieceShadow) {
     namespace L = board;
-    // Pieces: created once, in grid order, in the tray.
-    // One shadow picture for every piece: the cell's square, blurred (the tabs cast none).
-    const eng::Sprite pieceShadow = eng::Sprite::whole(
-        eng::shapes::softShadow(kCellPixels, kCellPixels, 18, L::kPieceShadowBlur, 0.55f));
-    for (int k = 0; k < kGrid.pieces(); ++k) {
-        Node& n = content.createChild("Piece " + std::to_string(k));
+    {
+        Node& n = parent.createChild("Piece " + std::to_string(k));
         gamePlayerMovement& p = n.add<gamePlayerMovement>(k);  // first, so lookups by type find it at once
         p._canvas = &n.add<eng::Canvas>(1, true);
         p._collider = &n.add<eng::BoxCollider>();
@@ -268,8 +293,85 @@ void buildPieces(Node& content, GameLevelManager& glm) {
         p._currentImage = &art.add<eng::Image>();
         p._currentImage->raycastTarget = true;  // lets a press on a tray piece reach the tray's scroll view
         p._shine = &art.add<eng::ShineEffect>();
-        glm._player.push_back(&p);
+        glm._pool.push_back(&p);
     }
+}
+
+void buildPieces(Node& content, PlayScreen& screen) {
+    namespace L = board;
+    GameLevelManager& glm = *screen.glm;
+    // Pieces: created once, in grid order, in the tray.
+    // One shadow picture for every piece: the cell's square, blurred (the tabs cast none).
+    const eng::Sprite pieceShadow = eng::Sprite::whole(
+        eng::shapes::softShadow(kCellPixels, kCellPixels, 18, L::kPieceShadowBlur, 0.55f));
+    for (int k = 0; k < kGrid.pieces(); ++k) makePiece(content, glm, k, pieceShadow);
+    glm._player = glm._pool;
+
+    // A larger board: the pieces past 36 are made the first time one loads
+    // (hidden, kept for the run), and the targets and the tile take its cells.
+    Node& spare = screen.panel->createChild("SparePieces");
+    spare.setActive(false);
+    glm._spareParent = &spare;
+    Node* targets = glm._targetParent;
+    eng::Image* tile = screen.tile;
+    GAmeSetKatakas* targetGrid = targets->get<GAmeSetKatakas>();
+    GameLevelManager* g = &glm;
+    glm.growBoard = [g, targets, tile, targetGrid, pieceShadow, &spare, shown = kGrid.side()](Grid grid) mutable {
+        while (g->_pool.size() < std::size_t(grid.pieces())) makePiece(spare, *g, int(g->_pool.size()), pieceShadow);
+        placeTargets(*targets, grid);
+        if (targetGrid) {
+            targetGrid->_mazesize = grid.side();
+            targetGrid->_rectSize = float(kBoardPixels / grid.side());
+        }
+        if (tile && shown != grid.side()) {
+            tile->setSprite(eng::Sprite::whole(boardPicture(grid)));
+            shown = grid.side();
+        }
+    };
+}
+
+/// The tray's "Edges first" switch: shown on boards of more than 36 pieces,
+/// off at every load, lit while on.
+class EdgesFirstSwitch : public eng::Component {
+public:
+    theme::ButtonParts parts;
+    void listen(GameLevelManager& glm) {
+        glm.events.levelLoaded.subscribe<&EdgesFirstSwitch::loaded>(*this);
+        theme::onClick(*parts.button, [this] {
+            GameLevelManager* g = GameLevelManager::Instance;
+            if (!g) return;
+            playButtonSound();
+            g->EdgesFirst(!g->edgesFirst());
+            look(g->edgesFirst());
+        });
+    }
+    ~EdgesFirstSwitch() override {
+        if (GameLevelManager::Instance) GameLevelManager::Instance->events.unsubscribe(this);
+    }
+
+private:
+    void loaded() {
+        const GameLevelManager* g = GameLevelManager::Instance;
+        node().setActive(g && g->pieceCount() > kGrid.pieces());
+        look(false);
+    }
+    void look(bool on) {
+        if (parts.image) parts.image->setColor(on ? theme::color::kPrimary : theme::color::kSurface);
+        if (parts.text) parts.text->setColor(on ? theme::color::kSurface : theme::color::kPrimary);
+        if (parts.glyph) parts.glyph->setColor(on ? theme::color::kSurface : theme::color::kPrimary);
+    }
+};
+
+void buildEdgesFirst(PlayScreen& screen) {
+    namespace L = board;
+    theme::ButtonParts b = theme::pillButton(*screen.panel, "EdgesFirst", {300, 68}, "Edges first",
+                                             theme::color::kSurface, theme::color::kPrimary, "border_outer",
+                                             theme::kSmallSize - 4);
+    placeTop(*b.node, {1080 - L::kBoardLeft - 150, L::kTrayTop - 62}, {300, 68});
+    EdgesFirstSwitch& sw = b.node->add<EdgesFirstSwitch>();
+    sw.parts = b;
+    sw.listen(*screen.glm);
+    b.node->setActive(false);
 }
 
 /// What lies over the board: the finished-picture view, the placement
@@ -441,7 +543,8 @@ void buildBoardScene(SceneContext& ctx) {
     PlayScreen screen;
     buildControllers(ctx, screen);
     buildBoard(ctx, screen);
-    buildPieces(buildTray(screen), *screen.glm);
+    buildPieces(buildTray(screen), screen);
+    buildEdgesFirst(screen);
     buildBoardOverlays(screen);
     buildTopBarAndTools(ctx, screen);
     buildCoverAndBlocker(ctx, screen);

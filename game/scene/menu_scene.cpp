@@ -36,6 +36,7 @@
 #include "game/ui/picture_import.h"
 #include "game/ui/progress_panel.h"
 #include "game/ui/puzzles_ui_manager.h"
+#include "game/ui/piece_choice.h"
 #include "game/ui/records_view.h"
 #include "game/ui/theme.h"
 #include "game/ui/today_strip.h"
@@ -579,6 +580,7 @@ void buildMenuScene(SceneContext& ctx) {
     u._pressColor = cfg.config.pressColor;
     u._normalColor = cfg.config.normalColor;
     u._startLevelName = ctx.options.level;
+    u._startPieces = ctx.options.pieces;
     if (!u._topBar2 && ctx.topBar2) u._topBar2 = ctx.topBar2;
     if (!u._gamePlayPanel && ctx.gamePlayPanel) u._gamePlayPanel = ctx.gamePlayPanel;
 
@@ -771,11 +773,12 @@ void buildMenuScene(SceneContext& ctx) {
 
     // Win panel: the finished picture, the reward, double coins and next / home.
     Node& win = pops.createChild("WinPanel");
-    // 1340 tall: room for the time row and the watch button under the reward.
-    theme::place(win, {0.5f, 0.5f}, {0, -10}, {920, 1340});
+    // 1460 tall: room for the time row and the watch button under the reward,
+    // and for the more-pieces button under next / home.
+    theme::place(win, {0.5f, 0.5f}, {0, -10}, {920, 1460});
     {
-        shadow(win, "Shadow", {920, 1340}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
-        panel(win, "Face", {920, 1340}, col::kSurface, kPanelRadius).node().stretch();
+        shadow(win, "Shadow", {920, 1460}, kPanelRadius, 30).node().setAnchoredPosition({0, -14});
+        panel(win, "Face", {920, 1460}, col::kSurface, kPanelRadius).node().stretch();
         eng::Image& ribbon = panel(win, "Ribbon", {700, 130}, col::kPrimary, 65);
         theme::place(ribbon.node(), {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {700, 130});
         ribbon.raycastTarget = false;
@@ -831,7 +834,7 @@ void buildMenuScene(SceneContext& ctx) {
         u._winPanelBTN = {next.button, homeB.button, dbl.button};
         AdOfferLayout& fit = win.add<AdOfferLayout>();
         fit.offer = dbl.node;
-        fit.below = {next.node, homeB.node};
+        fit.below = {next.node, homeB.node, buildMorePiecesButton(win, 1350)};
         fit.gap = 170;
         buildWinRecords(win);
     }

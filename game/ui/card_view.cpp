@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/data/levels.h"
+#include "game/ui/piece_choice.h"
 #include "game/ui/records_view.h"
 #include "game/ui/theme.h"
 
@@ -172,6 +173,7 @@ void buildCardDecorations(Levels& card) {
     icon(check.node(), "Icon", "check", 58, color::kSurface).node().stretch();
     ring.node().setSiblingIndex(0);
     buildCardRecordsStrip(card);
+    buildCardCountChip(card);
 }
 
 void setCardPrice(Levels& card, int price) {

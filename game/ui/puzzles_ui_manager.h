@@ -107,6 +107,7 @@ public:
     std::vector<eng::Button*> _winPanelBTN; ///< next, home and double coins: they act once per win
     /// Opened after the splash when set (the --level option): the card of that name.
     std::string _startLevelName;
+    int _startPieces = 36;  ///< the count _startLevelName opens at
     /// Shown only while the remote settings switch advertising on (handed to the remote settings at start).
     std::vector<eng::Node*> _adsOnly;
     eng::Node* _creditsPanel = nullptr;    ///< the credits pop-up
@@ -142,6 +143,13 @@ public:
     void CatTopBarBackBtnClick();
     void AfterCatTopBarBackBtnClick();
     void StartGamePlay(Levels* le);
+    /// The same at another count (game/ui/piece_choice.cpp).
+    void StartGamePlayAt(Levels* le, int pieces);
+    /// The win's coins: _winAmount at 36 pieces, in proportion at more.
+    int winReward() const;
+    /// "Play again with more pieces": the coins' flight, then the same
+    /// picture at `pieces` under the level cover.
+    eng::Routine PlayAgainAtEffect(Levels* level, int pieces);
     void GamePlayTopBarBackBtnClick();
     void AfterGamePlayTopBarBackBtnClick();
     void LockLevelClick(Levels* _data);
@@ -213,6 +221,11 @@ public:
     /// Whether a win-panel button has acted for the current win (a second
     /// press, before the panel closes, does nothing).
     bool winPanelActed() const { return _winPanelActed; }
+    /// A win panel button outside this class acted: the others act no more.
+    void markWinPanelActed() {
+        _winPanelActed = true;
+        setWinButtonsInteractable(false);
+    }
 
     // --- dominant colour -------------------------------------------------------------
     /// A new pixel copy of the whole picture behind `source`, owned by the caller.

@@ -91,6 +91,8 @@ eng::Routine Puzzles_UIManager::LoaderTime() {
                                                        : nullptr;
         if (!card) {
             eng::log::error("No level named " + _startLevelName + "; staying on the home screen");
+        } else if (_startPieces != 36) {
+            StartGamePlayAt(card, _startPieces);  // another count opens whatever the level's state
         } else if (card->lockShown()) {
             // A locked level opens its offer, as a tap on its card would.
             eng::log::info("Level " + _startLevelName + " is locked: showing its offer");

@@ -77,7 +77,7 @@ void Puzzles_UIManager::RetryBtnClick() {
     // Placed pieces are the player's work: ask before wiping them. An empty
     // board has nothing to lose, so it starts again at once.
     GameLevelManager* board = GameLevelManager::Instance;
-    const bool anyPlaced = board && board->_currentLevel && !board->_currentLevel->FindSetIndex().empty();
+    const bool anyPlaced = board && board->_currentLevel && !board->placedIndexes().empty();
     if (anyPlaced && _retryQuestionPanel) {
         _retryQuestionPanel->setActive(true);
         return;

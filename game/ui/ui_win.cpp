@@ -28,7 +28,7 @@ void Puzzles_UIManager::GameWin() {
     // The reward is owed from the winning placement on, stored in the same
     // frame as the completed level: a game that ends before the panel's
     // flight has landed still pays it at the next start.
-    setPendingCoin(addClamped(PendingCoin(), _winAmount));
+    setPendingCoin(addClamped(PendingCoin(), winReward()));
     // The time, the best time and the solve are settled at the winning drop.
     if (BoardRecords::Instance) BoardRecords::Instance->onWin();
     if (engine().onProgressToKeep) engine().onProgressToKeep();
@@ -87,7 +87,7 @@ eng::Routine Puzzles_UIManager::GameWinEffect() {
     ui::winSound();
     co_await eng::seconds(2.5);
 
-    if (_winCoinTXT) _winCoinTXT->setText("+" + std::to_string(_winAmount));
+    if (_winCoinTXT) _winCoinTXT->setText("+" + std::to_string(winReward()));
     show(_winPanel, true);
     show(_blackBgPanel, true);
     show(_intrectablePanel, false);
@@ -130,7 +130,7 @@ void Puzzles_UIManager::AfterNextBtnClick() {
     if (_winPanelActed) return;
     _winPanelActed = true;
     setWinButtonsInteractable(false);
-    engine().routines().start(WinPaneNextEffect(_winAmount, false));
+    engine().routines().start(WinPaneNextEffect(winReward(), false));
 }
 
 void Puzzles_UIManager::WinHomeBtnClick() {
@@ -138,7 +138,7 @@ void Puzzles_UIManager::WinHomeBtnClick() {
     ui::buttonSound();
     _winPanelActed = true;
     setWinButtonsInteractable(false);
-    engine().routines().start(WinPaneNextEffect(_winAmount, true));
+    engine().routines().start(WinPaneNextEffect(winReward(), true));
 }
 
 void Puzzles_UIManager::Cliam2xCoinBtnClick() {
@@ -146,7 +146,7 @@ void Puzzles_UIManager::Cliam2xCoinBtnClick() {
     ui::buttonSound();
     // The second half is owed from the moment the video has paid it; with no
     // video to show now, a note says so.
-    VideoReward(_winAmount, [] {
+    VideoReward(winReward(), [] {
         if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterCliam2xCoinBtnClick();
     });
 }
@@ -156,7 +156,7 @@ void Puzzles_UIManager::AfterCliam2xCoinBtnClick() {
     _winPanelActed = true;
     setWinButtonsInteractable(false);
     // Both halves are owed by now (the win's and the video's): the flight lands them.
-    engine().routines().start(WinPaneNextEffect(2 * _winAmount, false));
+    engine().routines().start(WinPaneNextEffect(2 * winReward(), false));
 }
 
 eng::Routine Puzzles_UIManager::WinPaneNextEffect(int amount, bool ishome) {

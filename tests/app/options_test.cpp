@@ -107,3 +107,19 @@ TEST(CommandLine, HelpListsEveryOption) {
                              "--fullscreen", "--window", "--level", "--version", "--help"})
         EXPECT_NE(j36app::helpText().find(name), std::string::npos) << name;
 }
+
+TEST(CommandLine, PiecesTakesOnlyTheBoardCounts) {
+    for (int n : {36, 64, 100, 144}) {
+        Options o;
+        std::string err;
+        ASSERT_EQ(parse({"--level", "Cheetah", "--pieces", std::to_string(n)}, o, err), ParseResult::Run) << n;
+        EXPECT_EQ(o.pieces, n);
+    }
+    Options o;
+    EXPECT_EQ(o.pieces, 36);
+    for (const char* bad : {"50", "0", "-64", "64x", "", "1e2", "145"}) {
+        std::string err;
+        EXPECT_EQ(parse({"--pieces", bad}, o, err), ParseResult::Error) << bad;
+        EXPECT_NE(err.find("piece count"), std::string::npos) << bad << ": " << err;
+    }
+}

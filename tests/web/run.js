@@ -14,7 +14,7 @@ const {spawn} = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const {ask, waitFor, sleep, settle, tap, drag, mouseDrag, comparePage} = require("./support");
+const {ask, waitFor, sleep, settle, nextFrame, tap, drag, mouseDrag, comparePage} = require("./support");
 
 
 const repo = path.resolve(__dirname, "../..");
@@ -127,6 +127,37 @@ async function shapesRun(browser) {
   pages.push(page);
   await page.browserContext().close();
   return pages;
+}
+
+/// A 144-piece board on a phone: two touch points spread apart zoom it, the page itself never zooms.
+async function pinchRun(browser) {
+  const consent = {"consent.status": "i:3"};
+  const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                              consent);
+  await page.goto(`${origin}/?seed=3&ads=off&level=${encodeURIComponent("Red Panda")}&pieces=144`, {waitUntil: "load"});
+  const z0 = await waitFor(page, "zoom", (z) => z && z.pieces === 144 && z.view, 30000, "the 144-piece board");
+  await waitFor(page, "piece:143", (p) => p && p.piece.active, 20000, "the pieces");
+  check(z0.scale === 1, "a 144-piece board opens whole", JSON.stringify(z0));
+  const cx = z0.view.x, cy = z0.view.y;
+  const cdp = await page.target().createCDPSession();
+  const points = (d) => [{x: cx - d, y: cy, id: 1}, {x: cx + d, y: cy, id: 2}];
+  await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [points(30)[0]]});
+  for (let i = 0; i < 2; ++i) await nextFrame(page);
+  await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: points(30)});
+  for (let i = 0; i < 2; ++i) await nextFrame(page);
+  for (let d = 35; d <= 60; d += 5) {
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchMove", touchPoints: points(d)});
+    await nextFrame(page);
+  }
+  await cdp.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
+  for (let i = 0; i < 3; ++i) await nextFrame(page);
+  const z1 = await ask(page, "zoom");
+  check(z1 && z1.scale > 1.8 && z1.scale < 2.2, "two fingers spread to twice their distance zoom the board twice",
+        JSON.stringify(z1));
+  const scale = await page.evaluate(() => visualViewport.scale);
+  check(scale === 1, "the pinch zooms the board, not the page", "page scale " + scale);
+  if (shots) await page.screenshot({path: path.join(shots, "web-pieces-144-zoomed.png"), clip: docClip});
+  return page;
 }
 
 async function phoneRun(browser) {
@@ -637,6 +668,7 @@ async function refusedStorageRun(browser) {
     pages.push(await goldenRun(browser));
     pages.push(await refusedStorageRun(browser));
     pages.push(await packRun(browser));
+    pages.push(await pinchRun(browser));
   } catch (e) {
     check(false, "the run got to its end", e.stack || String(e));
   } finally {

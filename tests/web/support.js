@@ -117,4 +117,4 @@ async function comparePage(page, pngPath) {
   }, data);
 }
 
-module.exports = {sleep, ask, waitFor, settle, tap, drag, mouseDrag, comparePage};
+module.exports = {sleep, ask, waitFor, settle, nextFrame, tap, drag, mouseDrag, comparePage};

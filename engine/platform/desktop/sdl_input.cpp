@@ -28,6 +28,14 @@ void handleEvent(Input& in, const SDL_Event& e) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             in.mouseMove(float(e.motion.x), float(e.motion.y));
             break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            const float y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -float(e.wheel.y) : float(e.wheel.y);
+            in.wheel(y, float(mx), float(my));
+            break;
+        }
         case SDL_FINGERDOWN:
             in.fingerDown(static_cast<long long>(e.tfinger.fingerId), fingerToCanvas(in, e.tfinger));
             break;
@@ -41,6 +49,9 @@ void handleEvent(Input& in, const SDL_Event& e) {
             if (e.key.repeat) break;
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.backKey();
             if (e.key.keysym.sym == SDLK_F11) in.fullscreenKey();
+            if (e.key.keysym.sym == SDLK_PLUS || e.key.keysym.sym == SDLK_EQUALS || e.key.keysym.sym == SDLK_KP_PLUS)
+                in.zoomKey(1);
+            if (e.key.keysym.sym == SDLK_MINUS || e.key.keysym.sym == SDLK_KP_MINUS) in.zoomKey(-1);
             if (e.key.keysym.sym == SDLK_BACKSPACE) in.pressBackspace();
             if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in.pressEnter();
             if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
