@@ -108,7 +108,7 @@ void BM_DragAt144AgainstAt36(benchmark::State& st) {
     o.assetDir = J36_SOURCE_DIR "/assets";
     o.consent = "obtained";
     auto game = std::make_unique<j36::Game>(engine, o);
-    engine.setRenderer(&r);
+    engine.setDisplay(&r);
     engine.run(1.2);
     j36::GameLevelManager& b = *j36::GameLevelManager::Instance;
     eng::Node& n = engine.root().createChild("BenchCard");
@@ -131,7 +131,7 @@ void BM_DragAt144AgainstAt36(benchmark::State& st) {
     st.counters["ms_144"] = ms144;
     st.counters["cpu_points_over_36"] = (ms144 - ms36) * 60.0 / 1000.0 * 100.0;
     st.counters["rss_mb_over_36"] = rss144 - rss36;
-    engine.setRenderer(nullptr);
+    engine.setDisplay(nullptr);
 }
 BENCHMARK(BM_DragAt144AgainstAt36)->Unit(benchmark::kMillisecond)->Iterations(1);
 

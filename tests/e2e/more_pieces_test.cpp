@@ -137,11 +137,11 @@ TEST(MorePieces, Screens) {
     ASSERT_TRUE(fx.scrollTrayTo(100));
     fx.dragPieceTo(100, fx.targetScreen(102) + eng::Vec2{10, -20});
     fx.step(1.0);
-    fx.engine().setRenderer(&renderer);
+    fx.engine().setDisplay(&renderer);
     shoot(fx, renderer, "pieces-144-whole");
     const eng::Vec2 at = Fixture::screenOf(fx.node("BoardView"));
     fx.engine().input().wheel(4, at.x - 120, at.y - 260);
     fx.step(0.5);
     shoot(fx, renderer, "pieces-144-zoomed");
-    fx.engine().setRenderer(nullptr);
+    fx.engine().setDisplay(nullptr);
 }
