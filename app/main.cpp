@@ -27,6 +27,7 @@
 #include "app/paths.h"
 #include "app/window.h"
 #include "engine/app/engine.h"
+#include "engine/core/frame_pacing.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/desktop/curl_http.h"
@@ -188,6 +189,10 @@ int run(const j36app::Options& opt) {
     std::FILE* frameLog = nullptr;
     if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
     long framesSinceTrim = 0;  // frames run since freed memory was last handed back
+    // No frame starts sooner than the display can show it: the game's target
+    // rate is an upper bound, the display's refresh the tighter one.
+    eng::FramePacer pacer;
+    int displayHz = renderer.refreshRate();
     clock::time_point pointerAt{};
     bool quitAsked = false;  // seen while paused, when no frame takes it from the input
     auto onEvent = [&](const SDL_Event& ev) {
@@ -200,6 +205,9 @@ int run(const j36app::Options& opt) {
         if (ev.type == SDL_WINDOWEVENT &&
             (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED))
             renderer.updateMapping(engine);
+        if ((ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ||
+            ev.type == SDL_DISPLAYEVENT)
+            displayHz = renderer.refreshRate();
     };
     while (!engine.quitRequested()) {
         SDL_Event e;
@@ -242,6 +250,7 @@ int run(const j36app::Options& opt) {
         double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();
         last = now;
         if (dt > 0.1) dt = 0.1;  // a stall (debugger, window drag) must not jump the game
+        pacer.started(std::chrono::duration<double>(now.time_since_epoch()).count());
         const int drawnBefore = engine.framesDrawn();
         engine.frame(dt);
         ++frame;
@@ -258,10 +267,9 @@ int run(const j36app::Options& opt) {
         }
         if (opt.frames > 0 && frame >= opt.frames) break;
         if (!opt.headless && opt.fixedStep <= 0) {
-            // Cap the frame rate at the target (vsync, when on, is the tighter limit).
-            double minFrame = 1.0 / std::max(1, engine.targetFrameRate());
-            double spent = std::chrono::duration<double>(clock::now() - now).count();
-            if (spent < minFrame) std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - spent));
+            pacer.setRate(eng::pacedFrameRate(engine.targetFrameRate(), displayHz));
+            const double wait = pacer.waitBefore(std::chrono::duration<double>(clock::now().time_since_epoch()).count());
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
     if (frameLog) std::fclose(frameLog);
