@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <random>
 #include <string>
@@ -39,6 +40,8 @@
 #include "game/data/catalogue.h"
 #include "game/data/thumbnails.h"
 #include "game/game.h"
+#include "game/scene/menu_scene.h"
+#include "game/scene/scene_context.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +90,50 @@ constexpr bool kCanReleaseFreedMemory = false;
 void releaseFreedMemory() {}
 #endif
 
+/// Opening an audio device can take a tenth of a second (a sound server that
+/// is not there, a driver probing its cards), so it never stands before the
+/// first frame: it starts on a worker thread once that frame is shown, decodes
+/// the clips the game gave the engine's recording service meanwhile, and
+/// takes that service's place (with its music state) when ready.
+class SoundStart {
+public:
+    explicit SoundStart(eng::Engine& engine) : engine_(engine), readyEvent_(SDL_RegisterEvents(1)) {}
+    ~SoundStart() {
+        if (opening_.valid()) opening_.wait();
+    }
+
+    void begin() {
+        auto* rec = dynamic_cast<eng::RecordingAudio*>(&engine_.audio());
+        if (started_ || !rec) return;
+        started_ = true;
+        opening_ = std::async(std::launch::async, [clips = rec->loadedClips(), music = rec->music, ev = readyEvent_] {
+            std::unique_ptr<eng::Audio> audio = eng::MixerAudio::createLoaded(clips, music);
+            if (ev != Uint32(-1)) {
+                SDL_Event e{};
+                e.type = ev;
+                SDL_PushEvent(&e);  // wakes a still loop
+            }
+            return audio;
+        });
+    }
+    /// Hands the device over once it is open (call between frames).
+    void poll() {
+        if (!opening_.valid() || opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        std::unique_ptr<eng::Audio> audio = opening_.get();
+        auto* rec = dynamic_cast<eng::RecordingAudio*>(&engine_.audio());
+        if (!audio || audio->isRecording() || !rec) return;  // no device: the game stays muted
+        rec->handStateTo(*audio);
+        engine_.setAudio(std::move(audio));
+        eng::log::info("Audio device open");
+    }
+
+private:
+    eng::Engine& engine_;
+    Uint32 readyEvent_;
+    bool started_ = false;
+    std::future<std::unique_ptr<eng::Audio>> opening_;
+};
+
 std::uint64_t freshSeed() {
     std::random_device rd;
     return (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd()) ^
@@ -129,14 +176,6 @@ int run(const j36app::Options& opt) {
     }
 
     eng::Engine engine;
-    engine.setStore(eng::SqliteStore::open(opt.dataDir + "/settings.db"));
-    engine.setHttp(std::make_unique<eng::CurlHttp>());
-    if (opt.headless) {
-        eng::log::info("Headless: audio and haptics are recorded, not played");
-    } else {
-        engine.setAudio(eng::MixerAudio::create());
-        engine.setHaptics(std::make_unique<eng::SdlHaptics>());
-    }
 
     // Where the window opens: as the command line says, else where it was last time.
     const std::string placeFile = opt.dataDir + "/window.json";
@@ -165,6 +204,38 @@ int run(const j36app::Options& opt) {
     engine.setRenderer(&renderer);
     renderer.updateMapping(engine);
 
+    // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (monotonic
+    // seconds at its end, engine seconds, drawn or not, and microseconds from
+    // the first pointer event read in it to the end of the frame's present).
+    std::FILE* frameLog = nullptr;
+    if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
+    // The window shows the splash before anything else is opened: the store,
+    // the fonts, the catalogue, the sound and the settings fetch all come
+    // after this frame. What needs no font is drawn now; the game's own
+    // splash covers it, adding the name and the logo's mark.
+    if (!opt.headless) {
+        eng::Node& first = engine.createRootCanvas("FirstSplash", j36::order::kBlocker);
+        j36::buildSplashArt(first);
+        engine.frame(0);
+        if (frameLog)
+            std::fprintf(frameLog, "%.6f %.4f %d %.1f\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                         engine.clock().now(), 1, -1.0);
+        eng::log::info("Splash shown " + std::to_string(int(std::lround(secondsSinceProcessStart() * 1000))) +
+                       " ms after the start");
+        first.destroy();
+    }
+
+    engine.setStore(eng::SqliteStore::open(opt.dataDir + "/settings.db"));
+    engine.setHttp(std::make_unique<eng::CurlHttp>());
+    if (opt.headless) {
+        eng::log::info("Headless: audio and haptics are recorded, not played");
+    } else {
+        // The audio device opens after the first frame (see SoundStart); until
+        // then the engine's recording service takes the game's clips and music.
+        engine.setHaptics(std::make_unique<eng::SdlHaptics>());
+    }
+
     j36::GameOptions go;
     go.assetDir = opt.assetDir;
     go.level = opt.level;
@@ -183,11 +254,7 @@ int run(const j36app::Options& opt) {
     if (!opt.headless && opt.fixedStep <= 0) engine.countStartup(secondsSinceProcessStart());
     auto last = clock::now();
     long frame = 0;
-    // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (monotonic
-    // seconds at its end, engine seconds, drawn or not, and microseconds from
-    // the first pointer event read in it to the end of the frame's present).
-    std::FILE* frameLog = nullptr;
-    if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
+    SoundStart sound(engine);
     long framesSinceTrim = 0;  // frames run since freed memory was last handed back
     // No frame starts sooner than the display can show it: the game's target
     // rate is an upper bound, the display's refresh the tighter one.
@@ -254,6 +321,10 @@ int run(const j36app::Options& opt) {
         const int drawnBefore = engine.framesDrawn();
         engine.frame(dt);
         ++frame;
+        if (!opt.headless) {
+            sound.poll();
+            if (frame == 1) sound.begin();
+        }
         ++framesSinceTrim;
         if (frameLog) {
             const auto end = clock::now();

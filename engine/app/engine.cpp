@@ -164,6 +164,9 @@ void Engine::frame(double dt) {
     store_->commitFrame();
     http_->poll();
     assets_->poll();
+    // The audio device goes quiet after a while of silence, and asks for a
+    // frame when it is time to look again.
+    wakeAt(audio_->tick(clock_.now()));
 }
 
 void Engine::run(double seconds, double dt) {

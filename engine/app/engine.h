@@ -10,7 +10,8 @@
 //   6. layout groups that changed lay out their children
 //   7. render, only when something changed (when a renderer is attached)
 //   8. routines waiting for the end of the frame resume
-//   9. the settings store commits this frame's writes; HTTP and asset fetches complete
+//   9. the settings store commits this frame's writes; HTTP and asset fetches complete;
+//      the audio service may let its device go after a while of silence
 // One engine exists at a time in the app; tests build a fresh one each.
 // Main thread only.
 #include <functional>
