@@ -72,11 +72,17 @@ bool MixerAudio::releaseDevice() {
         music_ = nullptr;
     }
     Mix_HaltChannel(-1);
-    Mix_CloseAudio();
+    finishClosing();
+    closing_ = std::thread([] { Mix_CloseAudio(); });
     return true;
 }
 
+void MixerAudio::finishClosing() {
+    if (closing_.joinable()) closing_.join();
+}
+
 bool MixerAudio::reopenDevice() {
+    finishClosing();
     if (!openDevice()) return false;
     int freq = 0, channels = 0;
     Uint16 format = 0;
@@ -114,6 +120,7 @@ MixerAudio::~MixerAudio() {
     clips_.clear();
     if (music_) Mix_FreeMusic(music_);
     if (deviceOpen()) Mix_CloseAudio();
+    finishClosing();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -9,13 +9,17 @@
 // After a few seconds with nothing to hear (see Audio::tick) the device is
 // closed, so a silent game costs nothing; the clips stay decoded and the
 // music's place is kept. The next clip, an unmute or a load opens it again
-// before it plays, in the same call.
+// before it plays, in the same call (opening takes a millisecond or two).
+// Closing can block for a second or more while SDL's audio thread winds
+// down, so it runs on a helper thread; a sound asked for before that close
+// has finished waits for it.
 //
 // Main thread only. At most one MixerAudio exists at a time (SDL_mixer has
 // one device).
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,6 +76,10 @@ private:
     /// Opens the device in the game's format; false (and one information line) when none opens.
     static bool openDevice();
 
+    /// Waits for a close running on the helper thread, if any.
+    void finishClosing();
+
+    std::thread closing_;
     std::map<std::string, Mix_Chunk*> clips_;
     std::map<std::string, std::string> clipPaths_;  ///< to decode again if a reopened device differs
     Mix_Music* music_ = nullptr;
