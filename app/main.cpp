@@ -19,9 +19,6 @@
 #ifdef __linux__
 #include <unistd.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "app/icon.h"
 #include "app/options.h"
@@ -29,6 +26,7 @@
 #include "app/window.h"
 #include "engine/app/engine.h"
 #include "engine/core/frame_pacing.h"
+#include "engine/core/freed_memory.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/desktop/curl_http.h"
@@ -79,16 +77,6 @@ double secondsSinceProcessStart() {
 #endif
     return fallback;
 }
-
-/// Hands memory the program freed back to the system, where the allocator
-/// can be asked to (nothing to do elsewhere).
-#ifdef __GLIBC__
-constexpr bool kCanReleaseFreedMemory = true;
-void releaseFreedMemory() { malloc_trim(0); }
-#else
-constexpr bool kCanReleaseFreedMemory = false;
-void releaseFreedMemory() {}
-#endif
 
 /// Opening an audio device can take a tenth of a second (a sound server that
 /// is not there, a driver probing its cards), so it never stands before the
@@ -255,7 +243,8 @@ int run(const j36app::Options& opt) {
     auto last = clock::now();
     long frame = 0;
     SoundStart sound(engine);
-    long framesSinceTrim = 0;  // frames run since freed memory was last handed back
+    eng::FreedMemoryRelease freed;
+    auto monotonic = [] { return std::chrono::duration<double>(clock::now().time_since_epoch()).count(); };
     // No frame starts sooner than the display can show it: the game's target
     // rate is an upper bound, the display's refresh the tighter one.
     eng::FramePacer pacer;
@@ -295,8 +284,8 @@ int run(const j36app::Options& opt) {
             // Still for a moment after frames that ran: memory freed by them
             // (decoded thumbnails, a level's pictures) goes back to the system
             // once, rather than staying resident while nothing happens.
-            constexpr double kTrimAfter = 0.5;
-            const bool trimDue = kCanReleaseFreedMemory && framesSinceTrim > 0 && (wait < 0 || wait > kTrimAfter);
+            constexpr double kTrimAfter = eng::FreedMemoryRelease::kStillSeconds;
+            const bool trimDue = freed.pending() && (wait < 0 || wait > kTrimAfter);
             const int got = trimDue    ? SDL_WaitEventTimeout(&e, int(kTrimAfter * 1000))
                             : wait < 0 ? SDL_WaitEvent(&e)
                                        : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
@@ -307,8 +296,7 @@ int run(const j36app::Options& opt) {
             engine.skipIdle(std::chrono::duration<double>(slept).count());
             last += slept;
             if (trimDue && !got) {
-                releaseFreedMemory();
-                framesSinceTrim = 0;
+                freed.release(monotonic());
                 continue;  // still nothing to do: back to waiting, no frame
             }
         }
@@ -325,7 +313,7 @@ int run(const j36app::Options& opt) {
             sound.poll();
             if (frame == 1) sound.begin();
         }
-        ++framesSinceTrim;
+        freed.frameRan();
         if (frameLog) {
             const auto end = clock::now();
             const double input = pointerAt == clock::time_point{}
@@ -339,7 +327,11 @@ int run(const j36app::Options& opt) {
         if (opt.frames > 0 && frame >= opt.frames) break;
         if (!opt.headless && opt.fixedStep <= 0) {
             pacer.setRate(eng::pacedFrameRate(engine.targetFrameRate(), displayHz));
-            const double wait = pacer.waitBefore(std::chrono::duration<double>(clock::now().time_since_epoch()).count());
+            // Frames that keep coming (level after level) never leave the
+            // loop still: freed memory goes back in the slack of a paced frame.
+            constexpr double kTrimSlack = 0.004;
+            if (pacer.waitBefore(monotonic()) > kTrimSlack && freed.dueWhileBusy(monotonic())) freed.release(monotonic());
+            const double wait = pacer.waitBefore(monotonic());
             if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
