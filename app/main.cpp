@@ -243,8 +243,7 @@ int run(const j36app::Options& opt) {
     auto last = clock::now();
     long frame = 0;
     SoundStart sound(engine);
-    eng::FreedMemoryRelease freed;
-    auto monotonic = [] { return std::chrono::duration<double>(clock::now().time_since_epoch()).count(); };
+    long framesSinceTrim = 0;  // frames run since freed memory was last handed back
     // No frame starts sooner than the display can show it: the game's target
     // rate is an upper bound, the display's refresh the tighter one.
     eng::FramePacer pacer;
@@ -284,8 +283,8 @@ int run(const j36app::Options& opt) {
             // Still for a moment after frames that ran: memory freed by them
             // (decoded thumbnails, a level's pictures) goes back to the system
             // once, rather than staying resident while nothing happens.
-            constexpr double kTrimAfter = eng::FreedMemoryRelease::kStillSeconds;
-            const bool trimDue = freed.pending() && (wait < 0 || wait > kTrimAfter);
+            constexpr double kTrimAfter = 0.5;
+            const bool trimDue = eng::canReleaseFreedMemory() && framesSinceTrim > 0 && (wait < 0 || wait > kTrimAfter);
             const int got = trimDue    ? SDL_WaitEventTimeout(&e, int(kTrimAfter * 1000))
                             : wait < 0 ? SDL_WaitEvent(&e)
                                        : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
@@ -296,7 +295,8 @@ int run(const j36app::Options& opt) {
             engine.skipIdle(std::chrono::duration<double>(slept).count());
             last += slept;
             if (trimDue && !got) {
-                freed.release(monotonic());
+                eng::releaseFreedMemory();
+                framesSinceTrim = 0;
                 continue;  // still nothing to do: back to waiting, no frame
             }
         }
@@ -313,7 +313,7 @@ int run(const j36app::Options& opt) {
             sound.poll();
             if (frame == 1) sound.begin();
         }
-        freed.frameRan();
+        ++framesSinceTrim;
         if (frameLog) {
             const auto end = clock::now();
             const double input = pointerAt == clock::time_point{}
@@ -327,11 +327,7 @@ int run(const j36app::Options& opt) {
         if (opt.frames > 0 && frame >= opt.frames) break;
         if (!opt.headless && opt.fixedStep <= 0) {
             pacer.setRate(eng::pacedFrameRate(engine.targetFrameRate(), displayHz));
-            // Frames that keep coming (level after level) never leave the
-            // loop still: freed memory goes back in the slack of a paced frame.
-            constexpr double kTrimSlack = 0.004;
-            if (pacer.waitBefore(monotonic()) > kTrimSlack && freed.dueWhileBusy(monotonic())) freed.release(monotonic());
-            const double wait = pacer.waitBefore(monotonic());
+            const double wait = pacer.waitBefore(std::chrono::duration<double>(clock::now().time_since_epoch()).count());
             if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
@@ -378,6 +374,7 @@ int runLevelPackMode(const j36app::Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    eng::keepLargeBlocksOutOfTheHeap();  // before any thread, so every arena takes it
     std::vector<std::string> args(argv + 1, argv + argc);
     j36app::Options opt;
     opt.dataDir = j36app::defaultDataDir();

@@ -3,9 +3,9 @@
 // caches, the cutter, thumbnails, fonts: what a window draws with), leaving
 // each win for the home screen as a player would. Reports the memory after
 // the first level and after the whole play, in simulated time (a quarter of an
-// hour unless J36_BENCH_PLAY_SECONDS says otherwise), and their ratio. Freed
-// memory goes back to the system as the program does it
-// (J36_BENCH_KEEP_FREED=1: never, as before the program did it in play).
+// hour unless J36_BENCH_PLAY_SECONDS says otherwise), and their ratio. The bot
+// never pauses, so the program's trim when still never runs. The allocator is
+// set up as the program sets it (J36_BENCH_DEFAULT_ALLOCATOR=1: left as it comes).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,8 +17,6 @@
 #include "engine/app/engine.h"
 #include "engine/core/freed_memory.h"
 #include "engine/core/log.h"
-#include "engine/scene/component.h"
-#include "engine/scene/node.h"
 #include "engine/platform/desktop/renderer.h"
 #include "engine/ui/button.h"
 #include "game/data/levels.h"
@@ -39,27 +37,6 @@ double residentMb() {
     return kb / 1024.0;
 }
 
-/// The program's habit with freed memory (see app/main.cpp's loop), on the
-/// simulated clock: every few seconds while frames keep coming, and once when
-/// it is still.
-class FreedMemoryHabit : public eng::Component {
-public:
-    bool wantsUpdate() const override { return true; }
-    void update() override {
-        const double now = engine().clock().now();
-        release_.frameRan();
-        if (release_.dueWhileBusy(now)) release_.release(now);
-    }
-
-    /// Still for a moment after frames ran.
-    void still(double now) {
-        if (release_.pending()) release_.release(now);
-    }
-
-private:
-    eng::FreedMemoryRelease release_;
-};
-
 double playSeconds() {
     const char* s = std::getenv("J36_BENCH_PLAY_SECONDS");
     const double v = s ? std::atof(s) : 0;
@@ -68,6 +45,7 @@ double playSeconds() {
 
 void BM_ResidentMemoryOverALongPlay(benchmark::State& state) {
     eng::log::setQuiet(true);
+    if (!std::getenv("J36_BENCH_DEFAULT_ALLOCATOR")) eng::keepLargeBlocksOutOfTheHeap();
     for (auto _ : state) {
         j36test::Fixture fx;
         eng::RendererConfig rc;
@@ -81,9 +59,6 @@ void BM_ResidentMemoryOverALongPlay(benchmark::State& state) {
         }
         fx.engine().setRenderer(&renderer);
         renderer.updateMapping(fx.engine());
-        FreedMemoryHabit* habit = nullptr;
-        if (!std::getenv("J36_BENCH_KEEP_FREED"))
-            habit = &fx.engine().root().createChild("FreedMemory").add<FreedMemoryHabit>();
         fx.step(1.0);
 
         j36test::Bot bot(fx);
@@ -105,9 +80,6 @@ void BM_ResidentMemoryOverALongPlay(benchmark::State& state) {
                 fx.step(3.0);
             }
             ++played;
-            // The next level is on the board and the player looks at it a
-            // moment: the program, still, hands freed memory back.
-            if (habit) habit->still(fx.engine().clock().now());
             if (std::getenv("J36_BENCH_TRACE"))
                 std::fprintf(stderr, "level %d %s: %.1f MB\n", played, fx.card(i)._currentData->_levelName.c_str(),
                              residentMb());

@@ -1,37 +1,22 @@
 #pragma once
-// Memory the program freed (a level's pictures and cut pieces, decoded
-// thumbnails, the cutter threads' scratch) stays with the allocator, resident,
-// until the allocator is asked to give it back. The program asks when it has
-// been still a moment, and during long runs of frames (level after level with
-// no pause) every few seconds, in the slack a paced frame leaves.
+// Memory the program frees goes back to the system.
+//
+// glibc's allocator raises its mmap threshold each time a large mapped block
+// is freed, so after the first level's pictures (a decoded picture, the
+// scaled board, the cut pieces: megabytes each) later ones of that size are
+// carved from the heap instead, and the heap keeps their pages after they are
+// freed: resident memory climbs level after level to a high-water mark. With
+// the threshold held, every large block is mapped on its own and unmapped the
+// moment it is freed. Small blocks stay in the heap, which the program trims
+// when it has been still a moment.
 namespace eng {
 
-/// Whether the allocator can be asked (glibc); elsewhere releasing does nothing.
+/// Holds large blocks out of the heap (call once, at start, before any thread).
+/// Does nothing where the allocator cannot be asked.
+void keepLargeBlocksOutOfTheHeap();
+/// Whether the allocator can be asked to trim its heap (glibc).
 bool canReleaseFreedMemory();
-/// Hands freed memory back to the system where the allocator can be asked to.
+/// Hands freed heap memory back to the system where the allocator can be asked to.
 void releaseFreedMemory();
-
-class FreedMemoryRelease {
-public:
-    /// Still this long after frames ran: release once.
-    static constexpr double kStillSeconds = 0.5;
-    /// Busy: at most this often.
-    static constexpr double kBusySeconds = 2.0;
-
-    void frameRan() { pending_ = true; }
-    bool pending() const { return pending_ && canReleaseFreedMemory(); }
-    /// While frames keep coming: due every kBusySeconds (seconds on any steady clock).
-    bool dueWhileBusy(double now) const { return pending() && now - last_ >= kBusySeconds; }
-    /// Releases now and remembers when.
-    void release(double now) {
-        releaseFreedMemory();
-        pending_ = false;
-        last_ = now;
-    }
-
-private:
-    bool pending_ = false;
-    double last_ = 0;
-};
 
 }  // namespace eng
