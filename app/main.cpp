@@ -215,6 +215,7 @@ int run(const j36app::Options& opt) {
     }
 
     engine.setStore(eng::SqliteStore::open(opt.dataDir + "/settings.db"));
+    eng::log::info("Settings store " + opt.dataDir + "/settings.db open");
     engine.setHttp(std::make_unique<eng::CurlHttp>());
     if (opt.headless) {
         eng::log::info("Headless: audio and haptics are recorded, not played");
