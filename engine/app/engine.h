@@ -101,7 +101,7 @@ public:
     double idleWait() const;
     /// Real time that passed while the app slept: engine time moves on by it
     /// without a frame, so timers keep real time.
-    void skipIdle(double seconds) { clock_.skip(seconds); }
+    void skipIdle(double seconds);
     /// Real time the program spent starting up before its first frame. The
     /// app counts it into engine time (so engine time is time since the
     /// program started) and says so here, so that a wait measured from the
