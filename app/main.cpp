@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,9 +19,6 @@
 #ifdef __linux__
 #include <unistd.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "app/data_lock.h"
 #include "app/icon.h"
@@ -28,6 +26,8 @@
 #include "app/paths.h"
 #include "app/window.h"
 #include "engine/app/engine.h"
+#include "engine/core/frame_pacing.h"
+#include "engine/core/freed_memory.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/desktop/curl_http.h"
@@ -39,6 +39,8 @@
 #include "game/data/catalogue.h"
 #include "game/data/thumbnails.h"
 #include "game/game.h"
+#include "game/scene/menu_scene.h"
+#include "game/scene/scene_context.h"
 
 namespace fs = std::filesystem;
 
@@ -77,15 +79,49 @@ double secondsSinceProcessStart() {
     return fallback;
 }
 
-/// Hands memory the program freed back to the system, where the allocator
-/// can be asked to (nothing to do elsewhere).
-#ifdef __GLIBC__
-constexpr bool kCanReleaseFreedMemory = true;
-void releaseFreedMemory() { malloc_trim(0); }
-#else
-constexpr bool kCanReleaseFreedMemory = false;
-void releaseFreedMemory() {}
-#endif
+/// Opening an audio device can take a tenth of a second (a sound server that
+/// is not there, a driver probing its cards), so it never stands before the
+/// first frame: it starts on a worker thread once that frame is shown, decodes
+/// the clips the game gave the engine's recording service meanwhile, and
+/// takes that service's place (with its music state) when ready.
+class SoundStart {
+public:
+    explicit SoundStart(eng::Engine& engine) : engine_(engine), readyEvent_(SDL_RegisterEvents(1)) {}
+    ~SoundStart() {
+        if (opening_.valid()) opening_.wait();
+    }
+
+    void begin() {
+        auto* rec = dynamic_cast<eng::RecordingAudio*>(&engine_.audio());
+        if (started_ || !rec) return;
+        started_ = true;
+        opening_ = std::async(std::launch::async, [clips = rec->loadedClips(), music = rec->music, ev = readyEvent_] {
+            std::unique_ptr<eng::Audio> audio = eng::MixerAudio::createLoaded(clips, music);
+            if (ev != Uint32(-1)) {
+                SDL_Event e{};
+                e.type = ev;
+                SDL_PushEvent(&e);  // wakes a still loop
+            }
+            return audio;
+        });
+    }
+    /// Hands the device over once it is open (call between frames).
+    void poll() {
+        if (!opening_.valid() || opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        std::unique_ptr<eng::Audio> audio = opening_.get();
+        auto* rec = dynamic_cast<eng::RecordingAudio*>(&engine_.audio());
+        if (!audio || audio->isRecording() || !rec) return;  // no device: the game stays muted
+        rec->handStateTo(*audio);
+        engine_.setAudio(std::move(audio));
+        eng::log::info("Audio device open");
+    }
+
+private:
+    eng::Engine& engine_;
+    Uint32 readyEvent_;
+    bool started_ = false;
+    std::future<std::unique_ptr<eng::Audio>> opening_;
+};
 
 std::uint64_t freshSeed() {
     std::random_device rd;
@@ -151,14 +187,6 @@ int run(const j36app::Options& opt) {
     }
 
     eng::Engine engine;
-    engine.setStore(eng::SqliteStore::open(opt.dataDir + "/settings.db"));
-    engine.setHttp(std::make_unique<eng::CurlHttp>());
-    if (opt.headless) {
-        eng::log::info("Headless: audio and haptics are recorded, not played");
-    } else {
-        engine.setAudio(eng::MixerAudio::create());
-        engine.setHaptics(std::make_unique<eng::SdlHaptics>());
-    }
 
     // Where the window opens: as the command line says, else where it was last time.
     const std::string placeFile = opt.dataDir + "/window.json";
@@ -188,6 +216,39 @@ int run(const j36app::Options& opt) {
     engine.setDisplay(&renderer);
     renderer.updateMapping(engine);
 
+    // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (monotonic
+    // seconds at its end, engine seconds, drawn or not, and microseconds from
+    // the first pointer event read in it to the end of the frame's present).
+    std::FILE* frameLog = nullptr;
+    if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
+    // The window shows the splash before anything else is opened: the store,
+    // the fonts, the catalogue, the sound and the settings fetch all come
+    // after this frame. What needs no font is drawn now; the game's own
+    // splash covers it, adding the name and the logo's mark.
+    if (!opt.headless) {
+        eng::Node& first = engine.createRootCanvas("FirstSplash", j36::order::kBlocker);
+        j36::buildSplashArt(first);
+        engine.frame(0);
+        if (frameLog)
+            std::fprintf(frameLog, "%.6f %.4f %d %.1f\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                         engine.clock().now(), 1, -1.0);
+        eng::log::info("Splash shown " + std::to_string(int(std::lround(secondsSinceProcessStart() * 1000))) +
+                       " ms after the start");
+        first.destroy();
+    }
+
+    engine.setStore(eng::SqliteStore::open(opt.dataDir + "/settings.db"));
+    eng::log::info("Settings store " + opt.dataDir + "/settings.db open");
+    engine.setHttp(std::make_unique<eng::CurlHttp>());
+    if (opt.headless) {
+        eng::log::info("Headless: audio and haptics are recorded, not played");
+    } else {
+        // The audio device opens after the first frame (see SoundStart); until
+        // then the engine's recording service takes the game's clips and music.
+        engine.setHaptics(std::make_unique<eng::SdlHaptics>());
+    }
+
     j36::GameOptions go;
     go.assetDir = opt.assetDir;
     go.level = opt.level;
@@ -207,12 +268,12 @@ int run(const j36app::Options& opt) {
     if (!opt.headless && opt.fixedStep <= 0) engine.countStartup(secondsSinceProcessStart());
     auto last = clock::now();
     long frame = 0;
-    // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (monotonic
-    // seconds at its end, engine seconds, drawn or not, and microseconds from
-    // the first pointer event read in it to the end of the frame's present).
-    std::FILE* frameLog = nullptr;
-    if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
+    SoundStart sound(engine);
     long framesSinceTrim = 0;  // frames run since freed memory was last handed back
+    // No frame starts sooner than the display can show it: the game's target
+    // rate is an upper bound, the display's refresh the tighter one.
+    eng::FramePacer pacer;
+    int displayHz = renderer.refreshRate();
     clock::time_point pointerAt{};
     bool quitAsked = false;  // seen while paused, when no frame takes it from the input
     auto onEvent = [&](const SDL_Event& ev) {
@@ -225,6 +286,9 @@ int run(const j36app::Options& opt) {
         if (ev.type == SDL_WINDOWEVENT &&
             (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED))
             renderer.updateMapping(engine);
+        if ((ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ||
+            ev.type == SDL_DISPLAYEVENT)
+            displayHz = renderer.refreshRate();
     };
     while (!engine.quitRequested()) {
         SDL_Event e;
@@ -246,7 +310,7 @@ int run(const j36app::Options& opt) {
             // (decoded thumbnails, a level's pictures) goes back to the system
             // once, rather than staying resident while nothing happens.
             constexpr double kTrimAfter = 0.5;
-            const bool trimDue = kCanReleaseFreedMemory && framesSinceTrim > 0 && (wait < 0 || wait > kTrimAfter);
+            const bool trimDue = eng::canReleaseFreedMemory() && framesSinceTrim > 0 && (wait < 0 || wait > kTrimAfter);
             const int got = trimDue    ? SDL_WaitEventTimeout(&e, int(kTrimAfter * 1000))
                             : wait < 0 ? SDL_WaitEvent(&e)
                                        : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
@@ -257,7 +321,7 @@ int run(const j36app::Options& opt) {
             engine.skipIdle(std::chrono::duration<double>(slept).count());
             last += slept;
             if (trimDue && !got) {
-                releaseFreedMemory();
+                eng::releaseFreedMemory();
                 framesSinceTrim = 0;
                 continue;  // still nothing to do: back to waiting, no frame
             }
@@ -267,9 +331,14 @@ int run(const j36app::Options& opt) {
         double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();
         last = now;
         if (dt > 0.1) dt = 0.1;  // a stall (debugger, window drag) must not jump the game
+        pacer.started(std::chrono::duration<double>(now.time_since_epoch()).count());
         const int drawnBefore = engine.framesDrawn();
         engine.frame(dt);
         ++frame;
+        if (!opt.headless) {
+            sound.poll();
+            if (frame == 1) sound.begin();
+        }
         ++framesSinceTrim;
         if (frameLog) {
             const auto end = clock::now();
@@ -283,10 +352,9 @@ int run(const j36app::Options& opt) {
         }
         if (opt.frames > 0 && frame >= opt.frames) break;
         if (!opt.headless && opt.fixedStep <= 0) {
-            // Cap the frame rate at the target (vsync, when on, is the tighter limit).
-            double minFrame = 1.0 / std::max(1, engine.targetFrameRate());
-            double spent = std::chrono::duration<double>(clock::now() - now).count();
-            if (spent < minFrame) std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - spent));
+            pacer.setRate(eng::pacedFrameRate(engine.targetFrameRate(), displayHz));
+            const double wait = pacer.waitBefore(std::chrono::duration<double>(clock::now().time_since_epoch()).count());
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
     if (frameLog) std::fclose(frameLog);
@@ -332,6 +400,7 @@ int runLevelPackMode(const j36app::Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    eng::keepLargeBlocksOutOfTheHeap();  // before any thread, so every arena takes it
     std::vector<std::string> args(argv + 1, argv + argc);
     j36app::Options opt;
     opt.dataDir = j36app::defaultDataDir();

@@ -29,6 +29,9 @@ set(J36_ENGINE_SOURCES
   core/clock.h
   core/config_section.cpp
   core/config_section.h
+  core/frame_pacing.h
+  core/freed_memory.cpp
+  core/freed_memory.h
   core/log.cpp
   core/log.h
   core/math.h

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <iterator>
+#include <limits>
 
 #include "engine/scene/canvas.h"
 #include "engine/scene/node.h"
@@ -135,8 +136,9 @@ void Tweens::apply(Tween& t, float eased) {
     }
 }
 
-void Tweens::advance(float dt) {
-    if (tweens_.empty()) return;
+bool Tweens::advance(float dt) {
+    if (tweens_.empty()) return false;
+    bool moved = false;
     assert(!advancing_ && "Tweens::advance is not re-entrant");
     advancing_ = true;
     dt = std::max(0.f, dt);
@@ -156,6 +158,7 @@ void Tweens::advance(float dt) {
                 }
             }
             if (run) {
+                moved = true;
                 const bool done = t.elapsed_ + kTimeSlack >= t.duration_;
                 const float progress = done ? 1.f : t.elapsed_ / t.duration_;
                 apply(t, done ? 1.f : applyEase(t.ease_, progress));
@@ -170,6 +173,7 @@ void Tweens::advance(float dt) {
     }
     advancing_ = false;
     purge();
+    return moved;
 }
 
 void Tweens::purge() {
@@ -220,6 +224,22 @@ void Tweens::forget(const Node* node) {
 
 bool Tweens::isRunning(int id) const {
     return std::any_of(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return !t.dead_ && t.id_ == id; });
+}
+
+double Tweens::secondsUntilMoving() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const Tween& t : tweens_) {
+        if (t.dead_) continue;
+        if (t.started_) return 0;
+        soonest = std::min(soonest, std::max(0.0, double(t.delay_) - double(t.elapsed_) - double(kTimeSlack)));
+    }
+    return soonest;
+}
+
+void Tweens::waitOut(float seconds) {
+    if (!(seconds > 0)) return;
+    for (Tween& t : tweens_)
+        if (!t.dead_ && !t.started_) t.elapsed_ = std::min(t.delay_, t.elapsed_ + seconds);
 }
 
 int Tweens::count() const {

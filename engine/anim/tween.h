@@ -73,11 +73,17 @@ public:
     bool isRunning(int id) const;
     /// Tweens waiting or running.
     int count() const;
+    /// Seconds until the first tween moves: 0 while one is moving, the
+    /// shortest delay left while all wait, infinity when there are none.
+    double secondsUntilMoving() const;
+    /// Time that passed with no frame (the app slept through a delay): the
+    /// waiting tweens' delays run on by it. Only called while none is moving.
+    void waitOut(float seconds);
     /// Drops every tween of this node without touching it (the node is going away).
     void forget(const Node* n);
 
-    /// Frame step 5.
-    void advance(float dt);
+    /// Frame step 5. True when a tween moved (applied a value).
+    bool advance(float dt);
 
 private:
     Tween& make(Node* target, float duration, Tween::Kind kind, Vec3 to);

@@ -79,12 +79,20 @@ double Engine::idleWait() const {
     // A frame that changed something is followed by one more: whatever moves
     // (particles, a fling, an effect) changes every frame, so only a frame
     // that changed nothing shows that all is still.
-    if (dirty_ || changed_ || tweens_->count() > 0 || input_->hasQueued()) return 0;
-    double t = std::min(wakeAt_, routines_->nextDue());
+    if (dirty_ || changed_ || input_->hasQueued()) return 0;
+    const double tween = tweens_->secondsUntilMoving();
+    if (tween <= 0) return 0;
+    // Tweens waiting out their delays: the app sleeps until the first moves.
+    double t = std::min({wakeAt_, routines_->nextDue(), clock_.now() + tween});
     // Transfers in flight are polled a few times a second at most.
     if (http_->pending() > 0) t = std::min(t, clock_.now() + 0.02);
     if (t == std::numeric_limits<double>::infinity()) return -1;
     return std::max(0.0, t - clock_.now());
+}
+
+void Engine::skipIdle(double seconds) {
+    clock_.skip(seconds);
+    tweens_->waitOut(float(seconds));  // delays are time too
 }
 
 void Engine::frame(double dt) {
@@ -147,8 +155,8 @@ void Engine::frame(double dt) {
     // 4. routines on seconds
     routines_->resumeTimed();
     // 5. tweens
-    if (tweens_->count() > 0) dirty_ = true;
-    tweens_->advance(float(clock_.dt()));
+    // Only a tween that moved changes the picture: one waiting out its delay does not.
+    if (tweens_->advance(float(clock_.dt()))) dirty_ = true;
     // 6. layouts
     runLayouts(*root_);
     // 7. render
@@ -164,6 +172,9 @@ void Engine::frame(double dt) {
     store_->commitFrame();
     http_->poll();
     assets_->poll();
+    // The audio device goes quiet after a while of silence, and asks for a
+    // frame when it is time to look again.
+    wakeAt(audio_->tick(clock_.now()));
 }
 
 void Engine::run(double seconds, double dt) {

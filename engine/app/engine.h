@@ -10,7 +10,8 @@
 //   6. layout groups that changed lay out their children
 //   7. render, only when something changed (when a renderer is attached)
 //   8. routines waiting for the end of the frame resume
-//   9. the settings store commits this frame's writes; HTTP and asset fetches complete
+//   9. the settings store commits this frame's writes; HTTP and asset fetches complete;
+//      the audio service may let its device go after a while of silence
 // One engine exists at a time in the app; tests build a fresh one each.
 // Main thread only.
 #include <functional>
@@ -98,7 +99,7 @@ public:
     double idleWait() const;
     /// Real time that passed while the app slept: engine time moves on by it
     /// without a frame, so timers keep real time.
-    void skipIdle(double seconds) { clock_.skip(seconds); }
+    void skipIdle(double seconds);
     /// Real time the program spent starting up before its first frame. The
     /// app counts it into engine time (so engine time is time since the
     /// program started) and says so here, so that a wait measured from the

@@ -566,6 +566,19 @@ eng::ParticleEffect& trailEffect(Node& parent, const char* name) {
 
 }  // namespace
 
+Node& buildSplashArt(Node& canvas) {
+    Node& splash = canvas.createChild("SplashPanel");
+    splash.stretch();
+    eng::shapes::RoundedRectStyle st;
+    st.fill = Color::rgb8(126, 110, 240);
+    st.gradient = true;
+    st.fillBottom = Color::rgb8(78, 62, 190);
+    splash.add<eng::Image>(eng::Sprite::whole(eng::shapes::roundedRect(16, 512, 0, st)));
+    eng::Image& logo = theme::panel(splash, "Logo", {300, 300}, col::kSurface, 84);
+    placeTop(logo.node(), {540, 780}, {300, 300});
+    return splash;
+}
+
 void buildMenuScene(SceneContext& ctx) {
     using namespace theme;
     theme::init(ctx.options.assetDir);
@@ -927,17 +940,10 @@ void buildMenuScene(SceneContext& ctx) {
     }
 
     // --- the splash, above everything but advertisements ------------------------------------------------
-    Node& splash = ctx.blockerCanvas->createChild("SplashPanel");
-    splash.stretch();
+    Node& splash = buildSplashArt(*ctx.blockerCanvas);
     {
-        eng::shapes::RoundedRectStyle st;
-        st.fill = Color::rgb8(126, 110, 240);
-        st.gradient = true;
-        st.fillBottom = Color::rgb8(78, 62, 190);
-        splash.add<eng::Image>(eng::Sprite::whole(eng::shapes::roundedRect(16, 512, 0, st)));
-        eng::Image& logo = panel(splash, "Logo", {300, 300}, col::kSurface, 84);
-        placeTop(logo.node(), {540, 780}, {300, 300});
-        icon(logo.node(), "Icon", "extension", 200, col::kPrimary).node().stretch();
+        Node& logo = *splash.find("Logo");
+        icon(logo, "Icon", "extension", 200, col::kPrimary).node().stretch();
         eng::Text& name = label(splash, "Name", "jigsaw36", 110, col::kSurface, true);
         placeTop(name.node(), {540, 1030}, {900, 150});
         eng::Text& tag = label(splash, "Tagline", "One picture, 36 pieces", kBodySize, col::kSurface.withAlpha(0.8f));

@@ -17,113 +17,13 @@
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
+#include "support/bot.h"
 #include "support/fixture.h"
 #include "support/helpers.h"
 
+using j36test::Bot;
+using j36test::BotStats;
 using j36test::Fixture;
-
-namespace {
-
-struct Stats {
-    int drags = 0, groups = 0;
-};
-
-class Bot {
-public:
-    explicit Bot(Fixture& fx) : fx_(fx) {}
-
-    /// Solves the level on the board; false (with a failure recorded) when stuck.
-    bool solve(bool withGroup, Stats& st) {
-        bool groupDone = !withGroup;
-        const int count = fx_.board().pieceCount();
-        for (int guard = 0; guard < 6 * count && fx_.placedCount() < count; ++guard) {
-            if (!groupDone && tryGroup(st)) {
-                groupDone = true;
-                continue;
-            }
-            int k = nextPiece();
-            if (k < 0) {
-                ADD_FAILURE() << "no piece can be placed";
-                return false;
-            }
-            if (fx_.inTray(k) && !fx_.scrollTrayTo(k)) {
-                ADD_FAILURE() << "piece " << k << " never came into view";
-                return false;
-            }
-            fx_.dragPieceToTarget(k);
-            ++st.drags;
-            if (!fx_.placed(k)) {
-                ADD_FAILURE() << "piece " << k << " did not snap";
-                return false;
-            }
-        }
-        return fx_.placedCount() == count;
-    }
-
-private:
-    bool isBorder(int k) const { return fx_.board().grid().isBorder(k); }
-
-    bool canSnap(int k) const {
-        if (isBorder(k)) return true;
-        for (auto* n : fx_.piece(k)._aroundPlayer)
-            if (n->_isSet) return true;
-        return false;
-    }
-
-    /// The next piece to place: a loose one first, then one the tray shows,
-    /// then the snappable tray piece nearest the tray's window.
-    int nextPiece() const {
-        int best = -1;
-        float bestDist = 1e9f;
-        const float centre = fx_.trayWindow().centre().x;
-        for (int k = 0; k < fx_.board().pieceCount(); ++k) {
-            if (fx_.placed(k) || !canSnap(k)) continue;
-            if (fx_.onBoard(k)) return k;
-            float d = fx_.visibleInTray(k) ? 0.f : std::abs(fx_.pieceScreen(k).x - centre);
-            if (d < bestDist) {
-                bestDist = d;
-                best = k;
-            }
-        }
-        return best;
-    }
-
-    /// Lays a loose piece a (which can snap) and its tray neighbour b beside
-    /// it somewhere else on the board, then drags the joined pair home by a.
-    bool tryGroup(Stats& st) {
-        const int side = fx_.board().grid().side(), count = side * side;
-        for (int a = 0; a < count; ++a) {
-            if (!fx_.inTray(a) || !canSnap(a) || isBorder(a)) continue;
-            for (int b : {a + 1, a + side}) {
-                if (b >= count || (b == a + 1 && a % side == side - 1) || !fx_.inTray(b)) continue;
-                // A spot for a far from its own target, with room for b beside it.
-                const int row = a / side < side / 2 ? side - 2 : 0, col = a % side < side / 2 ? side - 2 : 0;
-                const int spotCell = row * side + col;
-                const eng::Vec2 spot = fx_.targetScreen(spotCell);
-                const eng::Vec2 beside = spot + (fx_.targetScreen(b) - fx_.targetScreen(a));
-                if (!fx_.scrollTrayTo(a)) return false;
-                fx_.dragPieceTo(a, spot);
-                if (!fx_.onBoard(a)) return false;
-                if (!fx_.scrollTrayTo(b)) return false;
-                // A little off (in proportion to the cell): the join aligns it.
-                const float off = fx_.board().cellSide() / 160.f;
-                fx_.dragPieceTo(b, beside + eng::Vec2{18 * off, -14 * off});
-                const auto& j = fx_.piece(a)._conttectedPlayer;
-                EXPECT_NE(std::find(j.begin(), j.end(), &fx_.piece(b)), j.end()) << "pair " << a << "+" << b;
-                fx_.dragPieceToTarget(a);
-                EXPECT_TRUE(fx_.placed(a) && fx_.placed(b)) << "pair " << a << "+" << b << " placed as one";
-                st.drags += 3;
-                ++st.groups;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    Fixture& fx_;
-};
-
-}  // namespace
 
 TEST(Bot, SolvesEveryCataloguedLevelThroughThePointer) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -132,7 +32,7 @@ TEST(Bot, SolvesEveryCataloguedLevelThroughThePointer) {
     const int levels = fx.levelCount();
     ASSERT_GT(levels, 0);
     Bot bot(fx);
-    Stats st;
+    BotStats st;
     for (int i = 0; i < levels; ++i) {
         j36::Levels& card = fx.card(i);
         const std::string name = card._currentData->_levelName;
@@ -163,7 +63,7 @@ TEST(Bot, SolvesEveryCataloguedPictureAt64AndASampleAt144) {
     const int levels = fx.levelCount();
     ASSERT_GT(levels, 0);
     Bot bot(fx);
-    Stats st;
+    BotStats st;
     auto play = [&](int i, int pieces) {
         j36::Levels& card = fx.card(i);
         const std::string name = card._currentData->_levelName;

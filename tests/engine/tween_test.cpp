@@ -292,3 +292,28 @@ TEST_F(TweenTest, EndedTweensLetGoOfTheirActionsAndLeaveNothingToTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tween waiting out its delay changes nothing on screen: the engine draws
+// no frame for it and lets the app sleep until it moves; the sleep counts
+// towards the delay, so it moves on time.
+TEST(TweenIdle, ADelayDrawsNothingAndTheSleepCountsTowardsIt) {
+    eng::Engine e;
+    Node& canvas = e.createRootCanvas("C", 0);
+    Node& n = canvas.createChild("N");
+    e.run(0.1);  // the scene's first frames
+    e.tweens().move(n, Vec3{1, 0, 0}, 1.0f).setDelay(0.5f).setEase(Ease::Linear);
+    e.frame(1.0 / 60);
+    e.frame(1.0 / 60);  // the frame after a change
+    EXPECT_FALSE(e.dirty());
+    const double wait = e.idleWait();
+    EXPECT_NEAR(wait, 0.5 - 2.0 / 60, 1e-3) << "the app should sleep until the tween moves";
+
+    e.skipIdle(wait);
+    e.frame(1.0 / 60);
+    EXPECT_GT(n.worldPosition().x, 0.f) << "the delay did not count the sleep";
+    EXPECT_EQ(e.idleWait(), 0) << "a moving tween needs every frame";
+}
+
+}  // namespace

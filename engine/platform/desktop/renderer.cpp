@@ -213,6 +213,14 @@ std::string Renderer::driverName() const {
     return "none";
 }
 
+int Renderer::refreshRate() const {
+    if (!window_) return 0;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 Vec2 Renderer::outputSize() const {
     int w = 0, h = 0;
     // The window surface's own size: on some platforms it counts points, not pixels.

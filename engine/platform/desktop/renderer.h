@@ -86,6 +86,9 @@ public:
     SDL_Renderer* sdl() const { return renderer_; }
     SDL_Window* window() const { return window_; }
     bool headless() const { return cfg_.headless; }
+    /// The refresh rate of the display the window is on, in Hz; 0 when it is
+    /// not known (headless, or the display does not say).
+    int refreshRate() const;
     /// The SDL render driver in use ("software", "opengl", ...), or "window
     /// surface" when the painter draws straight into the window.
     std::string driverName() const;

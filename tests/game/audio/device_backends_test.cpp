@@ -120,6 +120,56 @@ TEST(MixerAudio, WithoutADeviceTheGameRunsMutedOnTheRecordingTwin) {
     EXPECT_TRUE(audio->musicMuted());
 }
 
+// A mixer with nothing to hear closes its device; the next clip opens it
+// again and starts whole on that same call, and muted music keeps its place.
+TEST(MixerAudio, SilenceClosesTheDeviceAndTheNextClipOpensItAndPlaysWhole) {
+    auto audio = openDummyDevice();
+    auto* mixer = dynamic_cast<eng::MixerAudio*>(audio.get());
+    ASSERT_NE(mixer, nullptr);
+    for (const auto& c : kSoundClips) ASSERT_TRUE(mixer->loadClip(c.name, kAssets + "/sounds/" + c.file));
+    ASSERT_TRUE(mixer->loadMusic(kAssets + "/music/" + kMusicTrack.file));
+    mixer->playMusic(0.5f);
+    sleepMs(300);
+    mixer->setMusicMuted(true);
+
+    // A fanfare sounding in real time holds the device however long the silence elsewhere.
+    double now = 0;
+    mixer->tick(now);
+    mixer->playOneShot(clip::kWin1, 1.f);
+    now += 10 * eng::Audio::kDeviceRestSeconds;
+    mixer->tick(now);
+    EXPECT_TRUE(mixer->deviceOpen()) << "closed while a clip was sounding";
+    EXPECT_EQ(mixer->channelsPlaying(), 1);
+    for (int i = 0; i < 200 && mixer->channelsPlaying() > 0; ++i) sleepMs(50);
+    ASSERT_EQ(mixer->channelsPlaying(), 0);
+
+    now += eng::Audio::kDeviceRestSeconds + 0.1;
+    mixer->tick(now);
+    ASSERT_FALSE(mixer->deviceOpen());
+    const double kept = mixer->musicPosition();
+    EXPECT_GT(kept, 0.2) << "the muted music lost its place";
+    EXPECT_TRUE(mixer->musicPlaying()) << "muted music reads as stopped while the device rests";
+
+    mixer->playOneShot(clip::kButton, 1.f);
+    EXPECT_TRUE(mixer->deviceOpen());
+    EXPECT_EQ(mixer->channelsPlaying(), 1) << "the clip that opened the device did not start";
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0) << "muted music came back audible";
+    EXPECT_GE(mixer->musicPosition(), kept - 0.05) << "the music started over";
+
+    // Unmuting a resting device opens it with the music going on from its place.
+    for (int i = 0; i < 100 && mixer->channelsPlaying() > 0; ++i) sleepMs(20);
+    now += eng::Audio::kDeviceRestSeconds + 0.1;
+    mixer->tick(now);
+    ASSERT_FALSE(mixer->deviceOpen());
+    mixer->setMusicMuted(false);
+    EXPECT_TRUE(mixer->deviceOpen());
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    EXPECT_GE(mixer->musicPosition(), kept - 0.05);
+    now += 10 * eng::Audio::kDeviceRestSeconds;
+    mixer->tick(now);
+    EXPECT_TRUE(mixer->deviceOpen()) << "closed under audible music";
+}
+
 // Impacts grow with their name and notifications outlast impacts, so the
 // presets stay distinguishable in the hand.
 TEST(SdlHaptics, PresetPulsesAreShortAndOrderedByWeight) {

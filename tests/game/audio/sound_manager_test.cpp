@@ -273,3 +273,67 @@ TEST(VibrationController, EachOperationPlaysItsPresetOnce) {
 
 }  // namespace
 }  // namespace j36
+
+namespace j36 {
+namespace {
+
+using test::AudioScene;
+
+// With nothing to hear the device is let go after a few seconds and the game
+// then waits on nothing; the next sound opens it again before it plays.
+TEST(AudioDevice, SilenceLetsTheDeviceGoAndTheNextSoundFindsItOpen) {
+    eng::MemoryStore store;
+    store.setInt("Music", 2);
+    store.setInt("Sound", 2);
+    AudioScene s(store);
+    eng::RecordingAudio& a = *s.audio;
+
+    s.engine.run(eng::Audio::kDeviceRestSeconds - 0.5);
+    EXPECT_TRUE(a.deviceOpen()) << "let go before the rest was over";
+    s.engine.run(1.0);
+    EXPECT_FALSE(a.deviceOpen());
+    EXPECT_EQ(a.deviceReleases, 1);
+    s.engine.run(0.1);
+    EXPECT_LT(s.engine.idleWait(), 0) << "a resting device still asks for frames";
+
+    // Effects on: the click of that very tap plays on an open device.
+    s.tap(s.sound);
+    ASSERT_FALSE(a.playedWithDevice.empty());
+    EXPECT_TRUE(a.playedWithDevice.back());
+    EXPECT_EQ(a.deviceReopens, 1);
+    EXPECT_TRUE(a.deviceOpen());
+
+    // Rests again after the click, then music on opens it in the same frame.
+    s.engine.run(eng::Audio::kDeviceRestSeconds + 1.0);
+    EXPECT_EQ(a.deviceReleases, 2);
+    s.tap(s.music);
+    EXPECT_TRUE(a.deviceOpen());
+    EXPECT_TRUE(a.playedWithDevice.back());
+    // Audible music keeps it open, and nothing wakes the game to look.
+    s.engine.run(60.0);
+    EXPECT_EQ(a.deviceReleases, 2);
+    EXPECT_TRUE(a.deviceOpen());
+    EXPECT_THAT(a.playedWithDevice, ::testing::Each(true));
+}
+
+// The rest counts from the end of the last clip, so no clip is ever cut short.
+TEST(AudioDevice, AClipLongerThanTheRestKeepsTheDeviceUntilItEnds) {
+    eng::MemoryStore store;
+    store.setInt("Music", 2);
+    AudioScene s(store);
+    eng::RecordingAudio& a = *s.audio;
+    a.clipSeconds = 2 * eng::Audio::kDeviceRestSeconds;
+
+    s.engine.run(1.0);
+    manager().WinSound();
+    s.engine.run(a.clipSeconds - 0.1);
+    EXPECT_TRUE(a.deviceOpen()) << "let go while the fanfare was sounding";
+    s.engine.run(eng::Audio::kDeviceRestSeconds - 0.5);
+    EXPECT_TRUE(a.deviceOpen()) << "let go before a full rest after the clip";
+    s.engine.run(1.0);
+    EXPECT_FALSE(a.deviceOpen());
+    EXPECT_EQ(a.deviceReleases, 1);
+}
+
+}  // namespace
+}  // namespace j36
