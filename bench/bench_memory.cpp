@@ -57,7 +57,7 @@ void BM_ResidentMemoryOverALongPlay(benchmark::State& state) {
             state.SkipWithError("no headless renderer");
             return;
         }
-        fx.engine().setRenderer(&renderer);
+        fx.engine().setDisplay(&renderer);
         renderer.updateMapping(fx.engine());
         fx.step(1.0);
 
@@ -91,7 +91,7 @@ void BM_ResidentMemoryOverALongPlay(benchmark::State& state) {
         state.counters["end_over_first"] = afterFirst > 0 ? end / afterFirst : 0;
         state.counters["levels"] = played;
         state.counters["simulated_s"] = fx.engine().clock().now() - start;
-        fx.engine().setRenderer(nullptr);
+        fx.engine().setDisplay(nullptr);
     }
 }
 BENCHMARK(BM_ResidentMemoryOverALongPlay)->Iterations(1)->Unit(benchmark::kSecond);

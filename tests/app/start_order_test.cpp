@@ -59,11 +59,11 @@ TEST(StartOrder, TheSplashIsShownBeforeTheStoreTheCatalogueAndTheSound) {
 }
 
 std::shared_ptr<eng::Picture> drawn(eng::Engine& engine, eng::Renderer& renderer) {
-    engine.setRenderer(&renderer);
+    engine.setDisplay(&renderer);
     renderer.updateMapping(engine);
     engine.frame(0);
     std::shared_ptr<eng::Picture> pic = renderer.readPixels();
-    engine.setRenderer(nullptr);
+    engine.setDisplay(nullptr);
     return pic;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/board/game_level_manager.h"
 #include "game/board/game_player_movement.h"
 
 namespace j36test {
