@@ -28,6 +28,8 @@
 #include "game/data/pack_list.h"
 #include "game/data/packs.h"
 #include "game/data/sha256.h"
+#include "game/ui/card_view.h"
+#include "game/ui/game_load_category_datas.h"
 #include "game/ui/more_puzzles.h"
 #include "game/ui/today_strip.h"
 #include "later_assets.h"
@@ -366,7 +368,8 @@ TEST(HostedPacks, ThePicturesAreCheckedOnceEachCanBeDecodedOneAtATime) {
     Site site;
     site.publish({winterPack()});
     Fixture fx(hostOptions(data, site));
-    auto later = std::make_unique<packtest::LaterAssets>(fs::weakly_canonical(data.path).string() + "/pack-downloads/");
+    const std::string dataDir = fs::weakly_canonical(data.path).string();
+    auto later = std::make_unique<packtest::LaterAssets>(dataDir + "/pack-downloads/");
     packtest::LaterAssets& assets = *later;
     fx.engine().setAssets(std::move(later));
     ASSERT_TRUE(waitFor(fx, [&] { return page(fx).listRead(); }));
@@ -405,6 +408,30 @@ TEST(HostedPacks, ThePicturesAreCheckedOnceEachCanBeDecodedOneAtATime) {
     EXPECT_EQ(assets.asked.size(), 3u);
     for (const std::string& p : assets.asked) EXPECT_NE(p.find("/pack-downloads/winter-light/nature/"), std::string::npos) << p;
     EXPECT_EQ(assets.mostHeld, 1u);
+
+    // Its cards on their category's page ask for the pack's own thumbnails
+    // and show them once they are there.
+    auto laterCards = std::make_unique<packtest::LaterAssets>(dataDir + "/packs/");
+    packtest::LaterAssets& cardAssets = *laterCards;
+    fx.engine().setAssets(std::move(laterCards));
+    fx.tap(uitest::child(fx.node("MorePuzzlesPage"), "Card/CloseButton"));
+    j36::GameRawCategoryes* row = uitest::browser().rowFor(j36::CategoryName::Nature);
+    ASSERT_NE(row, nullptr);
+    row->GoInCatogoryPanel();
+    fx.step(0.5);
+    for (int i = 0; i < 3; ++i) {  // the pack's cards come after the game's own
+        fx.drag({540, 1500}, {540, 500}, 12);
+        fx.step(1.0);
+    }
+    j36::Levels* frost = named("Frost Lake");
+    ASSERT_NE(frost, nullptr);
+    const std::string thumb = dataDir + "/packs/winter-light/thumbs/nature/1.jpg.jpg";
+    EXPECT_NE(std::find(cardAssets.asked.begin(), cardAssets.asked.end(), thumb), cardAssets.asked.end());
+    EXPECT_FALSE(j36::cardHasPicture(*frost));
+    while (cardAssets.answerOne()) {
+    }
+    fx.step(0.5);
+    EXPECT_TRUE(j36::cardHasPicture(*frost));
 }
 
 TEST(HostedPacks, TheHostsDailyListNamesTodaysPictureOnceItsPackIsThere) {

@@ -2,9 +2,12 @@
 // An asset fetcher that answers the fetches of the files under one folder
 // only when the test says so, one at a time in the order they were asked
 // for, as the browser answers a picture once its decode off the page is done.
-// Every other file is there at once.
+// A file answered once is ready from then on, though a new fetch of it waits
+// again (the browser hands decoded pixels out once). Every other file is
+// there at once.
 #include <algorithm>
 #include <deque>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +28,12 @@ public:
         held.emplace_back(path, std::move(done));
         mostHeld = std::max(mostHeld, held.size());
     }
-    bool ready(const std::string& path) const override { return !mine(path); }
+    bool ready(const std::string& path) const override { return !mine(path) || answered.count(path) > 0; }
     /// Answers the oldest fetch held; false when none is.
     bool answerOne() {
         if (held.empty()) return false;
         Done done = std::move(held.front().second);
+        answered.insert(held.front().first);
         held.pop_front();
         if (done) done(true);
         return true;
@@ -38,6 +42,7 @@ public:
     std::vector<std::string> asked;                   ///< every held fetch, in order
     std::deque<std::pair<std::string, Done>> held;    ///< not answered yet
     std::size_t mostHeld = 0;                         ///< the most held at one time
+    std::set<std::string> answered;
 
 private:
     bool mine(const std::string& path) const { return path.rfind(under_, 0) == 0; }
