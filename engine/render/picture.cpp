@@ -97,13 +97,20 @@ std::shared_ptr<Picture> decodePicture(const std::uint8_t* data, std::size_t siz
     return pic;
 }
 
+std::shared_ptr<Picture> loadPicture(const std::string& path, int maxSide, std::string* why) {
+    std::string reason;
+    std::shared_ptr<Picture> pic = picturedecode::takeDecoded(path, maxSide, reason);
+    if (!pic && reason.empty()) {
+        std::vector<std::uint8_t> bytes;
+        if (readWholeFile(path, bytes, reason)) pic = decodePicture(bytes.data(), bytes.size(), &reason, maxSide);
+    }
+    if (!pic && why) *why = reason;
+    return pic;
+}
+
 std::shared_ptr<Picture> loadPicture(const std::string& path, int maxSide) {
     std::string why;
-    if (std::shared_ptr<Picture> ready = picturedecode::takeDecoded(path, maxSide, why)) return ready;
-    std::vector<std::uint8_t> bytes;
-    if (why.empty() && readWholeFile(path, bytes, why)) {
-        if (std::shared_ptr<Picture> pic = decodePicture(bytes.data(), bytes.size(), &why, maxSide)) return pic;
-    }
+    if (std::shared_ptr<Picture> pic = loadPicture(path, maxSide, &why)) return pic;
     log::error("Cannot load picture " + path + ": " + why);
     return nullptr;
 }

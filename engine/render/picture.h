@@ -99,6 +99,11 @@ std::shared_ptr<Picture> decodePicture(const std::uint8_t* data, std::size_t siz
 /// Reads and decodes a picture file as decodePicture does. A missing or
 /// broken file logs one error line naming it and returns nullptr.
 std::shared_ptr<Picture> loadPicture(const std::string& path, int maxSide = 2048);
+/// The same without the log line: nullptr with the reason in `why`, for a
+/// caller that names the file its own way. Where the platform decodes
+/// pictures ahead of time (the browser, once assets().fetch(path) has
+/// completed) the pixels it holds for the path are taken.
+std::shared_ptr<Picture> loadPicture(const std::string& path, int maxSide, std::string* why);
 /// The picture as a PNG / JPEG (quality 1 to 100) file image; empty on failure.
 std::vector<std::uint8_t> encodePng(const Picture& p);
 std::vector<std::uint8_t> encodeJpeg(const Picture& p, int quality);

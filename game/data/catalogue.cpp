@@ -508,14 +508,16 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
     return result;
 }
 
-bool readPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
-    bytes.clear();
+namespace {
+
+/// A regular file of at most kMaxPictureFileBytes, checked before a byte is read.
+bool pictureFileFits(const std::string& path, std::uintmax_t& size, std::string& why) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         why = "the file cannot be read";
         return false;
     }
-    const std::uintmax_t size = fs::file_size(path, ec);
+    size = fs::file_size(path, ec);
     if (ec) {
         why = "the file cannot be read";
         return false;
@@ -524,6 +526,15 @@ bool readPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes, 
         why = "the file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool readPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
+    bytes.clear();
+    std::uintmax_t size = 0;
+    if (!pictureFileFits(path, size, why)) return false;
     std::ifstream in(path, std::ios::binary);
     bytes.resize(std::size_t(size));
     if (!in || (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))) {
@@ -534,25 +545,31 @@ bool readPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes, 
     return true;
 }
 
+std::shared_ptr<eng::Picture> decodePictureFile(const std::string& path, int maxSide, std::string& why) {
+    std::uintmax_t size = 0;
+    if (!pictureFileFits(path, size, why)) return nullptr;
+    return eng::loadPicture(path, maxSide, &why);
+}
+
+std::string checkLevelPicture(const CatalogueResult& cat, std::size_t i, const std::string& levelsDir) {
+    const LevelData& level = cat.levels[i];
+    std::string why;
+    // Decoded whole at the size the game loads it (no 8192-px picture held at full size).
+    if (decodePictureFile(level.picturePath, 2048, why)) return {};
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(levelsDir), ec);
+    const std::string rel = fs::path(level.picturePath).lexically_relative(root).generic_string();
+    const std::string line = "Level catalogue entry " + std::to_string(cat.entries[i]) + " (" +
+                             quoted(level._levelName) + ", " + rel + "): the picture does not decode (" + why + ")";
+    eng::log::error(line);
+    return eng::log::escaped(line);
+}
+
 std::vector<std::string> checkLevelPack(const std::string& levelsDir) {
     CatalogueResult cat = loadCatalogue(levelsDir);
     std::vector<std::string> problems = std::move(cat.errors);
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(fs::path(levelsDir), ec);
-    for (std::size_t i = 0; i < cat.levels.size(); ++i) {
-        const LevelData& level = cat.levels[i];
-        std::string why;
-        std::vector<std::uint8_t> bytes;
-        // Decoded whole at the size the game loads it (no 8192-px picture held at full size).
-        if (readPictureFile(level.picturePath, bytes, why) &&
-            eng::decodePicture(bytes.data(), bytes.size(), &why, 2048))
-            continue;
-        const std::string rel = fs::path(level.picturePath).lexically_relative(root).generic_string();
-        const std::string line = "Level catalogue entry " + std::to_string(cat.entries[i]) + " (" +
-                                 quoted(level._levelName) + ", " + rel + "): the picture does not decode (" + why + ")";
-        eng::log::error(line);
-        problems.push_back(eng::log::escaped(line));
-    }
+    for (std::size_t i = 0; i < cat.levels.size(); ++i)
+        if (std::string line = checkLevelPicture(cat, i, levelsDir); !line.empty()) problems.push_back(std::move(line));
     return problems;
 }
 

@@ -41,11 +41,16 @@
 //
 // Main thread (or any thread: no shared state besides the log).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/data/level_data.h"
+
+namespace eng {
+class Picture;
+}
 
 namespace j36 {
 
@@ -64,6 +69,11 @@ inline constexpr std::uintmax_t kMaxPictureFileBytes = 256u << 20;
 /// file of at most kMaxPictureFileBytes, checked before a byte is read (a
 /// huge or sparse file costs nothing). False with `why` otherwise.
 bool readPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why);
+/// A level's picture decoded whole from its file (the same file rules, then
+/// the engine's loader without its log line): where the platform decodes
+/// pictures ahead of time (the browser, once assets().fetch(path) has
+/// completed), the pixels it holds. nullptr with `why` on any refusal.
+std::shared_ptr<eng::Picture> decodePictureFile(const std::string& path, int maxSide, std::string& why);
 
 /// The most entries one catalogue may list, and the most levels the game holds.
 inline constexpr int kMaxCatalogueEntries = 10000;
@@ -88,7 +98,14 @@ std::string mendControls(std::string_view s);
 /// every picture it keeps (a picture that does not decode completely would
 /// play as the plain placeholder). One line per problem, as logged, in the
 /// same "Level catalogue entry N (...)" form; empty when the pack is sound.
+/// It decodes at once: each picture must be decodable now (see
+/// decodePictureFile); a caller that may first have to fetch them checks
+/// one level at a time with checkLevelPicture.
 std::vector<std::string> checkLevelPack(const std::string& levelsDir);
+/// The decode check of checkLevelPack for level i of `cat` (loaded from
+/// levelsDir): empty when its picture decodes whole, else the problem line
+/// (logged, and escaped as the log wrote it).
+std::string checkLevelPicture(const CatalogueResult& cat, std::size_t i, const std::string& levelsDir);
 
 /// What a picture file's header says, without decoding it.
 struct ImageHeader {

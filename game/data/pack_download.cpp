@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/net/asset_fetch.h"
 #include "engine/net/http.h"
 #include "game/data/catalogue.h"
 #include "game/data/packs.h"
@@ -97,12 +98,11 @@ bool removeHostedPack(const std::string& dataDir, const std::string& id, std::st
 bool installStagedPack(const std::string& dataDir, const HostedPack& pack, const std::vector<std::string>& takenNames,
                        std::vector<LevelData>& levels, std::string& why) {
     const fs::path staged = fs::path(packStagingRoot(dataDir)) / pack.id;
-    const std::vector<std::string> problems = checkLevelPack(staged.string());
-    if (!problems.empty()) {
-        why = "it fails the picture checks (" + problems.front() + ")";
+    CatalogueResult cat = loadCatalogue(staged.string());
+    if (!cat.errors.empty()) {
+        why = "it fails the picture checks (" + cat.errors.front() + ")";
         return false;
     }
-    CatalogueResult cat = loadCatalogue(staged.string());
     if (int(cat.levels.size()) != pack.pictures) {
         why = "it holds " + std::to_string(cat.levels.size()) + " pictures, the list says " +
               std::to_string(pack.pictures);
@@ -161,6 +161,7 @@ bool installStagedPack(const std::string& dataDir, const HostedPack& pack, const
 
 struct PackDownload::Impl {
     eng::Http& http;
+    eng::AssetFetch& assets;
     std::string dataDir;
     HostedPack pack;
     std::string folderUrl;
@@ -171,9 +172,14 @@ struct PackDownload::Impl {
     std::string error;
     std::vector<LevelData> levels;
     std::function<void()>* onEnd = nullptr;
+    // The pictures' checks, once every file is in: one picture at a time.
+    CatalogueResult staged;
+    std::size_t checked = 0;
+    bool fetching = false, fetched = false, inChecks = false;
 
-    Impl(eng::Http& h, std::string d, HostedPack p, std::string f, std::vector<std::string> t)
-        : http(h), dataDir(std::move(d)), pack(std::move(p)), folderUrl(std::move(f)), takenNames(std::move(t)) {}
+    Impl(eng::Http& h, eng::AssetFetch& a, std::string d, HostedPack p, std::string f, std::vector<std::string> t)
+        : http(h), assets(a), dataDir(std::move(d)), pack(std::move(p)), folderUrl(std::move(f)),
+          takenNames(std::move(t)) {}
 
     fs::path staging() const { return fs::path(packStagingRoot(dataDir)) / pack.id; }
 
@@ -193,16 +199,71 @@ struct PackDownload::Impl {
         if (onEnd && *onEnd) (*onEnd)();
     }
 
-    static void request(const std::shared_ptr<Impl>& self) {
-        if (self->next >= self->pack.files.size()) {
-            std::string why;
-            if (!installStagedPack(self->dataDir, self->pack, self->takenNames, self->levels, why)) {
-                self->end(State::Failed, why);
+    void install() {
+        std::string why;
+        if (!installStagedPack(dataDir, pack, takenNames, levels, why)) {
+            end(State::Failed, why);
+            return;
+        }
+        eng::log::info("Pack \"" + pack.id + "\" version " + std::to_string(pack.version) +
+                       " installed: " + std::to_string(levels.size()) + " pictures");
+        end(State::Done, {});
+    }
+
+    /// Every file is in: the catalogue's checks, then each picture made
+    /// decodable (in the browser it is decoded off the page and answers in a
+    /// later frame) and decoded whole, one after the other so no more than
+    /// one picture's pixels are held at a time.
+    static void startChecks(const std::shared_ptr<Impl>& self) {
+        self->staged = loadCatalogue(self->staging().string());
+        if (!self->staged.errors.empty()) {
+            self->end(State::Failed, "it fails the picture checks (" + self->staged.errors.front() + ")");
+            return;
+        }
+        self->checked = 0;
+        checkPictures(self);
+    }
+
+    static void checkPictures(const std::shared_ptr<Impl>& self) {
+        // A fetch that completes inside its call comes back here: the loop
+        // below goes on with it, rather than a call deeper for each picture.
+        if (self->inChecks) return;
+        self->inChecks = true;
+        while (self->state == State::Running) {
+            if (self->fetched) {
+                self->fetched = false;
+                const std::string line = checkLevelPicture(self->staged, self->checked, self->staging().string());
+                if (!line.empty()) {
+                    self->inChecks = false;
+                    self->end(State::Failed, "it fails the picture checks (" + line + ")");
+                    return;
+                }
+                ++self->checked;
+                continue;
+            }
+            if (self->fetching) break;  // its completion calls back in
+            if (self->checked >= self->staged.levels.size()) {
+                self->inChecks = false;
+                self->install();
                 return;
             }
-            eng::log::info("Pack \"" + self->pack.id + "\" version " + std::to_string(self->pack.version) +
-                           " installed: " + std::to_string(self->levels.size()) + " pictures");
-            self->end(State::Done, {});
+            self->fetching = true;
+            std::weak_ptr<Impl> weak = self;
+            self->assets.fetch(self->staged.levels[self->checked].picturePath, [weak](bool) {
+                auto s = weak.lock();
+                if (!s || s->state != State::Running) return;  // called off meanwhile
+                // Whether or not it could be had, the decode says why a picture fails.
+                s->fetching = false;
+                s->fetched = true;
+                checkPictures(s);
+            });
+        }
+        self->inChecks = false;
+    }
+
+    static void request(const std::shared_ptr<Impl>& self) {
+        if (self->next >= self->pack.files.size()) {
+            startChecks(self);
             return;
         }
         const HostedFile& f = self->pack.files[self->next];
@@ -247,9 +308,9 @@ struct PackDownload::Impl {
     }
 };
 
-PackDownload::PackDownload(eng::Http& http, std::string dataDir, HostedPack pack, std::string folderUrl,
-                           std::vector<std::string> takenNames)
-    : impl_(std::make_shared<Impl>(http, std::move(dataDir), std::move(pack), std::move(folderUrl),
+PackDownload::PackDownload(eng::Http& http, eng::AssetFetch& assets, std::string dataDir, HostedPack pack,
+                           std::string folderUrl, std::vector<std::string> takenNames)
+    : impl_(std::make_shared<Impl>(http, assets, std::move(dataDir), std::move(pack), std::move(folderUrl),
                                    std::move(takenNames))) {
     impl_->onEnd = &onEnd;
 }

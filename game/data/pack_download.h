@@ -6,8 +6,10 @@
 // against its size and SHA-256 the moment it arrives, into a staging folder
 // <dataDir>/pack-downloads/<id>/ outside packs/, so nothing half-downloaded is
 // ever loaded as a pack. With every file in, the staged pack passes the
-// catalogue's checks (checkLevelPack: every entry and a complete decode of
-// every picture), must hold exactly the pictures the list announced, and may
+// catalogue's checks (those of checkLevelPack: every entry, then a complete
+// decode of every picture, each first made decodable through the engine's
+// asset fetcher, which in the browser decodes it off the page and completes
+// in a later frame), must hold exactly the pictures the list announced, and may
 // name no level that another level already has; only then does it become
 // <dataDir>/packs/<id>/ (replacing an older version in one rename, the old
 // one kept aside until the new one is in place). Any failure, or a cancel,
@@ -25,8 +27,9 @@
 #include "game/data/pack_list.h"
 
 namespace eng {
+class AssetFetch;
 class Http;
-}
+}  // namespace eng
 
 namespace j36 {
 
@@ -48,7 +51,8 @@ bool isHostedPack(const std::string& packDir);
 /// `id` is no downloaded pack or its folder cannot be removed.
 bool removeHostedPack(const std::string& dataDir, const std::string& id, std::string& why);
 
-/// Checks a staged pack and moves it into packs/ (see above). `takenNames`
+/// Checks a staged pack whose pictures have passed their decode checks
+/// (checkLevelPicture) and moves it into packs/ (see above). `takenNames`
 /// are the names of every level the game has, except those of an older
 /// version of this same pack. On success `levels` holds the pack's records.
 bool installStagedPack(const std::string& dataDir, const HostedPack& pack, const std::vector<std::string>& takenNames,
@@ -58,8 +62,9 @@ class PackDownload {
 public:
     enum class State { Running, Done, Failed, Cancelled };
 
-    /// `folderUrl` is the address of the pack's folder, ending in "/".
-    PackDownload(eng::Http& http, std::string dataDir, HostedPack pack, std::string folderUrl,
+    /// `folderUrl` is the address of the pack's folder, ending in "/";
+    /// `assets` makes the staged pictures decodable before their checks.
+    PackDownload(eng::Http& http, eng::AssetFetch& assets, std::string dataDir, HostedPack pack, std::string folderUrl,
                  std::vector<std::string> takenNames);
     ~PackDownload();
     PackDownload(const PackDownload&) = delete;

@@ -261,89 +261,119 @@ OfferedPicture checkOffered(const std::string& path) {
     return o;
 }
 
-PackAdd addToOwnPack(const std::string& dataDir, const std::vector<OfferedPicture>& pictures, CategoryName category,
-                     const std::vector<std::string>& takenNames) {
+struct OwnPackAdder::State {
+    CategoryName category;
+    fs::path pack;
+    std::string folder, packDir;
+    nlohmann::json doc;
+    std::set<std::string> keys;
     PackAdd result;
-    auto fail = [&](const std::string& why) {
+    bool open = false;
+
+    void fail(const std::string& why) {
         const std::string line = "Your pictures could not be added: " + why;
         eng::log::error(line);
         result.errors.push_back(line);
-    };
-    const fs::path pack = fs::path(packsDir(dataDir)) / kOwnPack;
-    const std::string folder = lower(std::string(categoryEnumName(category)));
-    std::error_code ec;
-    fs::create_directories(pack / folder, ec);
-    if (ec) {
-        fail("cannot create " + (pack / folder).string() + ": " + ec.message());
-        return result;
     }
-    nlohmann::json doc;
+};
+
+OwnPackAdder::OwnPackAdder(const std::string& dataDir, CategoryName category, const std::vector<std::string>& takenNames)
+    : s_(std::make_unique<State>()) {
+    State& s = *s_;
+    s.category = category;
+    s.pack = fs::path(packsDir(dataDir)) / kOwnPack;
+    s.folder = lower(std::string(categoryEnumName(category)));
+    std::error_code ec;
+    fs::create_directories(s.pack / s.folder, ec);
+    if (ec) {
+        s.fail("cannot create " + (s.pack / s.folder).string() + ": " + ec.message());
+        return;
+    }
     std::string error;
-    if (!readCatalogue(pack / "catalogue.json", doc, error)) {
-        fail(error);
-        return result;
+    if (!readCatalogue(s.pack / "catalogue.json", s.doc, error)) {
+        s.fail(error);
+        return;
     }
     std::vector<std::string> names = takenNames;
-    for (const nlohmann::json& e : doc)
+    for (const nlohmann::json& e : s.doc)
         if (e.is_object() && e.contains("name") && e["name"].is_string()) names.push_back(e["name"].get<std::string>());
-    std::set<std::string> keys = storedKeysOf(names);
-    const std::string packDir = fs::weakly_canonical(pack, ec).string();
+    s.keys = storedKeysOf(names);
+    s.packDir = fs::weakly_canonical(s.pack, ec).string();
+    s.open = true;
+}
 
-    for (const OfferedPicture& o : pictures) {
-        if (!o.problem.empty()) continue;
-        std::shared_ptr<eng::Picture> picture = o.picture ? o.picture : eng::loadPicture(o.path, 2 * kPackPictureSide);
-        if (!picture || picture->width() <= 0 || picture->height() <= 0) {
-            fail(fs::path(o.path).filename().string() + " can no longer be read");
-            continue;
-        }
-        const std::string base = levelNameFromFile(o.path);
-        std::string name = base;
-        for (int k = 2; !keysFree(keys, name); ++k) name = base + " " + std::to_string(k);
-        std::string fileName = slug(name) + ".jpg";
-        for (int k = 2; fs::exists(pack / folder / fileName, ec); ++k) fileName = slug(name) + "-" + std::to_string(k) + ".jpg";
-        const std::string rel = folder + "/" + fileName;
-        const fs::path target = pack / rel;
+OwnPackAdder::~OwnPackAdder() = default;
 
-        const int side = std::min({kPackPictureSide, picture->width(), picture->height()});
-        std::shared_ptr<eng::Picture> square = squarePicture(*picture, side);
-        const fs::path part = target.string() + ".part";
-        if (!eng::saveJpeg(*square, part.string(), kPackJpegQuality)) {
-            fail("cannot write " + target.string());
-            continue;
-        }
-        fs::rename(part, target, ec);
-        if (ec) {
-            fs::remove(part, ec);
-            fail("cannot write " + target.string());
-            continue;
-        }
-        LevelData level;
-        level._categoryName = category;
-        level._levelName = name;
-        level._isFree = true;
-        level.picturePath = fs::weakly_canonical(target, ec).string();
-        level.packDir = packDir;
-        level.thumbnail = squarePicture(*square, kThumbnailSide);
-        writeThumbnail(*level.thumbnail, shippedThumbnailPath(level, packDir));  // a failure costs a decode later
-        doc.push_back({{"category", std::string(categoryEnumName(category))}, {"name", name}, {"picture", rel}});
-        keys.insert(ProjectID::Projectid + name);
-        keys.insert(ProjectID::LevelData + name);
-        result.added.push_back(std::move(level));
+void OwnPackAdder::add(const OfferedPicture& o) {
+    State& s = *s_;
+    if (!s.open || !o.problem.empty()) return;
+    std::error_code ec;
+    std::shared_ptr<eng::Picture> picture = o.picture ? o.picture : eng::loadPicture(o.path, 2 * kPackPictureSide);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) {
+        s.fail(fs::path(o.path).filename().string() + " can no longer be read");
+        return;
     }
-    if (result.added.empty()) return result;
-    if (!writeCatalogue(pack / "catalogue.json", doc, error)) {
+    const std::string base = levelNameFromFile(o.path);
+    std::string name = base;
+    for (int k = 2; !keysFree(s.keys, name); ++k) name = base + " " + std::to_string(k);
+    std::string fileName = slug(name) + ".jpg";
+    for (int k = 2; fs::exists(s.pack / s.folder / fileName, ec); ++k) fileName = slug(name) + "-" + std::to_string(k) + ".jpg";
+    const std::string rel = s.folder + "/" + fileName;
+    const fs::path target = s.pack / rel;
+
+    const int side = std::min({kPackPictureSide, picture->width(), picture->height()});
+    std::shared_ptr<eng::Picture> square = squarePicture(*picture, side);
+    const fs::path part = target.string() + ".part";
+    if (!eng::saveJpeg(*square, part.string(), kPackJpegQuality)) {
+        s.fail("cannot write " + target.string());
+        return;
+    }
+    fs::rename(part, target, ec);
+    if (ec) {
+        fs::remove(part, ec);
+        s.fail("cannot write " + target.string());
+        return;
+    }
+    LevelData level;
+    level._categoryName = s.category;
+    level._levelName = name;
+    level._isFree = true;
+    level.picturePath = fs::weakly_canonical(target, ec).string();
+    level.packDir = s.packDir;
+    level.thumbnail = squarePicture(*square, kThumbnailSide);
+    writeThumbnail(*level.thumbnail, shippedThumbnailPath(level, s.packDir));  // a failure costs a decode later
+    s.doc.push_back({{"category", std::string(categoryEnumName(s.category))}, {"name", name}, {"picture", rel}});
+    s.keys.insert(ProjectID::Projectid + name);
+    s.keys.insert(ProjectID::LevelData + name);
+    s.result.added.push_back(std::move(level));
+}
+
+PackAdd OwnPackAdder::finish() {
+    State& s = *s_;
+    s.open = false;
+    if (s.result.added.empty()) return std::move(s.result);
+    std::string error;
+    if (!writeCatalogue(s.pack / "catalogue.json", s.doc, error)) {
         // Without the catalogue entry the pictures would only be litter.
-        for (const LevelData& l : result.added) {
+        std::error_code ec;
+        for (const LevelData& l : s.result.added) {
             fs::remove(l.picturePath, ec);
-            fs::remove(shippedThumbnailPath(l, packDir), ec);
+            fs::remove(shippedThumbnailPath(l, s.packDir), ec);
         }
-        result.added.clear();
-        fail(error);
-        return result;
+        s.result.added.clear();
+        s.fail(error);
+        return std::move(s.result);
     }
-    eng::log::info("Added " + std::to_string(result.added.size()) + " of your pictures to " +
-                   std::string(categoryEnumName(category)));
-    return result;
+    eng::log::info("Added " + std::to_string(s.result.added.size()) + " of your pictures to " +
+                   std::string(categoryEnumName(s.category)));
+    return std::move(s.result);
+}
+
+PackAdd addToOwnPack(const std::string& dataDir, const std::vector<OfferedPicture>& pictures, CategoryName category,
+                     const std::vector<std::string>& takenNames) {
+    OwnPackAdder adder(dataDir, category, takenNames);
+    for (const OfferedPicture& o : pictures) adder.add(o);
+    return adder.finish();
 }
 
 bool removeFromPack(const LevelData& level, std::string& error) {

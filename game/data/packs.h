@@ -73,6 +73,25 @@ struct PackAdd {
 PackAdd addToOwnPack(const std::string& dataDir, const std::vector<OfferedPicture>& pictures, CategoryName category,
                      const std::vector<std::string>& takenNames);
 
+/// addToOwnPack one picture at a time, for a caller that makes each picture
+/// decodable in its turn (so only one picture's pixels are held): add()
+/// decodes one accepted picture (or takes its pixels) and writes it with its
+/// thumbnail; finish() writes the catalogue once, or takes the written
+/// pictures away again when it cannot.
+class OwnPackAdder {
+public:
+    OwnPackAdder(const std::string& dataDir, CategoryName category, const std::vector<std::string>& takenNames);
+    ~OwnPackAdder();
+    OwnPackAdder(const OwnPackAdder&) = delete;
+    OwnPackAdder& operator=(const OwnPackAdder&) = delete;
+    void add(const OfferedPicture& picture);
+    PackAdd finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 /// Takes a pack level out of its pack: its catalogue entry, picture and
 /// thumbnail. False, with the reason, when the pack cannot be rewritten.
 bool removeFromPack(const LevelData& level, std::string& error);

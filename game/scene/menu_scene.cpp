@@ -1049,7 +1049,7 @@ void buildMenuScene(SceneContext& ctx) {
     // its card first shows), a card waits for its file; a finished download
     // wakes the frames that hand it over.
     loader.ready = [engine = ctx.engine, levelsDir = ctx.options.assetDir + "/levels"](LevelData& rec) {
-        const std::string path = shippedThumbnailPath(rec, levelsDir);
+        const std::string path = shippedThumbnailPath(rec, rec.packDir.empty() ? levelsDir : rec.packDir);
         eng::AssetFetch& assets = engine->assets();
         if (path.empty() || assets.ready(path)) return true;
         assets.fetch(path, [engine](bool) { engine->wakeAt(engine->clock().now()); });

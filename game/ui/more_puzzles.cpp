@@ -249,7 +249,7 @@ void MorePuzzles::startDownload(const Row& row) {
     }
     lastError_.clear();
     // A pack's previous version is replaced, so its own names are free for the new one.
-    download_ = std::make_unique<PackDownload>(engine().http(), dataDir, *row.hosted,
+    download_ = std::make_unique<PackDownload>(engine().http(), engine().assets(), dataDir, *row.hosted,
                                                folder.substr(0, folder.size() - 1), takenNamesBesides(row.dir));
     download_->onEnd = [this] { downloadEnded(); };
     download_->start();

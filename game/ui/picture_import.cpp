@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "engine/app/engine.h"
@@ -53,6 +54,7 @@ bool PictureImport::closeTop() {
         if (adding_) return true;  // the pictures are being written: let that finish
         pending_.clear();
         queue_.clear();
+        stopWaiting();
         show("", "", Mode::Closed);
         return true;
     }
@@ -62,13 +64,37 @@ bool PictureImport::closeTop() {
 void PictureImport::update() {
     decorateCards();
     if (mode_ == Mode::Path) takeTyping();
-    if (mode_ == Mode::Busy) {
+    if (mode_ == Mode::Busy && !waiting_) {
         if (adding_) {
-            if (addWait_-- <= 0) addPending();
+            if (addWait_-- <= 0) addNext();
         } else if (checked_ < queue_.size()) {
             checkNext();
         }
     }
+}
+
+void PictureImport::whenDecodable(const std::string& path, std::function<void()> then) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        then();  // nothing to fetch: the check says what is wrong with it
+        return;
+    }
+    // In the browser the picture is decoded off the page and this completes in
+    // a later frame; on the desktop at once. Either way one picture at a time,
+    // so no more than one picture's pixels wait to be taken.
+    waiting_ = true;
+    const std::uint64_t round = round_;
+    std::weak_ptr<int> alive = alive_;
+    engine().assets().fetch(path, [this, alive, round, then = std::move(then)](bool) {
+        if (alive.expired() || round != round_) return;  // gone, or called off meanwhile
+        waiting_ = false;
+        then();
+    });
+}
+
+void PictureImport::stopWaiting() {
+    ++round_;
+    waiting_ = false;
 }
 
 std::string fieldTail(const std::string& path) {
@@ -194,6 +220,12 @@ std::string typedPathToFile(const std::string& typed) {
 }
 
 void PictureImport::OfferPictures(const std::vector<std::string>& paths) {
+    if (adding_) {
+        // Pictures are being written: these are checked once that is done.
+        offeredLater_.insert(offeredLater_.end(), paths.begin(), paths.end());
+        return;
+    }
+    stopWaiting();
     pending_.clear();
     refused_.clear();
     warned_.clear();
@@ -216,6 +248,10 @@ void PictureImport::OfferPictures(const std::vector<std::string>& paths) {
 }
 
 void PictureImport::checkNext() {
+    whenDecodable(queue_[checked_], [this] { checkDecodable(); });
+}
+
+void PictureImport::checkDecodable() {
     OfferedPicture o = checkOffered(queue_[checked_++]);
     if (!o.problem.empty()) {
         eng::log::info("Picture not added: " + o.problem);
@@ -272,15 +308,29 @@ void PictureImport::CategoryBtnClick(CategoryName c) {
          Mode::Busy);
 }
 
-void PictureImport::addPending() {
+void PictureImport::addNext() {
+    if (!adder_) {
+        std::vector<std::string> names;
+        if (GameLevelManager::Instance)
+            for (const LevelData* l : GameLevelManager::Instance->_allLevelData) names.push_back(l->_levelName);
+        for (const LevelData& l : added_) names.push_back(l._levelName);
+        adder_ = std::make_unique<OwnPackAdder>(dataDir, addTo_, names);
+        addedCount_ = 0;
+    }
+    // One picture a frame, each made decodable first; then the catalogue, once.
+    if (addedCount_ < pending_.size()) {
+        whenDecodable(pending_[addedCount_].path, [this] { adder_->add(pending_[addedCount_++]); });
+        return;
+    }
+    finishAdding();
+}
+
+void PictureImport::finishAdding() {
     adding_ = false;
     const CategoryName c = addTo_;
-    std::vector<std::string> names;
     GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
-    if (GameLevelManager::Instance)
-        for (const LevelData* l : GameLevelManager::Instance->_allLevelData) names.push_back(l->_levelName);
-    for (const LevelData& l : added_) names.push_back(l._levelName);
-    PackAdd r = addToOwnPack(dataDir, pending_, c, names);
+    PackAdd r = adder_->finish();
+    adder_.reset();
     pending_.clear();
     for (LevelData& l : r.added) {
         added_.push_back(std::move(l));
@@ -289,13 +339,20 @@ void PictureImport::addPending() {
         if (browser) browser->AddLevelCard(rec);
     }
     decorateCards();
+    std::vector<std::string> later = std::move(offeredLater_);
+    offeredLater_.clear();
     if (!r.errors.empty()) {
         std::string msg;
         for (const std::string& e : r.errors) msg += e + "\n";
         show("Pictures not added", msg, Mode::Result);
+        if (!later.empty()) OfferPictures(later);
         return;
     }
     show("", "", Mode::Closed);
+    if (!later.empty()) {
+        OfferPictures(later);
+        return;
+    }
     // Show the player where their puzzles went, unless a puzzle is on the board:
     // a drop in the middle of play must not throw the player out of it.
     Puzzles_UIManager* screens = Puzzles_UIManager::Instance;
@@ -306,8 +363,10 @@ void PictureImport::addPending() {
 
 void PictureImport::CancelImportBtnClick() {
     ui::buttonSound();
+    if (adding_) return;  // writing cannot be called off
     pending_.clear();
     queue_.clear();
+    stopWaiting();
     show("", "", Mode::Closed);
 }
 

@@ -9,7 +9,10 @@
 //
 // Records added while the game runs live here, in a deque, so the cards'
 // pointers to them stay valid. Main thread only.
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,7 +95,13 @@ private:
     void show(const std::string& title, const std::string& message, Mode mode);
     void takeTyping();
     void checkNext();
-    void addPending();
+    void checkDecodable();
+    void addNext();
+    void finishAdding();
+    /// Runs `then` once the picture can be decoded (through the engine's
+    /// asset fetcher), unless the checks are called off first.
+    void whenDecodable(const std::string& path, std::function<void()> then);
+    void stopWaiting();
     /// Escape closes the remove question or the import panel before anything else.
     bool closeTop();
     /// Gives every card of an own picture its remove button (once per card).
@@ -105,6 +114,12 @@ private:
     std::vector<std::string> refused_, warned_;
     bool adding_ = false;
     int addWait_ = 0;
+    bool waiting_ = false;            ///< a picture is being made decodable
+    std::uint64_t round_ = 0;         ///< bumped when the checks are called off
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::unique_ptr<OwnPackAdder> adder_;
+    std::size_t addedCount_ = 0;      ///< of pending_, handed to adder_
+    std::vector<std::string> offeredLater_;  ///< offered while pictures were being written
     CategoryName addTo_ = CategoryName::Animals;
     std::vector<OfferedPicture> pending_;
     std::deque<LevelData> added_;

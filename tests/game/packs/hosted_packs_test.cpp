@@ -28,8 +28,11 @@
 #include "game/data/pack_list.h"
 #include "game/data/packs.h"
 #include "game/data/sha256.h"
+#include "game/ui/card_view.h"
+#include "game/ui/game_load_category_datas.h"
 #include "game/ui/more_puzzles.h"
 #include "game/ui/today_strip.h"
+#include "later_assets.h"
 #include "support/http_test_server.h"
 
 namespace fs = std::filesystem;
@@ -353,6 +356,82 @@ TEST(HostedPacks, ADownloadCanBeCalledOff) {
     EXPECT_EQ(data.listing(), was);
     EXPECT_TRUE(cardsOfPack("winter-light").empty());
     EXPECT_EQ(rowText(fx, 0, "Button"), "Get");
+}
+
+// Where pictures are decoded as they arrive (the browser), every staged
+// picture is made decodable through the engine's asset fetcher before its
+// check, and the fetcher answers in a later frame: the pack is installed only
+// once every picture has been checked, one picture asked for at a time, and
+// one called off meanwhile leaves nothing behind.
+TEST(HostedPacks, ThePicturesAreCheckedOnceEachCanBeDecodedOneAtATime) {
+    DataDir data;
+    Site site;
+    site.publish({winterPack()});
+    Fixture fx(hostOptions(data, site));
+    const std::string dataDir = fs::weakly_canonical(data.path).string();
+    auto later = std::make_unique<packtest::LaterAssets>(dataDir + "/pack-downloads/");
+    packtest::LaterAssets& assets = *later;
+    fx.engine().setAssets(std::move(later));
+    ASSERT_TRUE(waitFor(fx, [&] { return page(fx).listRead(); }));
+    openPage(fx);
+    const auto was = data.listing();
+
+    // Every file is in; the first picture's check waits for it.
+    fx.tap(rowButton(fx, 0));
+    ASSERT_TRUE(waitFor(fx, [&] { return !assets.held.empty(); }));
+    fx.step(0.2);
+    EXPECT_EQ(page(fx).download()->state(), j36::PackDownload::State::Running);
+    EXPECT_FLOAT_EQ(page(fx).download()->progress(), 1.f);
+    EXPECT_EQ(rowText(fx, 0, "Button"), "Cancel");
+    EXPECT_FALSE(fs::exists(data.path / "packs/winter-light"));
+    fx.tap(rowButton(fx, 0));
+    EXPECT_EQ(page(fx).download()->state(), j36::PackDownload::State::Cancelled);
+    assets.answerOne();
+    fx.step(0.2);
+    EXPECT_EQ(data.listing(), was);
+    EXPECT_EQ(rowText(fx, 0, "Button"), "Get");
+
+    assets.asked.clear();
+    fx.tap(rowButton(fx, 0));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitFor(fx, [&] { return !assets.held.empty(); })) << "picture " << i + 1 << " is asked for";
+        fx.step(0.1);
+        ASSERT_EQ(page(fx).download()->state(), j36::PackDownload::State::Running) << page(fx).download()->error();
+        EXPECT_FALSE(fs::exists(data.path / "packs/winter-light"));
+        EXPECT_TRUE(cardsOfPack("winter-light").empty());
+        assets.answerOne();
+    }
+    fx.step(0.1);
+    ASSERT_EQ(page(fx).download()->state(), j36::PackDownload::State::Done) << page(fx).download()->error();
+    EXPECT_EQ(cardsOfPack("winter-light").size(), 3u);
+    EXPECT_FALSE(fs::exists(data.path / "pack-downloads"));
+    EXPECT_EQ(assets.asked.size(), 3u);
+    for (const std::string& p : assets.asked) EXPECT_NE(p.find("/pack-downloads/winter-light/nature/"), std::string::npos) << p;
+    EXPECT_EQ(assets.mostHeld, 1u);
+
+    // Its cards on their category's page ask for the pack's own thumbnails
+    // and show them once they are there.
+    auto laterCards = std::make_unique<packtest::LaterAssets>(dataDir + "/packs/");
+    packtest::LaterAssets& cardAssets = *laterCards;
+    fx.engine().setAssets(std::move(laterCards));
+    fx.tap(uitest::child(fx.node("MorePuzzlesPage"), "Card/CloseButton"));
+    j36::GameRawCategoryes* row = uitest::browser().rowFor(j36::CategoryName::Nature);
+    ASSERT_NE(row, nullptr);
+    row->GoInCatogoryPanel();
+    fx.step(0.5);
+    for (int i = 0; i < 3; ++i) {  // the pack's cards come after the game's own
+        fx.drag({540, 1500}, {540, 500}, 12);
+        fx.step(1.0);
+    }
+    j36::Levels* frost = named("Frost Lake");
+    ASSERT_NE(frost, nullptr);
+    const std::string thumb = dataDir + "/packs/winter-light/thumbs/nature/1.jpg.jpg";
+    EXPECT_NE(std::find(cardAssets.asked.begin(), cardAssets.asked.end(), thumb), cardAssets.asked.end());
+    EXPECT_FALSE(j36::cardHasPicture(*frost));
+    while (cardAssets.answerOne()) {
+    }
+    fx.step(0.5);
+    EXPECT_TRUE(j36::cardHasPicture(*frost));
 }
 
 TEST(HostedPacks, TheHostsDailyListNamesTodaysPictureOnceItsPackIsThere) {

@@ -27,6 +27,7 @@
 #include "game/ui/game_load_category_datas.h"
 #include "game/ui/picture_import.h"
 #include "game/ui/puzzles_ui_manager.h"
+#include "later_assets.h"
 #include "support/fixture.h"
 #include "support/helpers.h"
 
@@ -273,6 +274,63 @@ TEST(OwnPictures, APackMayListWebpAndHeicPicturesAsTheyAre) {
     const eng::Sprite& fin = fx.board()._currentLevel->_currentData->_finalImage;
     ASSERT_TRUE(fin.valid());
     EXPECT_EQ(fin.pixels.w, fin.pixels.h);
+}
+
+// Where pictures are decoded as they arrive (the browser), each offered
+// picture is first made decodable through the engine's asset fetcher, which
+// answers in a later frame: it is checked, and later written, only then, and
+// one picture at a time is asked for.
+TEST(OwnPictures, EachPictureIsCheckedAndAddedOnceItCanBeDecoded) {
+    DataDir data;
+    Fixture fx(withData(data));
+    auto later = std::make_unique<packtest::LaterAssets>(kPictures.string());
+    packtest::LaterAssets& assets = *later;
+    fx.engine().setAssets(std::move(later));
+    const std::string panel = "PopupCanvas/PictureImport/ImportPanel/Card/";
+    const std::vector<std::string> three = {(kPictures / "rotated-landscape.jpg").string(),
+                                            (kPictures / "transparent-ball.png").string(),
+                                            (kPictures / "tiny-stamp.png").string()};
+
+    // Called off while a picture is on its way: its late answer changes nothing.
+    fx.engine().input().dropFiles(three);
+    fx.step(0.25);
+    ASSERT_EQ(assets.held.size(), 1u);
+    fx.tap(fx.node(panel + "CancelButton"));
+    fx.frame();
+    ASSERT_TRUE(assets.answerOne());
+    fx.step(0.25);
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    EXPECT_EQ(assets.asked.size(), 1u);
+
+    assets.asked.clear();
+    fx.engine().input().dropFiles(three);
+    for (int i = 0; i < 3; ++i) {
+        fx.step(0.25);
+        EXPECT_EQ(text(fx, panel + "Title"), "Checking your pictures");
+        EXPECT_EQ(text(fx, panel + "Message"), "Checking " + std::to_string(i + 1) + " of 3...");
+        ASSERT_TRUE(assets.answerOne()) << "picture " << i + 1 << " is asked for";
+    }
+    fx.step(0.25);
+    EXPECT_EQ(text(fx, panel + "Title"), "Add 2 pictures");
+    EXPECT_NE(text(fx, panel + "Message").find("Not added: tiny-stamp.png: too small"), std::string::npos);
+    EXPECT_EQ(assets.asked, three);
+
+    // Written one picture at a time, each once it can be decoded again (its
+    // pixels went with its check); the catalogue once all are in.
+    fx.tap(fx.node(panel + "Categories/CategoryFlowers"));
+    for (int i = 0; i < 2; ++i) {
+        fx.step(0.25);
+        EXPECT_EQ(text(fx, panel + "Title"), "Adding your pictures");
+        EXPECT_FALSE(fs::exists(data.pack() / "catalogue.json"));
+        ASSERT_EQ(assets.held.size(), 1u);
+        EXPECT_EQ(assets.held.front().first, three[std::size_t(i)]);
+        assets.answerOne();
+    }
+    fx.step(0.25);
+    EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
+    EXPECT_EQ(ownCards(j36::CategoryName::Flowers).size(), 2u);
+    EXPECT_EQ(readJson(data.pack() / "catalogue.json").size(), 2u);
+    EXPECT_EQ(assets.mostHeld, 1u);
 }
 
 TEST(OwnPictures, PacksLoadAtStartFreeAndKeepTheirProgress) {
