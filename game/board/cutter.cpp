@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // How the cut works
@@ -232,6 +233,38 @@ inline RimStep rimStep(float inside, float facing) {
 /// so filtering at the rim blends towards the outline and not a bright fringe.
 inline std::uint32_t outsideColour(std::uint32_t p) { return (p >> 1) & 0x007f7f7fu; }
 
+/// The piece's own pixels, opaque, over a run, two at a time.
+inline void opaqueRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t v;
+        std::memcpy(&v, src + i, 8);
+        v |= 0xff000000ff000000ull;
+        std::memcpy(dst + i, &v, 8);
+    }
+    if (i < n) dst[i] = src[i] | 0xff000000u;
+}
+
+/// outsideColour over a run of pixels, two at a time.
+inline void outsideRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t v;
+        std::memcpy(&v, src + i, 8);
+        v = (v >> 1) & 0x007f7f7f007f7f7full;
+        std::memcpy(dst + i, &v, 8);
+    }
+    if (i < n) dst[i] = outsideColour(src[i]);
+}
+
+/// How much a side's distance can change from one pixel to the next along
+/// a row: 1 for a straight side; a knob's field is steepest along a head
+/// stretched to kStretchMin (1 / 0.92 < 1.09), and its smooth minimum blends
+/// gradients, never steeper than either. With some slack for rounding.
+constexpr float kSlope = 1.125f;
+constexpr float kSlopeSlack = 1e-3f;
+static_assert(kSlope * kStretchMin > 1.f, "the knob field can be steeper than the skipping allows");
+
 /// Writes one piece into the atlas at (ax, ay).
 void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, const PieceFrame& fr,
                  eng::Picture& atlas, int ax, int ay) {
@@ -280,8 +313,11 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
 
         // The full evaluation, for pixels near a knob or on the rim. `mask`
         // says which of the piece's own knobs can bend the outline here; the
-        // other sides are straight.
-        auto shade = [&](int x, unsigned mask) {
+        // other sides are straight. Returns how many of the following pixels
+        // are certainly the same case, so they need no evaluation: as many
+        // (> 0) wholly inside past the bevel, or (< 0) outside. Every side's
+        // distance changes by at most kSlope from one pixel to the next.
+        auto shade = [&](int x, unsigned mask) -> int {
             const float fx = float(fr.x0 + x) + 0.5f;
             SideDistances d;
             d.g[0] = xL - fx, d.gx[0] = -1, d.gy[0] = 0;
@@ -305,11 +341,11 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
             const std::uint32_t p = src[x];
             if (inside >= kBevelWidth) {
                 dst[x] = p | 0xff000000u;
-                return;
+                return int((inside - kBevelWidth - kSlopeSlack) * (1.f / kSlope));  // > 0: inside
             }
             if (inside <= -0.5f) {  // some inner side's coverage is 0
                 dst[x] = outsideColour(p);
-                return;
+                return -int((-0.5f - inside - kSlopeSlack) * (1.f / kSlope));  // < 0: outside
             }
             // Coverage: the board border is no boundary (its pixels are
             // whole); inner lines split pixels by their signed distance.
@@ -326,6 +362,7 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
             const RimLook look = rimLook(std::max(inside, 0.f), d.gx[m] * kLx + d.gy[m] * kLy);
             auto ch = [&look](std::uint32_t c) { return std::clamp(int(float(c) * look.mul + look.add + 0.5f), 0, 255); };
             dst[x] = eng::Picture::pack(ch(p & 0xff), ch((p >> 8) & 0xff), ch((p >> 16) & 0xff), alpha);
+            return 0;
         };
 
         // Sprite-local pixel ranges of this row: knob boxes (full
@@ -340,10 +377,31 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
             const int b = std::min(fr.w, int(std::ceil(kb.x1 - 0.5f)) - fr.x0);
             if (a < b) spans[spanCount][0] = a, spans[spanCount][1] = b, spanBox[spanCount] = i, ++spanCount;
         }
+        // Rows within a pixel of a box's top or bottom may fall just outside
+        // the knob's own reach test: no skipping there, every pixel is
+        // evaluated.
+        bool nearBoxEdge = false;
+        for (int i = 0; i < boxCount; ++i) {
+            const KnobBox& kb = boxes[i];
+            if (std::abs(fy - kb.y0) < 2.f || std::abs(fy - kb.y1) < 2.f) nearBoxEdge = true;
+        }
         const bool inCellRow = fy > yT && fy < yB;
         const bool deepRow = fy - yT >= kBevelWidth && yB - fy >= kBevelWidth;
         const int cellA = int(xL) - fr.x0, cellB = int(xR) - fr.x0;  // cell columns, sprite-local
         const int deepA = cellA + int(kBevelWidth), deepB = cellB - int(kBevelWidth);
+
+        // The rim along a straight side: the nearest side (first on ties, as
+        // in shade) and the distance to it.
+        auto straightRim = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const int bx = fr.x0 + x;
+                int side = 0, dist = bx - cellX0;
+                if (cellX1 - bx < dist) side = 1, dist = cellX1 - bx;
+                if (by - cellY0 < dist) side = 2, dist = by - cellY0;
+                if (cellY1 - by < dist) side = 3, dist = cellY1 - by;
+                dst[x] = rim[side][dist].apply(src[x]);
+            }
+        };
 
         int x = 0;
         while (x < fr.w) {
@@ -359,27 +417,40 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
                 }
             }
             if (mask) {
-                for (; x < end; ++x) shade(x, mask);
+                // No skipping from or over the first and last two pixels of
+                // a box's row, nor in rows at its top or bottom: those may
+                // lie just outside the knob's own reach test.
+                const int lo = nearBoxEdge ? end : x + 2, hi = end - 2;
+                while (x < end) {
+                    const int same = shade(x, mask);
+                    ++x;
+                    if (same == 0 || x <= lo) continue;
+                    const int stop = std::min(x + std::abs(same), hi);
+                    if (stop <= x) continue;
+                    if (same > 0) opaqueRun(dst + x, src + x, stop - x);
+                    else outsideRun(dst + x, src + x, stop - x);
+                    x = stop;
+                }
                 continue;
             }
-            for (; x < end; ++x) {
-                if (!inCellRow || x < cellA || x >= cellB) {
-                    dst[x] = outsideColour(src[x]);
-                } else if (deepRow && x >= deepA && x < deepB) {
-                    const int stop = std::min(end, deepB);
-                    for (; x < stop; ++x) dst[x] = src[x] | 0xff000000u;
-                    --x;
-                } else {
-                    // The rim along a straight side: the nearest side (first
-                    // on ties, as in shade) and the distance to it.
-                    const int bx = fr.x0 + x;
-                    int side = 0, dist = bx - cellX0;
-                    if (cellX1 - bx < dist) side = 1, dist = cellX1 - bx;
-                    if (by - cellY0 < dist) side = 2, dist = by - cellY0;
-                    if (cellY1 - by < dist) side = 3, dist = cellY1 - by;
-                    dst[x] = rim[side][dist].apply(src[x]);
-                }
+            if (!inCellRow) {
+                outsideRun(dst + x, src + x, end - x);
+                x = end;
+                continue;
             }
+            // Outside the cell, the cell's rim, its inside, the rim, outside.
+            const int a = std::clamp(cellA, x, end), b = std::clamp(cellB, x, end);
+            outsideRun(dst + x, src + x, a - x);
+            if (deepRow) {
+                const int da = std::clamp(deepA, a, b), db = std::clamp(deepB, da, b);
+                straightRim(a, da);
+                opaqueRun(dst + da, src + da, db - da);
+                straightRim(db, b);
+            } else {
+                straightRim(a, b);
+            }
+            outsideRun(dst + b, src + b, end - b);
+            x = end;
         }
     }
 }
