@@ -68,20 +68,6 @@ Taps makeTaps(float srcStart, float srcLen, int srcSize, int dstSize) {
     return t;
 }
 
-/// An RGBA8 pixel spread over four 16-bit lanes of a 64-bit word, so one
-/// multiply weights all channels: with 8-bit weights summing to 256 no lane
-/// overflows. Lanes: R, B, G, A from the bottom.
-inline std::uint64_t spread(std::uint32_t p) {
-    return std::uint64_t(p & 0x00ff00ffu) | (std::uint64_t((p >> 8) & 0x00ff00ffu) << 32);
-}
-/// Back to 8 bits per lane, rounded, still spread.
-inline std::uint64_t renormalised(std::uint64_t acc) {
-    return ((acc + 0x0080008000800080ull) >> 8) & 0x00ff00ff00ff00ffull;
-}
-inline std::uint32_t packed(std::uint64_t lanes) {
-    return std::uint32_t(lanes) | (std::uint32_t(lanes >> 32) << 8);
-}
-
 /// A pixel composited onto white (a piece's alpha must be its cut alone).
 inline std::uint32_t opaqueOnWhite(std::uint32_t p) {
     const std::uint32_t a = p >> 24;
@@ -204,6 +190,20 @@ void resample(const eng::Picture& from, const Taps& tx, const Taps& ty, eng::Pic
 }
 
 #else
+
+/// An RGBA8 pixel spread over four 16-bit lanes of a 64-bit word, so one
+/// multiply weights all channels: with 8-bit weights summing to 256 no lane
+/// overflows. Lanes: R, B, G, A from the bottom.
+inline std::uint64_t spread(std::uint32_t p) {
+    return std::uint64_t(p & 0x00ff00ffu) | (std::uint64_t((p >> 8) & 0x00ff00ffu) << 32);
+}
+/// Back to 8 bits per lane, rounded, still spread.
+inline std::uint64_t renormalised(std::uint64_t acc) {
+    return ((acc + 0x0080008000800080ull) >> 8) & 0x00ff00ff00ff00ffull;
+}
+inline std::uint32_t packed(std::uint64_t lanes) {
+    return std::uint32_t(lanes) | (std::uint32_t(lanes >> 32) << 8);
+}
 
 /// The two passes, with the tap count fixed at compile time for the common
 /// widths (N = 0: any width).
