@@ -371,7 +371,8 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
             // left and a thin dark outline. Colour only; alpha stays the cut.
             const RimLooks look = rimLooks(lanes::max(inside, all(0.f)), gx * kLx + gy * kLy);
             I4 p{};
-            std::memcpy(&p, src + x, std::size_t(n) * 4);
+            if (n == 4) std::memcpy(&p, src + x, 16);
+            else std::memcpy(&p, src + x, std::size_t(n) * 4);
             auto ch = [&look](I4 c) {
                 return lanes::clamp(lanes::truncated(lanes::floats(c) * look.mul + look.add + 0.5f), I4{} + 0, I4{} + 255);
             };
@@ -381,7 +382,8 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
             const I4 opaque = p | std::int32_t(0xff000000u);
             const I4 outside = (p >> 1) & 0x007f7f7f;  // outsideColour
             const I4 px = when(deep, opaque, when(out, outside, shaded));
-            std::memcpy(dst + x, &px, std::size_t(n) * 4);
+            if (n == 4) std::memcpy(dst + x, &px, 16);
+            else std::memcpy(dst + x, &px, std::size_t(n) * 4);
             const float last = inside[n - 1];
             if (last >= kBevelWidth) return int((last - kBevelWidth - kSlopeSlack) * (1.f / kSlope));  // > 0: inside
             if (last <= -0.5f) return -int((-0.5f - last - kSlopeSlack) * (1.f / kSlope));  // < 0: outside

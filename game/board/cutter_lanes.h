@@ -23,8 +23,9 @@ inline F4 all(float v) { return F4{v, v, v, v}; }
 /// x, x + 1, x + 2, x + 3.
 inline F4 ramp(float x) { return F4{x, x + 1.f, x + 2.f, x + 3.f}; }
 
-inline F4 when(I4 c, F4 a, F4 b) { return c ? a : b; }
-inline I4 when(I4 c, I4 a, I4 b) { return c ? a : b; }
+/// c is a comparison's result: every lane all ones or all zeros.
+inline I4 when(I4 c, I4 a, I4 b) { return (a & c) | (b & ~c); }
+inline F4 when(I4 c, F4 a, F4 b) { return F4(when(c, I4(a), I4(b))); }
 
 /// std::clamp(v, lo, hi), ties and signed zeros included.
 inline F4 clamp(F4 v, F4 lo, F4 hi) { return when(v < lo, lo, when(hi < v, hi, v)); }

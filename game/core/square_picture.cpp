@@ -80,10 +80,18 @@ inline std::uint32_t opaqueOnWhite(std::uint32_t p) {
 /// opaque: the row itself when every pixel in [lo, hi) is opaque (photos),
 /// else a copy in `scratch`.
 inline const std::uint32_t* opaqueRow(const std::uint32_t* s, int lo, int hi, std::vector<std::uint32_t>& scratch) {
-    std::uint32_t all = 0xffffffffu;
-    for (int x = lo; x < hi; ++x) all &= s[x];
-    if ((all >> 24) == 255) return s;
-    for (int x = lo; x < hi; ++x) scratch[std::size_t(x)] = opaqueOnWhite(s[x]);
+    std::uint64_t all[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+    int x = lo;
+    for (; x + 8 <= hi; x += 8) {
+        std::uint64_t w[4];
+        std::memcpy(w, s + x, sizeof w);
+        for (int i = 0; i < 4; ++i) all[i] &= w[i];
+    }
+    const std::uint64_t both = all[0] & all[1] & all[2] & all[3];
+    std::uint32_t alpha = std::uint32_t(both >> 32) & std::uint32_t(both);
+    for (; x < hi; ++x) alpha &= s[x];
+    if ((alpha >> 24) == 255) return s;
+    for (int i = lo; i < hi; ++i) scratch[std::size_t(i)] = opaqueOnWhite(s[i]);
     return scratch.data();
 }
 
