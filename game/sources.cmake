@@ -30,6 +30,7 @@ set(J36_GAME_SOURCES
   board/board_zoom.h
   board/cutter.cpp
   board/cutter.h
+  board/cutter_lanes.h
   board/game_level_manager.cpp
   board/game_level_manager.h
   board/game_manager_s.cpp

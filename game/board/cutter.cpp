@@ -4,7 +4,15 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "game/board/cutter_lanes.h"
 
 // How the cut works
 //
@@ -57,6 +65,10 @@ static_assert(kReachMax + 1.5f <= float(kMaxTabPixels), "tab reach exceeds the s
 static_assert(kShiftMax + kRadiusMax * kStretchMax + kFilletMax < kCell / 2 - kReachMax - 2.f,
               "a knob could touch a knob of a crossing line");
 
+using lanes::all;
+using lanes::F4;
+using lanes::I4;
+using lanes::when;
 using scaling::inParallel;
 using scaling::SquareScaler;
 
@@ -87,39 +99,34 @@ struct Knob {
     float reach = 0;    // offset + radius
 };
 
+/// A knob's field at four pixels.
 struct Field {
-    float f;       // signed distance to the owner's region (negative inside)
-    float gx, gy;  // its gradient in board coordinates (x right, y down)
+    F4 f;       // signed distance to the owner's region (negative inside)
+    F4 gx, gy;  // its gradient in (across-axis, along-axis) components
 };
 
-/// Polynomial smooth minimum with its blend factor (the gradient weight of a).
-inline float smoothMin(float a, float b, float k, float invK, float& h) {
-    h = std::clamp(0.5f + 0.5f * (b - a) * invK, 0.f, 1.f);
-    return b + (a - b) * h - k * h * (1.f - h);
-}
-
-/// f of a knob's line at (across-axis coordinate u, along-axis coordinate v).
-/// The gradient comes back in (across-axis, along-axis) components. Exact
-/// wherever |f| < kBand; elsewhere only its sign and |f| >= kBand hold.
-inline Field evalKnob(const Knob& k, float u, float v) {
-    const float a = k.dir * (u - k.line);
-    const float qy = (v - k.centre) * k.invStretch;
+/// f of a knob's line at (across-axis coordinate u, along-axis coordinate v),
+/// four pixels at once. Exact wherever |f| < kBand; elsewhere only its sign
+/// and |f| >= kBand hold.
+inline Field evalKnob(const Knob& k, F4 u, F4 v) {
+    const F4 a = k.dir * (u - k.line);
+    const F4 qy = (v - k.centre) * k.invStretch;
     // Far from the head the fillet cannot reach: f is the line's distance.
-    if (a < -kBand || a > k.reach + kBand || std::abs(qy) > k.radius + kBand + k.fillet) return {a, k.dir, 0.f};
-    const float qx = a - k.offset;
-    const float len = std::sqrt(qx * qx + qy * qy);
-    const float c = len - k.radius;
-    float h;
-    const float f = smoothMin(a, c, k.fillet, k.invFillet, h);
-    if (h >= 1.f) return {a, k.dir, 0.f};
-    float cgx = 0.f, cgy = 0.f;
-    if (len > 1e-4f) {
-        const float inv = 1.f / len;
-        cgx = qx * inv;
-        cgy = qy * inv * k.invStretch;
-    }
+    const I4 far = (a < -kBand) | (a > k.reach + kBand) | (lanes::abs(qy) > k.radius + kBand + k.fillet);
+    const F4 qx = a - k.offset;
+    const F4 len = lanes::sqrt(qx * qx + qy * qy);
+    const F4 c = len - k.radius;
+    // Polynomial smooth minimum of a and c; h is the gradient weight of a.
+    const F4 h = lanes::clamp(0.5f + 0.5f * (c - a) * k.invFillet, all(0.f), all(1.f));
+    const F4 f = c + (a - c) * h - k.fillet * h * (1.f - h);
+    const I4 plain = far | (h >= 1.f);
+    const I4 away = len > 1e-4f;
+    const F4 inv = 1.f / when(away, len, all(1.f));
+    const F4 cgx = when(away, qx * inv, all(0.f));
+    const F4 cgy = when(away, qy * inv * k.invStretch, all(0.f));
     // d a / d u = dir, d c / d u = dir * cgx.
-    return {f, k.dir * (h + (1.f - h) * cgx), (1.f - h) * cgy};
+    return {when(plain, a, f), when(plain, all(k.dir), k.dir * (h + (1.f - h) * cgx)),
+            when(plain, all(0.f), (1.f - h) * cgy)};
 }
 
 // A smaller cell (a larger grid) gets the same knobs scaled down with it;
@@ -174,20 +181,20 @@ struct PieceFrame {
     int x0, y0, w, h;  // sprite rectangle on the board
 };
 
-/// Distances of one pixel to a piece's four sides: negative inside, with
+/// Distances of four pixels to a piece's four sides: negative inside, with
 /// the gradients (outward normals) for the rim shading.
 struct SideDistances {
-    float g[4], gx[4], gy[4];
+    F4 g[4], gx[4], gy[4];
 };
 
 /// A knob's f seen from one of its two cells: f is the owner's region, the
 /// other cell's region is its complement (-f). `ownerSign` is +1 for the
 /// owner, -1 for the other cell.
-inline void sideFromVertical(SideDistances& d, int i, const Knob& k, float ownerSign, float fx, float fy) {
+inline void sideFromVertical(SideDistances& d, int i, const Knob& k, float ownerSign, F4 fx, F4 fy) {
     const Field e = evalKnob(k, fx, fy);
     d.g[i] = ownerSign * e.f, d.gx[i] = ownerSign * e.gx, d.gy[i] = ownerSign * e.gy;
 }
-inline void sideFromHorizontal(SideDistances& d, int i, const Knob& k, float ownerSign, float fx, float fy) {
+inline void sideFromHorizontal(SideDistances& d, int i, const Knob& k, float ownerSign, F4 fx, F4 fy) {
     const Field e = evalKnob(k, fy, fx);
     d.g[i] = ownerSign * e.f, d.gx[i] = ownerSign * e.gy, d.gy[i] = ownerSign * e.gx;
 }
@@ -223,6 +230,20 @@ inline RimLook rimLook(float inside, float facing) {
     return {(1.f + facing * t * kShade) * keep, 0.f};
 }
 
+/// rimLook at four pixels.
+struct RimLooks {
+    F4 mul, add;
+};
+inline RimLooks rimLooks(F4 inside, F4 facing) {
+    F4 t = lanes::clamp((kBevelWidth - inside) * (1.f / (kBevelWidth - kBevelFlat)), all(0.f), all(1.f));
+    t = t * t * (3.f - 2.f * t);
+    const F4 keep = 1.f - lanes::clamp(1.f - inside * (1.f / kOutlineWidth), all(0.f), all(1.f)) * kOutlineDarkness;
+    const F4 lit = facing * t * kHighlight;
+    const I4 lightSide = facing > 0.f;
+    return {when(lightSide, (1.f - lit) * keep, (1.f + facing * t * kShade) * keep),
+            when(lightSide, 255.f * lit * keep, all(0.f))};
+}
+
 /// The same in 16.16 fixed point, for the rim along straight sides, opaque.
 constexpr int kRimSteps = int(kBevelWidth + 0.999f);
 struct RimStep {
@@ -241,6 +262,38 @@ inline RimStep rimStep(float inside, float facing) {
 /// so filtering at the rim blends towards the outline and not a bright fringe.
 inline std::uint32_t outsideColour(std::uint32_t p) { return (p >> 1) & 0x007f7f7fu; }
 
+/// The piece's own pixels, opaque, over a run, two at a time.
+inline void opaqueRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t v;
+        std::memcpy(&v, src + i, 8);
+        v |= 0xff000000ff000000ull;
+        std::memcpy(dst + i, &v, 8);
+    }
+    if (i < n) dst[i] = src[i] | 0xff000000u;
+}
+
+/// outsideColour over a run of pixels, two at a time.
+inline void outsideRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t v;
+        std::memcpy(&v, src + i, 8);
+        v = (v >> 1) & 0x007f7f7f007f7f7full;
+        std::memcpy(dst + i, &v, 8);
+    }
+    if (i < n) dst[i] = outsideColour(src[i]);
+}
+
+/// How much a side's distance can change from one pixel to the next along
+/// a row: 1 for a straight side; a knob's field is steepest along a head
+/// stretched to kStretchMin (1 / 0.92 < 1.09), and its smooth minimum blends
+/// gradients, never steeper than either. With some slack for rounding.
+constexpr float kSlope = 1.125f;
+constexpr float kSlopeSlack = 1e-3f;
+static_assert(kSlope * kStretchMin > 1.f, "the knob field can be steeper than the skipping allows");
+
 /// Writes one piece into the atlas at (ax, ay).
 void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, const PieceFrame& fr,
                  eng::Picture& atlas, int ax, int ay) {
@@ -252,7 +305,6 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
     std::uint32_t* ap = atlas.pixels();
     const int bw = board.width(), aw = atlas.width();
     constexpr float kLx = -0.70710678f, kLy = -0.70710678f;  // towards the light: up and left
-    auto cover = [](float d) { return std::clamp(0.5f - d, 0.f, 1.f); };
 
     // Rim colours along straight sides depend only on the side and the
     // distance to it: worked out once per piece. Pixel centres lie half a
@@ -288,16 +340,22 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
         const std::uint32_t* src = bp + std::size_t(by) * std::size_t(bw) + std::size_t(fr.x0);
         std::uint32_t* dst = ap + std::size_t(ay + y) * std::size_t(aw) + std::size_t(ax);
 
-        // The full evaluation, for pixels near a knob or on the rim. `mask`
-        // says which of the piece's own knobs can bend the outline here; the
-        // other sides are straight.
-        auto shade = [&](int x, unsigned mask) {
-            const float fx = float(fr.x0 + x) + 0.5f;
+        // The full evaluation, for pixels near a knob or on the rim, four
+        // at a time: writes the n (1 to 4) pixels from x on. `mask` says
+        // which of the piece's own knobs can bend the outline here; the
+        // other sides are straight. Returns how many pixels after the last
+        // one written are certainly the same case, so they need no
+        // evaluation: as many (> 0) wholly inside past the bevel, or (< 0)
+        // outside. Every side's distance changes by at most kSlope from one
+        // pixel to the next.
+        auto shade = [&](int x, int n, unsigned mask) -> int {
+            const F4 fx = lanes::ramp(float(fr.x0 + x)) + 0.5f;
+            const F4 fys = all(fy);
             SideDistances d;
-            d.g[0] = xL - fx, d.gx[0] = -1, d.gy[0] = 0;
-            d.g[1] = fx - xR, d.gx[1] = 1, d.gy[1] = 0;
-            d.g[2] = yT - fy, d.gx[2] = 0, d.gy[2] = -1;
-            d.g[3] = fy - yB, d.gx[3] = 0, d.gy[3] = 1;
+            d.g[0] = xL - fx, d.gx[0] = all(-1.f), d.gy[0] = all(0.f);
+            d.g[1] = fx - xR, d.gx[1] = all(1.f), d.gy[1] = all(0.f);
+            d.g[2] = all(yT - fy), d.gx[2] = all(0.f), d.gy[2] = all(-1.f);
+            d.g[3] = all(fy - yB), d.gx[3] = all(0.f), d.gy[3] = all(1.f);
             for (unsigned bits = mask; bits; bits &= bits - 1) {
                 const int i = __builtin_ctz(bits);
                 const int side = boxSide[i];
@@ -305,37 +363,46 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
                 // Seen from the owner f is the region; from the other cell, -f.
                 const bool lowSide = side == 1 || side == 3;  // this piece has the smaller coordinate
                 const float sign = (k.dir > 0) == lowSide ? 1.f : -1.f;
-                if (side < 2) sideFromVertical(d, side, k, sign, fx, fy);
-                else sideFromHorizontal(d, side, k, sign, fx, fy);
+                if (side < 2) sideFromVertical(d, side, k, sign, fx, fys);
+                else sideFromHorizontal(d, side, k, sign, fx, fys);
             }
-            int m = 0;
-            for (int i = 1; i < 4; ++i)
-                if (d.g[i] > d.g[m]) m = i;
-            const float inside = -d.g[m];
-            const std::uint32_t p = src[x];
-            if (inside >= kBevelWidth) {
-                dst[x] = p | 0xff000000u;
-                return;
+            // The nearest side (the first on ties).
+            F4 g = d.g[0], gx = d.gx[0], gy = d.gy[0];
+            for (int i = 1; i < 4; ++i) {
+                const I4 nearer = d.g[i] > g;
+                g = when(nearer, d.g[i], g), gx = when(nearer, d.gx[i], gx), gy = when(nearer, d.gy[i], gy);
             }
-            if (inside <= -0.5f) {  // some inner side's coverage is 0
-                dst[x] = outsideColour(p);
-                return;
-            }
+            const F4 inside = -g;
             // Coverage: the board border is no boundary (its pixels are
             // whole); inner lines split pixels by their signed distance.
-            const float cl = hasL ? cover(d.g[0]) : 1.f;
-            const float cr = hasR ? cover(d.g[1]) : 1.f;
-            const float ct = hasT ? cover(d.g[2]) : 1.f;
-            const float cb = hasB ? cover(d.g[3]) : 1.f;
-            const float colCov = std::max(0.f, cl + cr - 1.f);
-            const float rowCov = std::max(0.f, ct + cb - 1.f);
-            const int alpha = int(colCov * rowCov * 255.f + 0.5f);
-
+            auto cover = [](F4 dist) { return lanes::clamp(0.5f - dist, all(0.f), all(1.f)); };
+            const F4 one = all(1.f);
+            const F4 cl = hasL ? cover(d.g[0]) : one, cr = hasR ? cover(d.g[1]) : one;
+            const F4 ct = hasT ? cover(d.g[2]) : one, cb = hasB ? cover(d.g[3]) : one;
+            const F4 colCov = lanes::max(all(0.f), cl + cr - 1.f);
+            const F4 rowCov = lanes::max(all(0.f), ct + cb - 1.f);
+            const I4 alpha = lanes::truncated(colCov * rowCov * 255.f + 0.5f);
             // Rim shading from the nearest side: a bevel lit from the upper
             // left and a thin dark outline. Colour only; alpha stays the cut.
-            const RimLook look = rimLook(std::max(inside, 0.f), d.gx[m] * kLx + d.gy[m] * kLy);
-            auto ch = [&look](std::uint32_t c) { return std::clamp(int(float(c) * look.mul + look.add + 0.5f), 0, 255); };
-            dst[x] = eng::Picture::pack(ch(p & 0xff), ch((p >> 8) & 0xff), ch((p >> 16) & 0xff), alpha);
+            const RimLooks look = rimLooks(lanes::max(inside, all(0.f)), gx * kLx + gy * kLy);
+            I4 p{};
+            if (n == 4) std::memcpy(&p, src + x, 16);
+            else std::memcpy(&p, src + x, std::size_t(n) * 4);
+            auto ch = [&look](I4 c) {
+                return lanes::clamp(lanes::truncated(lanes::floats(c) * look.mul + look.add + 0.5f), I4{} + 0, I4{} + 255);
+            };
+            const I4 shaded = ch(p & 0xff) | (ch((p >> 8) & 0xff) << 8) | (ch((p >> 16) & 0xff) << 16) | (alpha << 24);
+            const I4 deep = inside >= kBevelWidth;
+            const I4 out = inside <= -0.5f;  // some inner side's coverage is 0
+            const I4 opaque = p | std::int32_t(0xff000000u);
+            const I4 outside = (p >> 1) & 0x007f7f7f;  // outsideColour
+            const I4 px = when(deep, opaque, when(out, outside, shaded));
+            if (n == 4) std::memcpy(dst + x, &px, 16);
+            else std::memcpy(dst + x, &px, std::size_t(n) * 4);
+            const float last = inside[n - 1];
+            if (last >= kBevelWidth) return int((last - kBevelWidth - kSlopeSlack) * (1.f / kSlope));  // > 0: inside
+            if (last <= -0.5f) return -int((-0.5f - last - kSlopeSlack) * (1.f / kSlope));  // < 0: outside
+            return 0;
         };
 
         // Sprite-local pixel ranges of this row: knob boxes (full
@@ -350,10 +417,31 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
             const int b = std::min(fr.w, int(std::ceil(kb.x1 - 0.5f)) - fr.x0);
             if (a < b) spans[spanCount][0] = a, spans[spanCount][1] = b, spanBox[spanCount] = i, ++spanCount;
         }
+        // Rows within a pixel of a box's top or bottom may fall just outside
+        // the knob's own reach test: no skipping there, every pixel is
+        // evaluated.
+        bool nearBoxEdge = false;
+        for (int i = 0; i < boxCount; ++i) {
+            const KnobBox& kb = boxes[i];
+            if (std::abs(fy - kb.y0) < 2.f || std::abs(fy - kb.y1) < 2.f) nearBoxEdge = true;
+        }
         const bool inCellRow = fy > yT && fy < yB;
         const bool deepRow = fy - yT >= kBevelWidth && yB - fy >= kBevelWidth;
         const int cellA = int(xL) - fr.x0, cellB = int(xR) - fr.x0;  // cell columns, sprite-local
         const int deepA = cellA + int(kBevelWidth), deepB = cellB - int(kBevelWidth);
+
+        // The rim along a straight side: the nearest side (first on ties, as
+        // in shade) and the distance to it.
+        auto straightRim = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const int bx = fr.x0 + x;
+                int side = 0, dist = bx - cellX0;
+                if (cellX1 - bx < dist) side = 1, dist = cellX1 - bx;
+                if (by - cellY0 < dist) side = 2, dist = by - cellY0;
+                if (cellY1 - by < dist) side = 3, dist = cellY1 - by;
+                dst[x] = rim[side][dist].apply(src[x]);
+            }
+        };
 
         int x = 0;
         while (x < fr.w) {
@@ -369,27 +457,41 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
                 }
             }
             if (mask) {
-                for (; x < end; ++x) shade(x, mask);
+                // No skipping from or over the first and last two pixels of
+                // a box's row, nor in rows at its top or bottom: those may
+                // lie just outside the knob's own reach test.
+                const int lo = nearBoxEdge ? end : x + 2, hi = end - 2;
+                while (x < end) {
+                    const int n = std::min(4, end - x);
+                    const int same = shade(x, n, mask);
+                    x += n;
+                    if (same == 0 || x <= lo) continue;
+                    const int stop = std::min(x + std::abs(same), hi);
+                    if (stop <= x) continue;
+                    if (same > 0) opaqueRun(dst + x, src + x, stop - x);
+                    else outsideRun(dst + x, src + x, stop - x);
+                    x = stop;
+                }
                 continue;
             }
-            for (; x < end; ++x) {
-                if (!inCellRow || x < cellA || x >= cellB) {
-                    dst[x] = outsideColour(src[x]);
-                } else if (deepRow && x >= deepA && x < deepB) {
-                    const int stop = std::min(end, deepB);
-                    for (; x < stop; ++x) dst[x] = src[x] | 0xff000000u;
-                    --x;
-                } else {
-                    // The rim along a straight side: the nearest side (first
-                    // on ties, as in shade) and the distance to it.
-                    const int bx = fr.x0 + x;
-                    int side = 0, dist = bx - cellX0;
-                    if (cellX1 - bx < dist) side = 1, dist = cellX1 - bx;
-                    if (by - cellY0 < dist) side = 2, dist = by - cellY0;
-                    if (cellY1 - by < dist) side = 3, dist = cellY1 - by;
-                    dst[x] = rim[side][dist].apply(src[x]);
-                }
+            if (!inCellRow) {
+                outsideRun(dst + x, src + x, end - x);
+                x = end;
+                continue;
             }
+            // Outside the cell, the cell's rim, its inside, the rim, outside.
+            const int a = std::clamp(cellA, x, end), b = std::clamp(cellB, x, end);
+            outsideRun(dst + x, src + x, a - x);
+            if (deepRow) {
+                const int da = std::clamp(deepA, a, b), db = std::clamp(deepB, da, b);
+                straightRim(a, da);
+                opaqueRun(dst + da, src + da, db - da);
+                straightRim(db, b);
+            } else {
+                straightRim(a, b);
+            }
+            outsideRun(dst + b, src + b, end - b);
+            x = end;
         }
     }
 }
@@ -405,8 +507,30 @@ std::uint64_t shapeSeedFor(const std::string& levelName) {
     return h;
 }
 
+namespace {
+
+/// A level load makes three pictures of 4 to 6 MB (the decoded picture, the
+/// board, the atlas) and frees the last level's. The C library's defaults
+/// hand each out as a fresh mapping, or give the freed heap back at once, so
+/// every load touched some 4000 new pages (half the load's time in page
+/// faults). Pictures up to 16 MB now come from the heap, and up to 32 MB of
+/// it is kept free for the next load. Larger pictures still get mappings of
+/// their own, returned when freed.
+void keepPictureMemoryAround() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 16 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    });
+#endif
+}
+
+}  // namespace
+
 PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid) {
     assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
+    keepPictureMemoryAround();
     PieceSet set;
     SquareScaler scaler(picture, kBoardPixels);
     const std::shared_ptr<eng::Picture>& board = scaler.out;

@@ -16,8 +16,11 @@
 //
 // Any thread: the cutter shares no state. It spreads its own work over a few
 // short-lived threads and returns when they are done; the pieces come out the
-// same whatever the thread count. A 1024 x 1024 source costs about half as
-// much as decoding its JPEG (bench/bench_cutter).
+// same whatever the thread count. Most of a piece is copied or darkened in
+// whole runs; only the pixels along a bent rim are worked out one by one
+// (four at a time). A 1024 x 1024 source costs about a third of decoding
+// its JPEG (bench/bench_cutter).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>

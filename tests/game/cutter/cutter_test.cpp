@@ -11,6 +11,7 @@
 
 #include "engine/render/picture.h"
 #include "game/board/cutter.h"
+#include "game/core/square_picture.h"
 
 using j36::kBoardPixels;
 using j36::kCellPixels;
@@ -290,5 +291,37 @@ TEST(Cutter, AnyPictureBecomesTheSquareBoard) {
         EXPECT_EQ(0, std::memcmp(set.finalImage.picture->pixels(), exact.pixels(),
                                  std::size_t(kBoardPixels) * kBoardPixels * 4))
             << "a picture of the board's size is used as it is";
+    }
+}
+
+TEST(SquarePicture, AFlatPictureStaysFlatAtEverySideAndScale) {
+    // Odd sides (a last pixel without a partner), heavy shrinking (many
+    // taps), growing, and see-through pixels that go onto white.
+    struct Case {
+        int w, h, side;
+        std::uint32_t colour, expected;
+    };
+    const std::uint32_t solid = eng::Picture::pack(200, 90, 30, 255);
+    auto onWhite = [](int c, int a) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    const std::uint32_t half = eng::Picture::pack(200, 90, 30, 128);
+    const std::uint32_t halfOnWhite = eng::Picture::pack(onWhite(200, 128), onWhite(90, 128), onWhite(30, 128), 255);
+    const Case cases[] = {
+        {1024, 1024, 960, solid, solid}, {1024, 768, 97, solid, solid}, {3000, 2000, 31, solid, solid},
+        {240, 300, 961, solid, solid},   {1, 1, 5, solid, solid},       {640, 640, 159, half, halfOnWhite},
+        {500, 9, 3, half, halfOnWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.side));
+        eng::Picture pic(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) pic.set(x, y, c.colour);
+        const auto sq = j36::squarePicture(pic, c.side);
+        ASSERT_EQ(sq->width(), c.side);
+        ASSERT_EQ(sq->height(), c.side);
+        int wrong = 0;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x) wrong += sq->at(x, y) != c.expected;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(sq->at(c.side - 1, c.side - 1), c.expected) << "the last pixel";
     }
 }
