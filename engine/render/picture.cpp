@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "engine/core/log.h"
 #include "engine/render/picture_decode.h"
@@ -70,6 +71,58 @@ bool saveEncoded(const Picture& p, const std::string& path, const char* format, 
 }
 
 }  // namespace
+
+namespace pixelbuffers {
+namespace {
+
+struct Kept {
+    void* p;
+    std::size_t bytes;
+};
+
+std::mutex g_keptMutex;
+std::vector<Kept> g_kept;  // oldest first
+std::size_t g_keptBytes = 0;
+
+}  // namespace
+
+void* take(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    for (auto it = g_kept.rbegin(); it != g_kept.rend(); ++it) {
+        if (it->bytes != bytes) continue;
+        void* p = it->p;
+        g_keptBytes -= bytes;
+        g_kept.erase(std::next(it).base());
+        return p;
+    }
+    return nullptr;
+}
+
+bool keep(void* p, std::size_t bytes) {
+    std::vector<Kept> freed;  // let go of outside the lock
+    {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        if (bytes > kRecycledBytes) return false;
+        // The oldest make room for the newest: the next load most likely
+        // asks again for what the last one let go of.
+        while (g_keptBytes + bytes > kRecycledBytes && !g_kept.empty()) {
+            freed.push_back(g_kept.front());
+            g_keptBytes -= g_kept.front().bytes;
+            g_kept.erase(g_kept.begin());
+        }
+        g_kept.push_back({p, bytes});
+        g_keptBytes += bytes;
+    }
+    for (const Kept& k : freed) std::allocator<std::uint32_t>().deallocate(static_cast<std::uint32_t*>(k.p), k.bytes / sizeof(std::uint32_t));
+    return true;
+}
+
+std::size_t keptBytes() {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    return g_keptBytes;
+}
+
+}  // namespace pixelbuffers
 
 Picture::Picture(int w, int h) : w_(w), h_(h), id_(g_nextPictureId.fetch_add(1, std::memory_order_relaxed)) {
     assert(w >= 0 && h >= 0 && "Picture: negative size");

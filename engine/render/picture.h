@@ -18,8 +18,28 @@
 
 namespace eng {
 
+/// Big pixel buffers kept for the next picture of the same byte size. A
+/// level load makes pictures of a few megabytes (the decoded picture, the
+/// board, the atlas) as it lets the last level's go: taken from the system
+/// afresh, each costs its first touch of every page (half a load's time);
+/// kept in the heap, they fragment it and memory creeps up level after
+/// level. A few freed buffers (at most kRecycledBytes in all) wait here
+/// instead, and one of exactly the size asked for is handed out again.
+/// Any thread.
+namespace pixelbuffers {
+inline constexpr std::size_t kSmallest = std::size_t(1) << 20;  ///< smaller buffers go to the heap as usual
+inline constexpr std::size_t kRecycledBytes = std::size_t(16) << 20;
+/// A kept buffer of exactly `bytes`, or nullptr.
+void* take(std::size_t bytes);
+/// Keeps a freed buffer when there is room; false: the caller frees it.
+bool keep(void* p, std::size_t bytes);
+/// What is kept now, in bytes (tests).
+std::size_t keptBytes();
+}  // namespace pixelbuffers
+
 /// An allocator whose value-less construct leaves the value unset, so a
 /// picture whose every pixel is about to be written is not cleared first.
+/// Big buffers go through pixelbuffers.
 template <class T>
 struct UnclearedAllocator : std::allocator<T> {
     template <class U>
@@ -29,6 +49,17 @@ struct UnclearedAllocator : std::allocator<T> {
     UnclearedAllocator() = default;
     template <class U>
     UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= pixelbuffers::kSmallest)
+            if (void* p = pixelbuffers::take(bytes)) return static_cast<T*>(p);
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= pixelbuffers::kSmallest && pixelbuffers::keep(p, bytes)) return;
+        std::allocator<T>::deallocate(p, n);
+    }
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;

@@ -5,12 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "game/board/cutter_lanes.h"
 
@@ -507,30 +502,9 @@ std::uint64_t shapeSeedFor(const std::string& levelName) {
     return h;
 }
 
-namespace {
-
-/// A level load makes three pictures of 4 to 6 MB (the decoded picture, the
-/// board, the atlas) and frees the last level's. The C library's defaults
-/// hand each out as a fresh mapping, or give the freed heap back at once, so
-/// every load touched some 4000 new pages (half the load's time in page
-/// faults). Pictures up to 16 MB now come from the heap, and up to 32 MB of
-/// it is kept free for the next load. Larger pictures still get mappings of
-/// their own, returned when freed.
-void keepPictureMemoryAround() {
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 16 << 20);
-        mallopt(M_TRIM_THRESHOLD, 32 << 20);
-    });
-#endif
-}
-
-}  // namespace
 
 PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid) {
     assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
-    keepPictureMemoryAround();
     PieceSet set;
     SquareScaler scaler(picture, kBoardPixels);
     const std::shared_ptr<eng::Picture>& board = scaler.out;

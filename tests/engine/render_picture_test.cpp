@@ -149,3 +149,28 @@ TEST(RenderPicture, ScaledPictureKeepsAspectWithinTheBox) {
         EXPECT_EQ(out->height(), c.h) << c.maxW << "x" << c.maxH;
     }
 }
+
+// A level's big pictures are made as the last level's go: a freed buffer of
+// the same size is handed to the next picture, and what waits stays bounded.
+TEST(PixelBuffers, AFreedBigBufferServesTheNextPictureOfItsSizeAndTheKeptOnesStayBounded) {
+    const std::uintptr_t first = [] {
+        Picture p(1024, 1024, Picture::Unset{});
+        return reinterpret_cast<std::uintptr_t>(p.pixels());
+    }();
+    const std::size_t keptAfterOne = pixelbuffers::keptBytes();
+    EXPECT_GE(keptAfterOne, std::size_t(1024) * 1024 * 4);
+    {
+        Picture same(1024, 1024);  // cleared, even on a used buffer
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(same.pixels()), first);
+        EXPECT_EQ(same.at(0, 0), 0u);
+        EXPECT_EQ(same.at(1023, 1023), 0u);
+        Picture other(1000, 1024, Picture::Unset{});  // another size: a buffer of its own
+        EXPECT_NE(reinterpret_cast<std::uintptr_t>(other.pixels()), first);
+    }
+    // Many sizes in turn never keep more than the cap; small pictures are not kept.
+    for (int i = 0; i < 12; ++i) Picture p(900 + i, 1024, Picture::Unset{});
+    EXPECT_LE(pixelbuffers::keptBytes(), pixelbuffers::kRecycledBytes);
+    const std::size_t before = pixelbuffers::keptBytes();
+    { Picture small(256, 256); }
+    EXPECT_EQ(pixelbuffers::keptBytes(), before);
+}
