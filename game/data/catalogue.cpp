@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -353,13 +354,16 @@ ImageHeader probeImageHeader(const std::string& path) {
     return fail("is not a " + fmt::decodedHereList() + " picture");
 }
 
-CatalogueResult loadCatalogue(const std::string& levelsDir) {
-    CatalogueResult result;
-    const fs::path file = fs::path(levelsDir) / "catalogue.json";
+namespace {
+
+/// Reads catalogue.json into `doc` (entries past the cap are counted in
+/// `listedInFile`, not kept). On a fault logs one line, adds it to the
+/// result's errors and returns false.
+bool readCatalogueFile(const fs::path& file, nlohmann::json& doc, std::size_t& listedInFile, CatalogueResult& result) {
     auto fileError = [&](const std::string& line) {
         eng::log::error(line);
         result.errors.push_back(eng::log::escaped(line));  // as the log wrote it
-        return result;
+        return false;
     };
 
     std::error_code ec;
@@ -370,10 +374,8 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
     std::stringstream text;
     text << in.rdbuf();
     if (!in && !in.eof()) return fileError("Level catalogue " + file.string() + " cannot be read");
-    nlohmann::json doc;
     // Entries past the cap are read over, not kept: a catalogue of a hundred
     // thousand entries costs no more memory than one at the cap.
-    std::size_t listedInFile = 0;
     auto keepEntry = [&listedInFile](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
         using E = nlohmann::json::parse_event_t;
         if (depth != 1 || (event != E::object_start && event != E::array_start && event != E::value)) return true;
@@ -385,78 +387,72 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
         return fileError("Level catalogue " + file.string() + " is not valid JSON: " + e.what());
     }
     if (!doc.is_array()) return fileError("Level catalogue " + file.string() + " is not a JSON array");
+    return true;
+}
 
-    const fs::path root = fs::weakly_canonical(fs::path(levelsDir), ec);
-    std::map<int, std::string> rejected;  // index -> error line, logged in file order
-    auto reject = [&](int index, const nlohmann::json& e, const std::string& why) {
-        rejected[index] = "Level catalogue " + describe(index, e) + " left out: " + why;
-    };
+/// Entries left out: index -> error line, logged in file order.
+using Rejected = std::map<int, std::string>;
 
-    // Past the cap nothing is read: one line for them all.
-    const int listed = int(std::min<std::size_t>(doc.size(), std::size_t(kMaxCatalogueEntries)));
-    if (listedInFile > std::size_t(listed)) {
-        const std::string line = "Level catalogue " + file.string() + ": entries " + std::to_string(listed + 1) +
-                                 " to " + std::to_string(listedInFile) + " left out: a catalogue lists at most " +
-                                 std::to_string(kMaxCatalogueEntries) + " levels";
-        eng::log::error(line);
-        result.errors.push_back(eng::log::escaped(line));
+void reject(Rejected& rejected, int index, const nlohmann::json& e, const std::string& why) {
+    rejected[index] = "Level catalogue " + describe(index, e) + " left out: " + why;
+}
+
+/// One entry on its own: its fields, category, name and picture. Empty, with
+/// the entry in `rejected`, when it is left out.
+std::optional<Candidate> checkEntry(int i, const nlohmann::json& e, const fs::path& root, Rejected& rejected) {
+    if (!e.is_object()) {
+        reject(rejected, i, e, "not a JSON object");
+        return std::nullopt;
     }
-
-    // Pass 1: each entry on its own.
-    std::vector<Candidate> candidates;
-    for (int i = 0; i < listed; ++i) {
-        const nlohmann::json& e = doc[std::size_t(i)];
-        if (!e.is_object()) {
-            reject(i, e, "not a JSON object");
-            continue;
-        }
-        std::string fieldProblem;
-        for (const char* field : {"category", "name", "picture"}) {
-            auto it = e.find(field);
-            if (it == e.end()) fieldProblem = std::string("no \"") + field + "\"";
-            else if (!it->is_string()) fieldProblem = std::string("\"") + field + "\" is not a string";
-            if (!fieldProblem.empty()) break;
-        }
-        if (!fieldProblem.empty()) {
-            reject(i, e, fieldProblem);
-            continue;
-        }
-        const std::string category = e["category"].get<std::string>();
-        const std::string name = e["name"].get<std::string>();
-        const std::string picture = e["picture"].get<std::string>();
-        const std::optional<CategoryName> cat = categoryFromName(category);
-        if (!cat) {
-            reject(i, e, "unknown category " + quoted(category));
-            continue;
-        }
-        if (blank(name)) {
-            reject(i, e, "empty name");
-            continue;
-        }
-        if (hasControl(name)) {
-            reject(i, e, "name holds control characters");
-            continue;
-        }
-        fs::path resolved;
-        if (std::string why = checkPicture(root, picture, resolved); !why.empty()) {
-            reject(i, e, why);
-            continue;
-        }
-        Candidate c;
-        c.index = i;
-        c.level._categoryName = *cat;
-        c.level._levelName = name;
-        c.level.picturePath = resolved.string();
-        c.level._isFree = false;
-        c.level._levelPrice = 0;
-        c.level._isAd = false;
-        candidates.push_back(std::move(c));
+    std::string fieldProblem;
+    for (const char* field : {"category", "name", "picture"}) {
+        auto it = e.find(field);
+        if (it == e.end()) fieldProblem = std::string("no \"") + field + "\"";
+        else if (!it->is_string()) fieldProblem = std::string("\"") + field + "\" is not a string";
+        if (!fieldProblem.empty()) break;
     }
+    if (!fieldProblem.empty()) {
+        reject(rejected, i, e, fieldProblem);
+        return std::nullopt;
+    }
+    const std::string category = e["category"].get<std::string>();
+    const std::string name = e["name"].get<std::string>();
+    const std::string picture = e["picture"].get<std::string>();
+    const std::optional<CategoryName> cat = categoryFromName(category);
+    if (!cat) {
+        reject(rejected, i, e, "unknown category " + quoted(category));
+        return std::nullopt;
+    }
+    if (blank(name)) {
+        reject(rejected, i, e, "empty name");
+        return std::nullopt;
+    }
+    if (hasControl(name)) {
+        reject(rejected, i, e, "name holds control characters");
+        return std::nullopt;
+    }
+    fs::path resolved;
+    if (std::string why = checkPicture(root, picture, resolved); !why.empty()) {
+        reject(rejected, i, e, why);
+        return std::nullopt;
+    }
+    Candidate c;
+    c.index = i;
+    c.level._categoryName = *cat;
+    c.level._levelName = name;
+    c.level.picturePath = resolved.string();
+    c.level._isFree = false;
+    c.level._levelPrice = 0;
+    c.level._isAd = false;
+    return c;
+}
 
-    // Pass 2: stored keys. A level's keys must not be any other key the game
-    // stores. Shorter names claim their keys first, so "LevelData" + X gives
-    // way to X (a collision always pairs a name with a longer one, or with an
-    // equal one); equal lengths go in file order.
+/// Stored keys: a level's keys must not be any other key the game stores.
+/// Shorter names claim their keys first, so "LevelData" + X gives way to X (a
+/// collision always pairs a name with a longer one, or with an equal one);
+/// equal lengths go in file order. Returns which candidates keep their place.
+std::vector<bool> claimStoredKeys(const std::vector<Candidate>& candidates, const nlohmann::json& doc,
+                                  Rejected& rejected) {
     std::vector<std::size_t> order(candidates.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -484,10 +480,10 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
             // A duplicate is the commonest case: say so plainly.
             auto same = keyOwner.find(lockKey);
             if (same != keyOwner.end() && same->second.rfind("the lock state of", 0) == 0)
-                reject(c.index, e, "duplicate name (" + same->second.substr(std::string("the lock state of ").size()) +
-                                       " has it)");
+                reject(rejected, c.index, e,
+                       "duplicate name (" + same->second.substr(std::string("the lock state of ").size()) + " has it)");
             else
-                reject(c.index, e, "name clashes with a stored key: " + clash);
+                reject(rejected, c.index, e, "name clashes with a stored key: " + clash);
             continue;
         }
         const std::string who = "level " + std::to_string(c.index + 1) + " " + quoted(name);
@@ -495,6 +491,40 @@ CatalogueResult loadCatalogue(const std::string& levelsDir) {
         keyOwner[progressKey] = "the progress of " + who;
         keep[ci] = true;
     }
+    return keep;
+}
+
+}  // namespace
+
+CatalogueResult loadCatalogue(const std::string& levelsDir) {
+    CatalogueResult result;
+    const fs::path file = fs::path(levelsDir) / "catalogue.json";
+    nlohmann::json doc;
+    std::size_t listedInFile = 0;
+    if (!readCatalogueFile(file, doc, listedInFile, result)) return result;
+
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(levelsDir), ec);
+    Rejected rejected;
+
+    // Past the cap nothing is read: one line for them all.
+    const int listed = int(std::min<std::size_t>(doc.size(), std::size_t(kMaxCatalogueEntries)));
+    if (listedInFile > std::size_t(listed)) {
+        const std::string line = "Level catalogue " + file.string() + ": entries " + std::to_string(listed + 1) +
+                                 " to " + std::to_string(listedInFile) + " left out: a catalogue lists at most " +
+                                 std::to_string(kMaxCatalogueEntries) + " levels";
+        eng::log::error(line);
+        result.errors.push_back(eng::log::escaped(line));
+    }
+
+    // Pass 1: each entry on its own.
+    std::vector<Candidate> candidates;
+    for (int i = 0; i < listed; ++i)
+        if (std::optional<Candidate> c = checkEntry(i, doc[std::size_t(i)], root, rejected))
+            candidates.push_back(std::move(*c));
+
+    // Pass 2: stored keys.
+    const std::vector<bool> keep = claimStoredKeys(candidates, doc, rejected);
 
     for (std::size_t ci = 0; ci < candidates.size(); ++ci)
         if (keep[ci]) {

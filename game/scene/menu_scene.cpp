@@ -564,26 +564,31 @@ eng::ParticleEffect& trailEffect(Node& parent, const char* name) {
     return fx;
 }
 
-}  // namespace
+/// What the sections of the menus hand on to the later ones and to the
+/// screens controller.
+struct MenuScreens {
+    Puzzles_UIManager* ui = nullptr;
+    UiConfig config;
+    Node* browserNode = nullptr;
+    GameLoadCategoryDatas* browser = nullptr;
+    Lists lists;
+    Node* home = nullptr;
+    Node* categories = nullptr;
+    Node* settings = nullptr;
+    Node* specific = nullptr;
+    Node* topBar1 = nullptr;
+    eng::Text* topBar1Title = nullptr;
+    CoinPill topBar1Pill;
+    CoinPill topBar2Pill;
+    CoinPill dimPill;
+    Node* dim = nullptr;
+    Node* getPuzzle = nullptr;
+    Node* getCoin = nullptr;
+    Node* win = nullptr;
+};
 
-Node& buildSplashArt(Node& canvas) {
-    Node& splash = canvas.createChild("SplashPanel");
-    splash.stretch();
-    eng::shapes::RoundedRectStyle st;
-    st.fill = Color::rgb8(126, 110, 240);
-    st.gradient = true;
-    st.fillBottom = Color::rgb8(78, 62, 190);
-    splash.add<eng::Image>(eng::Sprite::whole(eng::shapes::roundedRect(16, 512, 0, st)));
-    eng::Image& logo = theme::panel(splash, "Logo", {300, 300}, col::kSurface, 84);
-    placeTop(logo.node(), {540, 780}, {300, 300});
-    return splash;
-}
-
-void buildMenuScene(SceneContext& ctx) {
-    using namespace theme;
-    theme::init(ctx.options.assetDir);
-
-    // --- the controllers -------------------------------------------------------------------
+// --- the controllers -------------------------------------------------------------------
+void buildMenuControllers(SceneContext& ctx, MenuScreens& screens) {
     Puzzles_UIManager* up = Puzzles_UIManager::Instance;
     if (!up) up = &ctx.menuCanvas->createChild("UIManager").add<Puzzles_UIManager>();
     Puzzles_UIManager& u = *up;
@@ -607,9 +612,17 @@ void buildMenuScene(SceneContext& ctx) {
     if (ctx.levels)
         for (LevelData& rec : *ctx.levels) browser._records.push_back(&rec);
 
-    // --- list panels on the menu canvas ------------------------------------------------------
+    screens.ui = &u;
+    screens.config = cfg.config;
+    screens.browserNode = &browserNode;
+    screens.browser = &browser;
+}
+
+// --- list panels on the menu canvas ------------------------------------------------------
+void buildListPanels(SceneContext& ctx, MenuScreens& screens) {
+    Puzzles_UIManager& u = *screens.ui;
     Node& menus = *ctx.menuCanvas;
-    Lists lists;
+    Lists& lists = screens.lists;
     ListCuller* culler = nullptr;
 
     Node& home = fullPanel(menus, "HomePanel");
@@ -639,11 +652,22 @@ void buildMenuScene(SceneContext& ctx) {
     lists.cullers.push_back(culler);
     for (Node* p : {&home, &cats, &settings, &specific}) p->setActive(false);
 
+    GameLoadCategoryDatas& browser = *screens.browser;
     browser._homeContainer = lists.home;
     browser._categoriesContainer = lists.categories;
     browser._specificategoryContainer = lists.specific;
 
-    // --- top bar 1 with the tab bar -------------------------------------------------------------
+    screens.home = &home;
+    screens.categories = &cats;
+    screens.settings = &settings;
+    screens.specific = &specific;
+}
+
+// --- top bar 1 with the tab bar -------------------------------------------------------------
+void buildTopBar1(SceneContext& ctx, MenuScreens& screens) {
+    using namespace theme;
+    Puzzles_UIManager& u = *screens.ui;
+    Node& menus = *ctx.menuCanvas;
     Node& top1 = menus.createChild("TopBar1");
     top1.stretch();
     Node& bar1 = bar(top1, "Bar", true, kTopBarHeight);
@@ -652,7 +676,7 @@ void buildMenuScene(SceneContext& ctx) {
     bind(*menuBtn.button, [](Puzzles_UIManager& x) { x.menubtnclick(); });
     eng::Text& title1 = label(bar1, "Title", "All puzzles", kHeadingSize, col::kInk, true);
     theme::place(title1.node(), {0.5f, 0.5f}, {-60, -10}, {440, 90});
-    CoinPill pill1 = coinPill(bar1, col::kBackground, true);
+    screens.topBar1Pill = coinPill(bar1, col::kBackground, true);
 
     Node& nav = bar(top1, "TabBar", false, kNavBarHeight);
     struct Tab {
@@ -682,25 +706,29 @@ void buildMenuScene(SceneContext& ctx) {
     }
     top1.setActive(false);
 
-    buildMenuDrawer(menus, u);
+    screens.topBar1 = &top1;
+    screens.topBar1Title = &title1;
+}
 
-    // --- top bar 2 (the board's): its coin pill ----------------------------------------------------
-    CoinPill pill2;
-    if (ctx.topBar2) pill2 = coinPill(*ctx.topBar2, col::kBackground, true);
+// --- pop-ups ---------------------------------------------------------------------------------
 
-    // --- pop-ups ---------------------------------------------------------------------------------
-    Node& pops = *ctx.popupCanvas;
+/// The dimming layer under every pop-up, with its own coin balance.
+void buildDimLayer(Node& pops, MenuScreens& screens) {
     Node& dim = pops.createChild("BlackBgPanel");
     dim.stretch();
     background(dim, col::kScrim);  // a raycast target: nothing under a pop-up takes a press
-    CoinPill pillDim = coinPill(dim, col::kSurface, false);
+    screens.dimPill = coinPill(dim, col::kSurface, false);
     dim.setActive(false);
+    screens.dim = &dim;
+}
 
-    // Get-puzzle panel: the locked level's picture, its price, unlock and free coins.
+// Get-puzzle panel: the locked level's picture, its price, unlock and free coins.
+void buildGetPuzzlePanel(Node& pops, MenuScreens& screens) {
+    using namespace theme;
+    Puzzles_UIManager& u = *screens.ui;
     Node& gp = popupCard(pops, "GetPuzzlePanel", {0, 60}, {920, 1360}, "Unlock this puzzle", -100, 760,
                          [](Puzzles_UIManager& y) { y.CloseGetPuzzleBtnClick(); });
     {
-
         Node& frame = gp.createChild("Picture");
         theme::place(frame, {0.5f, 1}, {0.5f, 0.5f}, {0, -500}, {640, 640});
         shadow(frame, "Shadow", {640, 640}, 40, 22).node().setAnchoredPosition({0, -10});
@@ -748,7 +776,7 @@ void buildMenuScene(SceneContext& ctx) {
         burst.sprite = starPicture();
         u._unlockLevelParticle = &burst;
 
-        for (int i = 0; i < cfg.config.notEnoughMessages; ++i) {
+        for (int i = 0; i < screens.config.notEnoughMessages; ++i) {
             eng::Image& m = panel(gp, "NotEnoughCoins" + std::to_string(i), {600, 100}, col::kDanger, 50);
             theme::place(m.node(), {0.5f, 0.5f}, {0, -200}, {600, 100});
             m.raycastTarget = false;
@@ -759,8 +787,13 @@ void buildMenuScene(SceneContext& ctx) {
         }
     }
     gp.setActive(false);
+    screens.getPuzzle = &gp;
+}
 
-    // Get-coin panel: a video for free coins.
+// Get-coin panel: a video for free coins.
+void buildGetCoinPanel(Node& pops, MenuScreens& screens) {
+    using namespace theme;
+    Puzzles_UIManager& u = *screens.ui;
     Node& gc = popupCard(pops, "GetCoinPanel", {0, 40}, {880, 1000}, "Free coins", -100, 700,
                          [](Puzzles_UIManager& y) { y.MoreCoinBtnClick(false); });
     {
@@ -783,8 +816,13 @@ void buildMenuScene(SceneContext& ctx) {
         u._getFreeCointTXT = claim.text;
     }
     gc.setActive(false);
+    screens.getCoin = &gc;
+}
 
-    // Win panel: the finished picture, the reward, double coins and next / home.
+// Win panel: the finished picture, the reward, double coins and next / home.
+void buildWinPanel(Node& pops, MenuScreens& screens) {
+    using namespace theme;
+    Puzzles_UIManager& u = *screens.ui;
     Node& win = pops.createChild("WinPanel");
     // 1460 tall: room for the time row and the watch button under the reward,
     // and for the more-pieces button under next / home.
@@ -852,9 +890,13 @@ void buildMenuScene(SceneContext& ctx) {
         buildWinRecords(win);
     }
     win.setActive(false);
+    screens.win = &win;
+}
 
-    // The retry question: asked before placed pieces are wiped. Its own scrim
-    // takes every press, so nothing under it moves while it is open.
+// The retry question: asked before placed pieces are wiped. Its own scrim
+// takes every press, so nothing under it moves while it is open.
+void buildRetryQuestion(Node& pops, Puzzles_UIManager& u) {
+    using namespace theme;
     Node& rq = pops.createChild("RetryQuestion");
     rq.stretch();
     background(rq, col::kScrim);
@@ -884,9 +926,11 @@ void buildMenuScene(SceneContext& ctx) {
     }
     rq.setActive(false);
     u._retryQuestionPanel = &rq;
+}
 
-    // Credits: who made the pictures, sounds, music and fonts, and their licences.
-    // The card starts below the top bars, clear of their coin balance.
+// Credits: who made the pictures, sounds, music and fonts, and their licences.
+// The card starts below the top bars, clear of their coin balance.
+void buildCreditsPanel(SceneContext& ctx, Node& pops, Puzzles_UIManager& u) {
     Node& cr = popupCard(pops, "CreditsPanel", {0, -10}, {960, 1500}, "Credits", -96, 700,
                          [](Puzzles_UIManager& y) { y.CloseCreditsBtnClick(); });
     {
@@ -904,8 +948,22 @@ void buildMenuScene(SceneContext& ctx) {
     cr.setActive(false);
     u._creditsPanel = &cr;
     u._creditsPath = ctx.options.assetDir + "/CREDITS.md";
+}
 
-    // --- coin flight layer, above the pop-ups and the blocker -------------------------------------------
+void buildPopups(SceneContext& ctx, MenuScreens& screens) {
+    Node& pops = *ctx.popupCanvas;
+    buildDimLayer(pops, screens);
+    buildGetPuzzlePanel(pops, screens);
+    buildGetCoinPanel(pops, screens);
+    buildWinPanel(pops, screens);
+    buildRetryQuestion(pops, *screens.ui);
+    buildCreditsPanel(ctx, pops, *screens.ui);
+}
+
+// --- coin flight layer, above the pop-ups and the blocker -------------------------------------------
+void buildCoinLayer(SceneContext& ctx, const MenuScreens& screens) {
+    using namespace theme;
+    Puzzles_UIManager& u = *screens.ui;
     Node& coins = ctx.blockerCanvas->createChild("CoinLayer");
     coins.stretch();
     coins.add<eng::Canvas>(kCoinLayerOrder, true);
@@ -916,7 +974,7 @@ void buildMenuScene(SceneContext& ctx) {
     theme::place(endPill, {1, 1}, {1, 0.5f}, kCoinPillPos, kCoinPillSize);
     Node& end = endPill.createChild("CoinEnd");
     theme::place(end, {0, 0.5f}, {0.5f, 0.5f}, {50, 0}, {80, 80});
-    for (int i = 0; i < cfg.config.coinImages; ++i) {
+    for (int i = 0; i < screens.config.coinImages; ++i) {
         Node& c = start.createChild("FlyingCoin" + std::to_string(i));
         c.setSizeDelta({90, 90});
         c.add<eng::Image>(coinSprite(90)).raycastTarget = false;
@@ -925,12 +983,16 @@ void buildMenuScene(SceneContext& ctx) {
     }
     u._coinStartPos = &start;
     u._coinEndPos = &end;
+}
 
-    // --- rising notes, over every screen and pop-up; they never take a press ---------------------------
+// --- rising notes, over every screen and pop-up; they never take a press ---------------------------
+void buildNoteLayer(SceneContext& ctx, const MenuScreens& screens) {
+    using namespace theme;
+    Puzzles_UIManager& u = *screens.ui;
     Node& notes = ctx.blockerCanvas->createChild("NoteLayer");
     notes.stretch();
     notes.add<eng::Canvas>(kCoinLayerOrder - 1, true);
-    for (int i = 0; i < cfg.config.notEnoughMessages; ++i) {
+    for (int i = 0; i < screens.config.notEnoughMessages; ++i) {
         eng::Image& m = panel(notes, "Note" + std::to_string(i), {900, 110}, col::kInk.withAlpha(0.92f), 55);
         theme::place(m.node(), {0.5f, 0.5f}, {0, -200}, {900, 110});
         m.raycastTarget = false;
@@ -938,8 +1000,11 @@ void buildMenuScene(SceneContext& ctx) {
         m.node().setActive(false);
         u._noteTXT.push_back(&m.node());
     }
+}
 
-    // --- the splash, above everything but advertisements ------------------------------------------------
+// --- the splash, above everything but advertisements ------------------------------------------------
+void buildSplash(SceneContext& ctx, Puzzles_UIManager& u) {
+    using namespace theme;
     Node& splash = buildSplashArt(*ctx.blockerCanvas);
     {
         Node& logo = *splash.find("Logo");
@@ -950,8 +1015,11 @@ void buildMenuScene(SceneContext& ctx) {
         placeTop(tag.node(), {540, 1130}, {900, 70});
     }
     u._splashPanel = &splash;
+}
 
-    // --- win effects over the board ---------------------------------------------------------------------
+// --- win effects over the board ---------------------------------------------------------------------
+void buildWinEffects(SceneContext& ctx, Puzzles_UIManager& u) {
+    using namespace theme;
     if (u._finalImageView) {
         Node& viewNode = u._finalImageView->node();
         Node* parent = viewNode.parent() ? viewNode.parent() : ctx.gamePlayPanel;
@@ -995,32 +1063,40 @@ void buildMenuScene(SceneContext& ctx) {
         burst.sprite = confettiPicture(0);
         u._winParticle = &burst;
     }
+}
 
-    // The video offers exist only while the remote settings allow advertising.
-    if (pill1.more) u._adsOnly.push_back(&pill1.more->node());
-    if (pill2.more) u._adsOnly.push_back(&pill2.more->node());
+// The video offers exist only while the remote settings allow advertising.
+void hideAdOffers(const MenuScreens& screens) {
+    Puzzles_UIManager& u = *screens.ui;
+    if (screens.topBar1Pill.more) u._adsOnly.push_back(&screens.topBar1Pill.more->node());
+    if (screens.topBar2Pill.more) u._adsOnly.push_back(&screens.topBar2Pill.more->node());
     if (Node* item = u.menupanal->find("CoinsItem")) u._adsOnly.push_back(item);
     for (Node* n : u._adsOnly) n->setActive(false);
+}
 
-    // --- the screens controller's references ------------------------------------------------------------
-    u._topBar1 = &top1;
-    u._topBar1TitleTXT = &title1;
-    u._homePanel = &home;
-    u._categoriesPanel = &cats;
-    u._settingPanel = &settings;
-    u._specificCategoriesPanel = &specific;
-    u._blackBgPanel = &dim;
-    u._getPuzzlePanel = &gp;
-    u._getCoinPanel = &gc;
-    u._winPanel = &win;
-    u._topBar1CoinPos = pill1.coinPos;
-    u._topBar1CoinTXT = pill1.count;
-    u._topBar2CoinPos = pill2.coinPos;
-    u._topBar2CoinTXT = pill2.count;
-    u._BlackBGCoinPos = pillDim.coinPos;
-    u._blackBgCoinTXT = pillDim.count;
+// --- the screens controller's references ------------------------------------------------------------
+void handOverScreens(const MenuScreens& screens) {
+    Puzzles_UIManager& u = *screens.ui;
+    u._topBar1 = screens.topBar1;
+    u._topBar1TitleTXT = screens.topBar1Title;
+    u._homePanel = screens.home;
+    u._categoriesPanel = screens.categories;
+    u._settingPanel = screens.settings;
+    u._specificCategoriesPanel = screens.specific;
+    u._blackBgPanel = screens.dim;
+    u._getPuzzlePanel = screens.getPuzzle;
+    u._getCoinPanel = screens.getCoin;
+    u._winPanel = screens.win;
+    u._topBar1CoinPos = screens.topBar1Pill.coinPos;
+    u._topBar1CoinTXT = screens.topBar1Pill.count;
+    u._topBar2CoinPos = screens.topBar2Pill.coinPos;
+    u._topBar2CoinTXT = screens.topBar2Pill.count;
+    u._BlackBGCoinPos = screens.dimPill.coinPos;
+    u._blackBgCoinTXT = screens.dimPill.count;
+}
 
-    // Screens the board did not build (a scene without a board): an input blocker and a level cover.
+// Screens the board did not build (a scene without a board): an input blocker and a level cover.
+void buildMissingBoardScreens(SceneContext& ctx, Puzzles_UIManager& u) {
     if (!u._intrectablePanel) {
         Node& b = ctx.blockerCanvas->createChild("InputBlocker");
         b.stretch();
@@ -1037,11 +1113,14 @@ void buildMenuScene(SceneContext& ctx) {
         c.setActive(false);
         u._loadLevelIMG = &img;
     }
+}
 
-    // Card pictures arrive over the first frames after the splash.
-    ThumbnailLoader& loader = browserNode.add<ThumbnailLoader>();
+// Card pictures arrive over the first frames after the splash.
+void buildThumbnailLoader(SceneContext& ctx, const MenuScreens& screens) {
+    GameLoadCategoryDatas& browser = *screens.browser;
+    ThumbnailLoader& loader = screens.browserNode->add<ThumbnailLoader>();
     loader.browser = &browser;
-    loader.cullers = lists.cullers;
+    loader.cullers = screens.lists.cullers;
     loader.load = [levelsDir = ctx.options.assetDir + "/levels", cacheDir = ctx.options.dataDir](LevelData& rec) {
         return loadThumbnail(rec, rec.packDir.empty() ? levelsDir : rec.packDir, cacheDir);
     };
@@ -1056,10 +1135,47 @@ void buildMenuScene(SceneContext& ctx) {
         return false;
     };
     // Lists that just received cards show the right ones in the same frame.
-    browser.onListsChanged = [cullers = lists.cullers, l = &loader] {
+    browser.onListsChanged = [cullers = screens.lists.cullers, l = &loader] {
         for (ListCuller* c : cullers) c->refresh();
         l->fillShown();
     };
+}
+
+}  // namespace
+
+Node& buildSplashArt(Node& canvas) {
+    Node& splash = canvas.createChild("SplashPanel");
+    splash.stretch();
+    eng::shapes::RoundedRectStyle st;
+    st.fill = Color::rgb8(126, 110, 240);
+    st.gradient = true;
+    st.fillBottom = Color::rgb8(78, 62, 190);
+    splash.add<eng::Image>(eng::Sprite::whole(eng::shapes::roundedRect(16, 512, 0, st)));
+    eng::Image& logo = theme::panel(splash, "Logo", {300, 300}, col::kSurface, 84);
+    placeTop(logo.node(), {540, 780}, {300, 300});
+    return splash;
+}
+
+void buildMenuScene(SceneContext& ctx) {
+    theme::init(ctx.options.assetDir);
+    MenuScreens screens;
+    buildMenuControllers(ctx, screens);
+    buildListPanels(ctx, screens);
+    buildTopBar1(ctx, screens);
+    buildMenuDrawer(*ctx.menuCanvas, *screens.ui);
+
+    // --- top bar 2 (the board's): its coin pill ----------------------------------------------------
+    if (ctx.topBar2) screens.topBar2Pill = coinPill(*ctx.topBar2, col::kBackground, true);
+
+    buildPopups(ctx, screens);
+    buildCoinLayer(ctx, screens);
+    buildNoteLayer(ctx, screens);
+    buildSplash(ctx, *screens.ui);
+    buildWinEffects(ctx, *screens.ui);
+    hideAdOffers(screens);
+    handOverScreens(screens);
+    buildMissingBoardScreens(ctx, *screens.ui);
+    buildThumbnailLoader(ctx, screens);
 }
 
 }  // namespace j36
