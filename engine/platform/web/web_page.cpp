@@ -103,7 +103,8 @@ EM_BOOL onKey(int, const EmscriptenKeyboardEvent* ev, void*) {
 
 EM_BOOL onWheel(int, const EmscriptenWheelEvent* ev, void*) {
     if (!g_engine || ev->deltaY == 0) return EM_FALSE;
-    const Vec2 css = clientToCanvasCss(ev->mouse.clientX, ev->mouse.clientY);
+    const Vec2 o = canvasOrigin();  // the wheel's place on the canvas, in CSS pixels
+    const Vec2 css{float(ev->mouse.clientX) - o.x, float(ev->mouse.clientY) - o.y};
     // A notch is about 100 pixels, or 3 lines; away from the player zooms in.
     const double notches = ev->deltaMode == DOM_DELTA_PIXEL ? ev->deltaY / 100.0 : ev->deltaY / 3.0;
     g_engine->input().wheel(float(-notches), css.x, css.y);
@@ -140,7 +141,7 @@ void connectPage(Engine& e, const std::string& canvasSelector) {
     g_canvas = canvasSelector;
     j36_listen_pointers(g_canvas.c_str());
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
-    emscripten_set_wheel_callback(c, nullptr, EM_FALSE, onWheel);
+    emscripten_set_wheel_callback(g_canvas.c_str(), nullptr, EM_FALSE, onWheel);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
     j36_on_pagehide();
