@@ -160,6 +160,80 @@ bool takeDataFolder(j36app::DataFolderLock& lock, const j36app::Options& opt) {
     return false;
 }
 
+/// SDL's video and events, headless or not; false (and one line) when it cannot start.
+bool startSdl(const j36app::Options& opt) {
+    if (opt.headless) {
+        // No window and no audio device, whatever the desktop offers.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        eng::log::error(std::string("SDL could not start: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+/// Where the window opens: as the command line says, else where it was last time.
+j36app::WindowPlace startPlace(const j36app::Options& opt, const std::string& placeFile) {
+    j36app::WindowPlace start;
+    start.width = opt.windowWidth;
+    start.height = opt.windowHeight;
+    start.fullscreen = opt.fullscreen;
+    if (!opt.headless && !opt.windowGiven)
+        if (std::optional<j36app::WindowPlace> saved = j36app::loadWindowPlace(placeFile))
+            start = j36app::fitToDisplays(*saved, j36app::currentDisplays());
+    return start;
+}
+
+/// The window shows the splash before anything else is opened: the store,
+/// the fonts, the catalogue, the sound and the settings fetch all come after
+/// this frame. What needs no font is drawn now; the game's own splash covers
+/// it, adding the name and the logo's mark.
+void showFirstSplash(eng::Engine& engine, std::FILE* frameLog) {
+    eng::Node& first = engine.createRootCanvas("FirstSplash", j36::order::kBlocker);
+    j36::buildSplashArt(first);
+    engine.frame(0);
+    if (frameLog)
+        std::fprintf(frameLog, "%.6f %.4f %d %.1f\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                     engine.clock().now(), 1, -1.0);
+    eng::log::info("Splash shown " + std::to_string(int(std::lround(secondsSinceProcessStart() * 1000))) +
+                   " ms after the start");
+    first.destroy();
+}
+
+/// The store, HTTP and haptics, after the first frame.
+void openServices(eng::Engine& engine, const j36app::Options& opt) {
+    engine.setStore(eng::SqliteStore::open(opt.dataDir + "/settings.db"));
+    eng::log::info("Settings store " + opt.dataDir + "/settings.db open");
+    engine.setHttp(std::make_unique<eng::CurlHttp>());
+    if (opt.headless) {
+        eng::log::info("Headless: audio and haptics are recorded, not played");
+    } else {
+        // The audio device opens after the first frame (see SoundStart); until
+        // then the engine's recording service takes the game's clips and music.
+        engine.setHaptics(std::make_unique<eng::SdlHaptics>());
+    }
+}
+
+j36::GameOptions gameOptions(const j36app::Options& opt) {
+    j36::GameOptions go;
+    go.assetDir = opt.assetDir;
+    go.level = opt.level;
+    go.pieces = opt.pieces;
+    go.seed = opt.seed;
+    go.remoteSettingsUrl = opt.remoteSettings;
+    go.dataDir = opt.dataDir;
+    go.adsFill = opt.adsFill;
+    go.adsOffline = opt.adsOffline;
+    go.consent = opt.consent;
+    return go;
+}
+
 int run(const j36app::Options& opt) {
     std::error_code ec;
     fs::create_directories(opt.dataDir, ec);
@@ -173,30 +247,11 @@ int run(const j36app::Options& opt) {
     eng::log::info("jigsaw36 " + eng::Engine::version() + " starting, data folder " + opt.dataDir + ", assets " +
                    opt.assetDir);
 
-    if (opt.headless) {
-        // No window and no audio device, whatever the desktop offers.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        eng::log::error(std::string("SDL could not start: ") + SDL_GetError());
-        return 1;
-    }
+    if (!startSdl(opt)) return 1;
 
     eng::Engine engine;
-
-    // Where the window opens: as the command line says, else where it was last time.
     const std::string placeFile = opt.dataDir + "/window.json";
-    j36app::WindowPlace start;
-    start.width = opt.windowWidth;
-    start.height = opt.windowHeight;
-    start.fullscreen = opt.fullscreen;
-    if (!opt.headless && !opt.windowGiven)
-        if (std::optional<j36app::WindowPlace> saved = j36app::loadWindowPlace(placeFile))
-            start = j36app::fitToDisplays(*saved, j36app::currentDisplays());
+    const j36app::WindowPlace start = startPlace(opt, placeFile);
 
     eng::RendererConfig rc;
     rc.headless = opt.headless;
@@ -221,45 +276,9 @@ int run(const j36app::Options& opt) {
     // the first pointer event read in it to the end of the frame's present).
     std::FILE* frameLog = nullptr;
     if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
-    // The window shows the splash before anything else is opened: the store,
-    // the fonts, the catalogue, the sound and the settings fetch all come
-    // after this frame. What needs no font is drawn now; the game's own
-    // splash covers it, adding the name and the logo's mark.
-    if (!opt.headless) {
-        eng::Node& first = engine.createRootCanvas("FirstSplash", j36::order::kBlocker);
-        j36::buildSplashArt(first);
-        engine.frame(0);
-        if (frameLog)
-            std::fprintf(frameLog, "%.6f %.4f %d %.1f\n",
-                         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-                         engine.clock().now(), 1, -1.0);
-        eng::log::info("Splash shown " + std::to_string(int(std::lround(secondsSinceProcessStart() * 1000))) +
-                       " ms after the start");
-        first.destroy();
-    }
-
-    engine.setStore(eng::SqliteStore::open(opt.dataDir + "/settings.db"));
-    eng::log::info("Settings store " + opt.dataDir + "/settings.db open");
-    engine.setHttp(std::make_unique<eng::CurlHttp>());
-    if (opt.headless) {
-        eng::log::info("Headless: audio and haptics are recorded, not played");
-    } else {
-        // The audio device opens after the first frame (see SoundStart); until
-        // then the engine's recording service takes the game's clips and music.
-        engine.setHaptics(std::make_unique<eng::SdlHaptics>());
-    }
-
-    j36::GameOptions go;
-    go.assetDir = opt.assetDir;
-    go.level = opt.level;
-    go.pieces = opt.pieces;
-    go.seed = opt.seed;
-    go.remoteSettingsUrl = opt.remoteSettings;
-    go.dataDir = opt.dataDir;
-    go.adsFill = opt.adsFill;
-    go.adsOffline = opt.adsOffline;
-    go.consent = opt.consent;
-    j36::Game game(engine, go);
+    if (!opt.headless) showFirstSplash(engine, frameLog);
+    openServices(engine, opt);
+    j36::Game game(engine, gameOptions(opt));
 
 
     using clock = std::chrono::steady_clock;

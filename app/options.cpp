@@ -113,12 +113,9 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
             return true;
         };
         std::string v;
-        if (a == "--help") {
+        if (a == "--help" || a == "--version") {
             if (!noValue()) return ParseResult::Error;
-            return ParseResult::Help;
-        } else if (a == "--version") {
-            if (!noValue()) return ParseResult::Error;
-            return ParseResult::Version;
+            return a == "--help" ? ParseResult::Help : ParseResult::Version;
         } else if (a == "--headless") {
             if (!noValue()) return ParseResult::Error;
             opt.headless = true;
@@ -179,7 +176,7 @@ ParseResult parse(const std::vector<std::string>& args, Options& opt, std::strin
             if (!needValue(v)) return ParseResult::Error;
             long n = 0;
             if (!parseLong(v, 36, 144, n) || (n != 36 && n != 64 && n != 100 && n != 144)) {
-                err = "invalid piece count '" + v + "' (36, 64, 100 or 144)";
+                err = "invalid piece count '" + shown(v) + "' (36, 64, 100 or 144)";
                 return ParseResult::Error;
             }
             opt.pieces = int(n);
