@@ -67,11 +67,7 @@ eng::Routine Puzzles_UIManager::PlayAgainAtEffect(Levels* level, int pieces) {
     engine().routines().start(GetCoinAnimation(winReward(), false, /*owed=*/true));
     co_await eng::seconds(2.5);
     eng::Tweens& tw = engine().tweens();
-    eng::Node* cover = _loadLevelIMG ? &_loadLevelIMG->node() : nullptr;
-    if (cover) {
-        cover->setActive(true);
-        tw.fade(*cover, 1, 0.15f);
-    }
+    eng::Node* cover = FadeLevelCoverIn();
     co_await eng::seconds(0.15);
     StartGamePlayAt(level, pieces);
     if (_finalDissolveImage) _finalDissolveImage->node().setActive(false);

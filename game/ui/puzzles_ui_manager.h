@@ -217,6 +217,8 @@ public:
     void Cliam2xCoinBtnClick();
     void AfterCliam2xCoinBtnClick();
     eng::Routine WinPaneNextEffect(int amount, bool ishome);
+    /// Shows the level cover and fades it in (0.15 s); the cover, or null.
+    eng::Node* FadeLevelCoverIn();
     void PlayPutParticle(eng::Vec3 pos);
     /// Whether a win-panel button has acted for the current win (a second
     /// press, before the panel closes, does nothing).

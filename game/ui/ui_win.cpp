@@ -159,16 +159,21 @@ void Puzzles_UIManager::AfterCliam2xCoinBtnClick() {
     engine().routines().start(WinPaneNextEffect(2 * winReward(), false));
 }
 
+eng::Node* Puzzles_UIManager::FadeLevelCoverIn() {
+    eng::Node* cover = _loadLevelIMG ? &_loadLevelIMG->node() : nullptr;
+    if (cover) {
+        cover->setActive(true);
+        engine().tweens().fade(*cover, 1, 0.15f);
+    }
+    return cover;
+}
+
 eng::Routine Puzzles_UIManager::WinPaneNextEffect(int amount, bool ishome) {
     engine().routines().start(GetCoinAnimation(amount, false, /*owed=*/true));
     co_await eng::seconds(2.5);
 
     eng::Tweens& tw = engine().tweens();
-    eng::Node* cover = _loadLevelIMG ? &_loadLevelIMG->node() : nullptr;
-    if (cover) {
-        cover->setActive(true);
-        tw.fade(*cover, 1, 0.15f);
-    }
+    eng::Node* cover = FadeLevelCoverIn();
     co_await eng::seconds(0.15);
 
     if (ishome || !_nextLevelPuzzle) {
