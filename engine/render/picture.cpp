@@ -80,46 +80,59 @@ struct Kept {
     std::size_t bytes;
 };
 
-std::mutex g_keptMutex;
-std::vector<Kept> g_kept;  // oldest first
-std::size_t g_keptBytes = 0;
+struct KeptBuffers {
+    std::mutex mutex;
+    std::vector<Kept> kept;  // oldest first
+    std::size_t bytes = 0;
+};
+
+/// Never destroyed: pictures freed by other statics' destructors at exit
+/// still find it, and what it keeps stays reachable (no leak report).
+KeptBuffers& keptBuffers() {
+    static KeptBuffers* k = new KeptBuffers;
+    return *k;
+}
 
 }  // namespace
 
 void* take(std::size_t bytes) {
-    std::lock_guard<std::mutex> lock(g_keptMutex);
-    for (auto it = g_kept.rbegin(); it != g_kept.rend(); ++it) {
+    KeptBuffers& k = keptBuffers();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    for (auto it = k.kept.rbegin(); it != k.kept.rend(); ++it) {
         if (it->bytes != bytes) continue;
         void* p = it->p;
-        g_keptBytes -= bytes;
-        g_kept.erase(std::next(it).base());
+        k.bytes -= bytes;
+        k.kept.erase(std::next(it).base());
         return p;
     }
     return nullptr;
 }
 
 bool keep(void* p, std::size_t bytes) {
+    KeptBuffers& k = keptBuffers();
     std::vector<Kept> freed;  // let go of outside the lock
     {
-        std::lock_guard<std::mutex> lock(g_keptMutex);
+        std::lock_guard<std::mutex> lock(k.mutex);
         if (bytes > kRecycledBytes) return false;
         // The oldest make room for the newest: the next load most likely
         // asks again for what the last one let go of.
-        while (g_keptBytes + bytes > kRecycledBytes && !g_kept.empty()) {
-            freed.push_back(g_kept.front());
-            g_keptBytes -= g_kept.front().bytes;
-            g_kept.erase(g_kept.begin());
+        while (k.bytes + bytes > kRecycledBytes && !k.kept.empty()) {
+            freed.push_back(k.kept.front());
+            k.bytes -= k.kept.front().bytes;
+            k.kept.erase(k.kept.begin());
         }
-        g_kept.push_back({p, bytes});
-        g_keptBytes += bytes;
+        k.kept.push_back({p, bytes});
+        k.bytes += bytes;
     }
-    for (const Kept& k : freed) std::allocator<std::uint32_t>().deallocate(static_cast<std::uint32_t*>(k.p), k.bytes / sizeof(std::uint32_t));
+    for (const Kept& f : freed)
+        std::allocator<std::uint32_t>().deallocate(static_cast<std::uint32_t*>(f.p), f.bytes / sizeof(std::uint32_t));
     return true;
 }
 
 std::size_t keptBytes() {
-    std::lock_guard<std::mutex> lock(g_keptMutex);
-    return g_keptBytes;
+    KeptBuffers& k = keptBuffers();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    return k.bytes;
 }
 
 }  // namespace pixelbuffers
