@@ -120,8 +120,9 @@ void openServices(eng::Engine& engine, const j36app::Options& opt) {
     if (opt.headless) {
         eng::log::info("Headless: audio and haptics are recorded, not played");
     } else {
-        // The audio device opens after the first frame (see SoundStart); until
-        // then the engine's recording service takes the game's clips and music.
+        // The audio device opens after the first frame (the desktop window's
+        // loop opens it); until then the engine's recording service takes the
+        // game's clips and music.
         engine.setHaptics(std::make_unique<eng::SdlHaptics>());
     }
 }
