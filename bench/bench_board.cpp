@@ -68,11 +68,11 @@ struct Scene {
         card->SetLevelData(*b._allLevelData.at(0), 0);
         card->SetLevelLockUnlock(1);
         j36::Puzzles_UIManager* ui = j36::Puzzles_UIManager::Instance;
-        for (eng::Node* p : {ui->_topBar1, ui->_homePanel, ui->_splashPanel, ui->_categoriesPanel, ui->_settingPanel,
-                             ui->_specificCategoriesPanel})
+        for (eng::Node* p : {ui->wiring().screens._topBar1, ui->wiring().screens._homePanel, ui->wiring().screens._splashPanel, ui->wiring().screens._categoriesPanel, ui->wiring().screens._settingPanel,
+                             ui->wiring().screens._specificCategoriesPanel})
             if (p) p->setActive(false);
-        ui->_gamePlayPanel->setActive(true);
-        if (ui->_topBar2) ui->_topBar2->setActive(true);
+        ui->wiring().screens._gamePlayPanel->setActive(true);
+        if (ui->wiring().screens._topBar2) ui->wiring().screens._topBar2->setActive(true);
         b.Loadlevel(card);
         // The menus fill their cards' pictures a few a frame; finish that first,
         // or the first frames measured would include it.

@@ -19,7 +19,7 @@ using uitest::browser;
 using uitest::child;
 using uitest::shown;
 
-j36::ContinueStrip& strip(Fixture& fx) { return *fx.ui()._continueStrip; }
+j36::ContinueStrip& strip(Fixture& fx) { return *fx.ui().screens()._continueStrip; }
 
 std::vector<Levels*> homeOrder() {
     std::vector<Levels*> out;
@@ -34,7 +34,7 @@ Levels& openCard(int skip = 0) {
 }
 
 void backHome(Fixture& fx) {
-    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());
     fx.frame();
 }
 
@@ -69,7 +69,7 @@ TEST(ContinueStrip, ShowsTheLastLevelPlayedUntilItIsFinishedAndOpensIt) {
 
     // A tap opens that level with its pieces in place.
     fx.tap(s);
-    EXPECT_TRUE(shown(fx.ui()._gamePlayPanel));
+    EXPECT_TRUE(shown(fx.ui().screens()._gamePlayPanel));
     EXPECT_EQ(fx.board()._currentLevel, &b);
     EXPECT_EQ(fx.placedCount(), 3);
     backHome(fx);
@@ -90,11 +90,11 @@ TEST(ContinueStrip, ShowsTheLastLevelPlayedUntilItIsFinishedAndOpensIt) {
     uitest::placePieces(fx, rest);
     fx.step(3.2);
     auto& u = fx.ui();
-    ASSERT_TRUE(shown(u._winPanel));
+    ASSERT_TRUE(shown(u.win()._winPanel));
     Levels* finished = fx.board()._currentLevel;
-    if (shown(u._winNextBtn)) {
+    if (shown(u.win()._winNextBtn)) {
         // The next level loads: that one is now the level to continue.
-        fx.tap(*u._winNextBtn);
+        fx.tap(*u.win()._winNextBtn);
         fx.step(3.0);
         Levels* next = fx.board()._currentLevel;
         ASSERT_NE(next, finished);
@@ -104,11 +104,11 @@ TEST(ContinueStrip, ShowsTheLastLevelPlayedUntilItIsFinishedAndOpensIt) {
         // Nothing placed there yet.
         EXPECT_EQ(uitest::text(child(strip(fx).node(), "Percent").get<eng::Text>()), "0%");
     } else {
-        fx.tap(*u._winHomeBtn);
+        fx.tap(*u.win()._winHomeBtn);
         fx.step(3.0);
         EXPECT_FALSE(shown(&strip(fx).node())) << "a finished level is nothing to continue";
     }
-    ASSERT_TRUE(shown(u._homePanel));
+    ASSERT_TRUE(shown(u.screens()._homePanel));
     EXPECT_NE(strip(fx).card(), finished);
     EXPECT_EQ(homeOrder().size(), cards);
 }
@@ -126,7 +126,7 @@ TEST(ContinueStrip, AFinishedLevelShowsNoStrip) {
     uitest::placePieces(fx, {35});
     ASSERT_EQ(a.SetLevelLockUnlock(), 2);
     fx.step(3.2);
-    ASSERT_TRUE(shown(fx.ui()._winPanel));
+    ASSERT_TRUE(shown(fx.ui().win()._winPanel));
     fx.ui().BackToHomePanel();  // as the win panel's home button ends
     fx.frame();
     EXPECT_FALSE(shown(&strip(fx).node()));
@@ -236,9 +236,9 @@ TEST(LevelNames, LongOrEmojiNamesFitTheTopBarAndTheCards) {
         for (eng::Text* t : {card._levelNameTXT, static_cast<eng::Text*>(nullptr)}) {
             if (!t) {
                 fx.startLevel(card);
-                t = u._topBar2LevelTXT;
+                t = u.screens()._topBar2LevelTXT;
             }
-            SCOPED_TRACE(t == u._topBar2LevelTXT ? "top bar" : "card");
+            SCOPED_TRACE(t == u.screens()._topBar2LevelTXT ? "top bar" : "card");
             if (c.shown) {
                 EXPECT_EQ(t->text(), c.shown);
             } else {
@@ -251,8 +251,8 @@ TEST(LevelNames, LongOrEmojiNamesFitTheTopBarAndTheCards) {
             EXPECT_LE(t->preferredSize().x, t->node().size().x) << "inside its label";
         }
         // The top bar's title ends before the coin balance begins.
-        eng::Node& pill = child(*u._topBar2, "CoinPill");
-        const eng::Text& title = *u._topBar2LevelTXT;
+        eng::Node& pill = child(*u.screens()._topBar2, "CoinPill");
+        const eng::Text& title = *u.screens()._topBar2LevelTXT;
         EXPECT_LT(title.node().worldRect().xMax(), pill.worldRect().x);
     }
 }
