@@ -113,7 +113,8 @@ void Puzzles_UIManager::AfterRetryBtnClick() {
 
 void Puzzles_UIManager::ResetAllBtnOnLeveStart() {
     // Every level load passes here (a card, the next level after a win, a retry).
-    if (GameLevelManager::Instance) rememberLastPlayed(engine(), GameLevelManager::Instance->_currentLevel);
+    if (GameLevelManager* board = GameLevelManager::Instance)
+        rememberLastPlayed(engine(), board->_currentLevel, board->pieceCount());
     SetLevelName();
     win_._isgameWin = false;
     for (eng::Button* b : tools_._gamePlayBTN) setInteractable(b, true);
