@@ -44,7 +44,8 @@ struct ScreenSet {
     eng::Node* _specificCategoriesPanel = nullptr;
     eng::Node* _gamePlayPanel = nullptr;
     eng::Node* _blackBgPanel = nullptr;
-    eng::Node* _lastOpenPanel = nullptr;    ///< the list the play screen returns to
+    /// The list the player last chose a level from: home, categories or one category.
+    eng::Node* _lastOpenPanel = nullptr;
     eng::Node* _intrectablePanel = nullptr;
     eng::Image* _loadLevelIMG = nullptr;
     eng::Node* menupanal = nullptr;
@@ -100,7 +101,7 @@ struct GetPuzzlePanel {
     eng::Image* _getPuzzleLevelIMG = nullptr;
     eng::Text* _getPuzzleCoinTXT = nullptr;
     eng::ParticleEffect* _unlockLevelParticle = nullptr;
-    std::optional<eng::Color> _unlockLipColor;        ///< the unlock button's own lip colour, kept while it shows "bought"
+    std::optional<eng::Color> _unlockLipColor;  ///< the unlock button's own lip colour, kept while it shows "bought"
     std::shared_ptr<eng::Picture> _getPuzzlePicture;  ///< the rounded picture the panel shows
 };
 

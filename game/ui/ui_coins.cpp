@@ -50,7 +50,8 @@ void Puzzles_UIManager::CreditOwedCoins() {
 void Puzzles_UIManager::setCoin(std::int32_t value) {
     engine().store().setInt(ProjectID::Coin, value);
     const std::string s = std::to_string(value);
-    for (eng::Text* t : {coins_._topBar2CoinTXT, coins_._topBar1CoinTXT, win_._winLevelTotalCoinTXT, coins_._blackBgCoinTXT})
+    for (eng::Text* t :
+         {coins_._topBar2CoinTXT, coins_._topBar1CoinTXT, win_._winLevelTotalCoinTXT, coins_._blackBgCoinTXT})
         if (t) t->setText(s);
 }
 
@@ -189,7 +190,8 @@ void Puzzles_UIManager::MoreCoinBtnClick(bool isopen) {
 void Puzzles_UIManager::CliamCoinBtnClick() {
     ui::buttonSound();
     VideoReward(coins_._freeCoinAmount, [] {
-        if (Puzzles_UIManager* ui = Puzzles_UIManager::Instance) ui->engine().routines().start(ui->AfterCliamCoinBtnClick());
+        if (Puzzles_UIManager* ui = Puzzles_UIManager::Instance)
+            ui->engine().routines().start(ui->AfterCliamCoinBtnClick());
     });
 }
 

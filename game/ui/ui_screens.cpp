@@ -96,8 +96,9 @@ eng::Routine Puzzles_UIManager::LoaderTime() {
     if (GoogleAds::instance) GoogleAds::instance->BannerFollowsSettings();
 
     if (!screens_._startLevelName.empty()) {
-        Levels* card = GameLoadCategoryDatas::Instance ? GameLoadCategoryDatas::Instance->cardNamed(screens_._startLevelName)
-                                                       : nullptr;
+        Levels* card = GameLoadCategoryDatas::Instance
+                           ? GameLoadCategoryDatas::Instance->cardNamed(screens_._startLevelName)
+                           : nullptr;
         if (!card) {
             eng::log::error("No level named " + screens_._startLevelName + "; staying on the home screen");
         } else if (screens_._startPieces != 36) {
@@ -113,7 +114,8 @@ eng::Routine Puzzles_UIManager::LoaderTime() {
 }
 
 void Puzzles_UIManager::OpenClosePanel(const std::vector<eng::Node*>& openobj) {
-    eng::Node* managed[] = {screens_._topBar2, screens_._topBar1, screens_._homePanel, screens_._settingPanel, screens_._categoriesPanel, screens_._specificCategoriesPanel};
+    eng::Node* managed[] = {screens_._topBar2,      screens_._topBar1,         screens_._homePanel,
+                            screens_._settingPanel, screens_._categoriesPanel, screens_._specificCategoriesPanel};
     std::vector<eng::Node*> visible;
     for (eng::Node* n : managed)
         if (n && n->activeSelf()) visible.push_back(n);
@@ -266,7 +268,8 @@ void Puzzles_UIManager::LockLevelClick(Levels* _data) {
         if (src) {
             const int side = int(getPuzzle_._getPuzzleLevelIMG->node().size().x);
             getPuzzle_._getPuzzlePicture = theme::roundedSquare(*src, side > 0 ? side : 640, 40);
-            if (getPuzzle_._getPuzzlePicture) getPuzzle_._getPuzzleLevelIMG->setSprite(eng::Sprite::whole(getPuzzle_._getPuzzlePicture));
+            if (getPuzzle_._getPuzzlePicture)
+                getPuzzle_._getPuzzleLevelIMG->setSprite(eng::Sprite::whole(getPuzzle_._getPuzzlePicture));
         }
     }
     if (getPuzzle_._getPuzzleCoinTXT && _data && _data->_currentData)
@@ -300,7 +303,9 @@ void Puzzles_UIManager::BackKey() {
     if (GDPRScript::instance && GDPRScript::instance->BackKey()) return;
     auto on = [](const eng::Node* n) { return n && n->activeInHierarchy(); };
     // Nothing while something must not be interrupted, or before the lists exist.
-    if (on(screens_._splashPanel) || on(screens_._intrectablePanel) || (screens_._loadLevelIMG && on(&screens_._loadLevelIMG->node()))) return;
+    if (on(screens_._splashPanel) || on(screens_._intrectablePanel) ||
+        (screens_._loadLevelIMG && on(&screens_._loadLevelIMG->node())))
+        return;
     if (on(win_._winPanel)) return;  // the player picks next or home
     if (on(screens_.menupanal)) return menubtnclose();
     if (on(getPuzzle_._getPuzzlePanel)) return CloseGetPuzzleBtnClick();

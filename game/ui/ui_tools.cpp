@@ -51,8 +51,10 @@ void Puzzles_UIManager::EyeBtnClick() {
     playButtonSound();
     GameLevelManager* board = GameLevelManager::Instance;
     if (board) board->StopTutorial();
-    if (!tools_._gamePlayBTN.empty()) tint(tools_._gamePlayBTN[0], tools_._eyeView ? tools_._normalColor : tools_._pressColor, !tools_._eyeView);
-    for (std::size_t i = 1; i < tools_._gamePlayBTN.size(); ++i) setInteractable(tools_._gamePlayBTN[i], tools_._eyeView);
+    if (!tools_._gamePlayBTN.empty())
+        tint(tools_._gamePlayBTN[0], tools_._eyeView ? tools_._normalColor : tools_._pressColor, !tools_._eyeView);
+    for (std::size_t i = 1; i < tools_._gamePlayBTN.size(); ++i)
+        setInteractable(tools_._gamePlayBTN[i], tools_._eyeView);
     if (tools_._finalImageView && board && board->_currentLevel && board->_currentLevel->_currentData)
         tools_._finalImageView->setSprite(board->_currentLevel->_currentData->_finalImage);
     tools_._eyeView = !tools_._eyeView;
@@ -68,7 +70,8 @@ void Puzzles_UIManager::ShowBorderBtnClick() {
 
 void Puzzles_UIManager::ResetBorderBtn(bool isBorder) {
     tools_._showBorder = isBorder;
-    if (tools_._gamePlayBTN.size() > 1) tint(tools_._gamePlayBTN[1], tools_._showBorder ? tools_._pressColor : tools_._normalColor, tools_._showBorder);
+    if (tools_._gamePlayBTN.size() > 1)
+        tint(tools_._gamePlayBTN[1], tools_._showBorder ? tools_._pressColor : tools_._normalColor, tools_._showBorder);
     if (GameLevelManager::Instance) GameLevelManager::Instance->ShowOnlyBorderPlayer(tools_._showBorder);
 }
 

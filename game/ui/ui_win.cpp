@@ -89,10 +89,14 @@ eng::Routine Puzzles_UIManager::GameWinEffect() {
     }
 
     GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
-    if (!browser) win_._nextLevelPuzzle = nullptr;
-    else if (screens_._lastOpenPanel == screens_._homePanel) win_._nextLevelPuzzle = browser->FFHome();
-    else if (screens_._lastOpenPanel == screens_._categoriesPanel) win_._nextLevelPuzzle = browser->FFCat();
-    else win_._nextLevelPuzzle = browser->FFSpecific();
+    if (!browser)
+        win_._nextLevelPuzzle = nullptr;
+    else if (screens_._lastOpenPanel == screens_._homePanel)
+        win_._nextLevelPuzzle = browser->FFHome();
+    else if (screens_._lastOpenPanel == screens_._categoriesPanel)
+        win_._nextLevelPuzzle = browser->FFCat();
+    else
+        win_._nextLevelPuzzle = browser->FFSpecific();
     show(win_._winNextBtn, win_._nextLevelPuzzle != nullptr);
     show(win_._winHomeBtn, win_._nextLevelPuzzle == nullptr);
     // A new win: its panel's buttons may act once again.
@@ -118,8 +122,10 @@ eng::Routine Puzzles_UIManager::PlaySpringParticle() {
         p->node().setAnchoredPosition({0, -90});
     }
     if (win_._springParticle.size() >= 2) {
-        if (win_._springParticle[0]) tw.moveAnchoredY(win_._springParticle[0]->node(), 600, 1.65f).setEase(eng::Ease::Linear);
-        if (win_._springParticle[1]) tw.moveAnchoredY(win_._springParticle[1]->node(), -425, 1.65f).setEase(eng::Ease::Linear);
+        if (win_._springParticle[0])
+            tw.moveAnchoredY(win_._springParticle[0]->node(), 600, 1.65f).setEase(eng::Ease::Linear);
+        if (win_._springParticle[1])
+            tw.moveAnchoredY(win_._springParticle[1]->node(), -425, 1.65f).setEase(eng::Ease::Linear);
     }
     co_await eng::seconds(1.75);
     for (eng::ParticleEffect* p : win_._springParticle)

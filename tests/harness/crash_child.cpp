@@ -153,9 +153,10 @@ private:
         if (r == 0 && ads() && ads()->loadsRequested() > 0) {
             say("D");
             u.Cliam2xCoinBtnClick();
-        }
-        else if (r == 1 && shown(u.win()._winNextBtn)) u.NextBtnClick();
-        else if (shown(u.win()._winHomeBtn)) u.WinHomeBtnClick();
+        } else if (r == 1 && shown(u.win()._winNextBtn))
+            u.NextBtnClick();
+        else if (shown(u.win()._winHomeBtn))
+            u.WinHomeBtnClick();
         else u.NextBtnClick();
         fx_.step(0.5);
         // A video or nothing at all (no fill): the panel's other buttons remain.

@@ -123,7 +123,8 @@ TEST(OwnPictures, DropThreeGivesTwoPlayableLevelsAndOneClearRefusal) {
     ASSERT_EQ(own.size(), 2u);
     EXPECT_EQ(fx.board()._allLevelData.size(), before + 2);
     for (j36::Levels* card : own) {
-        EXPECT_TRUE(card->node().isChildOf(fx.ui().screens()._specificCategoriesPanel)) << card->_currentData->_levelName;
+        EXPECT_TRUE(card->node().isChildOf(fx.ui().screens()._specificCategoriesPanel))
+            << card->_currentData->_levelName;
         EXPECT_TRUE(card->_currentData->_isFree);
         EXPECT_EQ(card->SetLevelLockUnlock(), 1) << "own pictures are open, whatever their position";
     }

@@ -253,8 +253,8 @@ TEST(ContinueStrip, OpensTheBoardAtTheCountLastPlayed) {
 TEST(ContinueStrip, TheStoredCountDecidesAfterARestart) {
     struct Case {
         const char* what;
-        int count;      ///< stored as the level's last count; 0 = none
-        int placed64;   ///< pieces placed at 64
+        int count;     ///< stored as the level's last count; 0 = none
+        int placed64;  ///< pieces placed at 64
         bool shows;
         const char* percent;
     } cases[] = {
