@@ -170,8 +170,8 @@ struct DataDir {
 };
 
 void openPanel(j36test::Fixture& fx) {
-    fx.tap(fx.ui()._homePanelBTN[2]->node());
-    fx.tap(uitest::child(*fx.ui()._settingPanel, "ProgressButton"));
+    fx.tap(fx.ui().screens()._homePanelBTN[2]->node());
+    fx.tap(uitest::child(*fx.ui().screens()._settingPanel, "ProgressButton"));
     ASSERT_TRUE(uitest::shown(fx.find("ProgressPanel")));
 }
 
@@ -203,7 +203,7 @@ TEST(ProgressPanel, OnTheDesktopSavesToTheDataFolderAndLoadsATypedPathBack) {
     fx.ui().setCoin(10);
     fx.tap(inPanel(fx, "Card/LoadProgressButton"));
     EXPECT_EQ(fx.store().getInt(Coin, 0), 1250) << message(fx);
-    EXPECT_EQ(fx.ui()._topBar1CoinTXT->text(), "1250");
+    EXPECT_EQ(fx.ui().coins()._topBar1CoinTXT->text(), "1250");
     EXPECT_NE(message(fx).find("Progress loaded"), std::string::npos) << message(fx);
 
     // A typed path to a damaged file: refused, the balance untouched.
