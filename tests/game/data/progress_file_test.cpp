@@ -1,7 +1,8 @@
-// Progress to a file and back: what a save holds, what a load refuses (and
-// then changes nothing), what it mends, and the settings' panel as a player
-// uses it on the desktop (a path in the data folder) and where the platform
-// has a file chooser (the browser's download and file input).
+// Progress to a file and back: what a save holds (the larger counts and the
+// puzzle of the day too), what a load refuses (and then changes nothing), what
+// it mends, how the puzzle of the day meets this device's, and the settings'
+// panel as a player uses it on the desktop (a path in the data folder) and
+// where the platform has a file chooser (the browser's download and file input).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -180,7 +181,8 @@ TEST(ProgressFile, AFileThatFailsAnyCheckChangesNothing) {
         {"a daily picture without a date", edit([](auto& d) { d["values"]["daily.day"] = "Heron"; })},
         {"a daily picture without a name", edit([](auto& d) { d["values"]["daily.day"] = "2027-01-10="; })},
         {"a negative streak", edit([](auto& d) { paidWith(d, -1, 0); })},
-        {"a streak beyond its bound", edit([](auto& d) { paidWith(d, j36::kDailyStreakMax + 1, j36::kDailyStreakMax + 1); })},
+        {"a streak beyond its bound",
+         edit([](auto& d) { paidWith(d, j36::kDailyStreakMax + 1, j36::kDailyStreakMax + 1); })},
         {"a longest streak shorter than the streak", edit([](auto& d) { paidWith(d, 5, 3); })},
         {"a streak without a paid date", edit([](auto& d) { d["values"]["daily.streak"] = 2; })},
         // A version 1 file was saved before these travelled.
@@ -302,7 +304,8 @@ TEST(ProgressFile, TheLargerCountsAndThePuzzleOfTheDayTravelWithTheRest) {
 
 TEST(ProgressFile, ProgressAtACountIsMendedToItsOwnLength) {
     nlohmann::json d = {{"game", "jigsaw36"}, {"version", 2},
-                        {"values", {{"pieces64.progress.Heron", "11x1"}, {"pieces100.progress.Heron", std::string(130, '1')}}}};
+                        {"values",
+                         {{"pieces64.progress.Heron", "11x1"}, {"pieces100.progress.Heron", std::string(130, '1')}}}};
     eng::MemoryStore b;
     const j36::ProgressLoad r = j36::loadProgress(b, d.dump());
     ASSERT_TRUE(r.ok) << r.error;
