@@ -382,7 +382,6 @@ TEST(ProgressFile, ThePuzzleOfTheDayNeverPaysADateTwice) {
         eng::MemoryStore from, here;
         played(from);
         store(from, c.file);
-        here.setInt(Coin, 3000);
         store(here, c.device);
         const j36::ProgressLoad r = j36::loadProgress(here, j36::saveProgress(from));
         ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
