@@ -376,6 +376,19 @@ bool webpSize(const std::uint8_t* d, std::size_t n, int& w, int& h, std::string&
 
 }  // namespace
 
+int webpOrientation(const std::uint8_t* d, std::size_t n) {
+    if (n < 30 || std::memcmp(d + 12, "VP8X", 4) != 0 || !(d[20] & 0x08)) return 1;
+    // The chunks after the header: four bytes of name, four of size, the data padded to even.
+    for (std::size_t at = 12; at + 8 <= n;) {
+        const std::uint32_t len = std::uint32_t(d[at + 4]) | (std::uint32_t(d[at + 5]) << 8) |
+                                  (std::uint32_t(d[at + 6]) << 16) | (std::uint32_t(d[at + 7]) << 24);
+        if (len > n - at - 8) return 1;
+        if (std::memcmp(d + at, "EXIF", 4) == 0) return exifOrientation(d + at + 8, len);
+        at += 8 + std::size_t(len) + (len & 1);
+    }
+    return 1;
+}
+
 bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::string& why) {
     out = Prechecked{};
     out.format = sniff(data, size);
@@ -386,6 +399,7 @@ bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::
             const bool swap = jl.orientation >= 5;
             out.width = swap ? jl.height : jl.width;
             out.height = swap ? jl.width : jl.height;
+            out.orientation = jl.orientation;
             return true;
         }
         case Format::Png: {
@@ -395,7 +409,10 @@ bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::
             return true;
         }
         case Format::WebP:
-            return webpSize(data, size, out.width, out.height, why) && checkSize(out.width, out.height, why);
+            if (!webpSize(data, size, out.width, out.height, why) || !checkSize(out.width, out.height, why)) return false;
+            out.orientation = webpOrientation(data, size);
+            if (out.orientation >= 5) std::swap(out.width, out.height);
+            return true;
         case Format::Unknown:
             why = size == 0 ? "the file is empty" : "it is not a picture file (PNG, JPEG or WebP)";
             return false;

@@ -40,6 +40,10 @@ std::string decodedHereList();
 /// writers store).
 int exifOrientation(const std::uint8_t* exif, std::size_t size);
 
+/// The orientation of a whole WebP file: from the EXIF chunk an extended
+/// (VP8X) file carries when its EXIF flag is set; 1 without one.
+int webpOrientation(const std::uint8_t* d, std::size_t n);
+
 /// What the JPEG walk learnt on its way to the end marker.
 struct JpegLayout {
     int width = 0, height = 0;
@@ -73,6 +77,7 @@ bool checkPngData(const PngLayout& pl, std::string& why);
 struct Prechecked {
     Format format = Format::Unknown;
     int width = 0, height = 0;  ///< upright
+    int orientation = 1;        ///< the EXIF orientation (JPEG, WebP), 1 to 8
 };
 bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::string& why);
 

@@ -351,7 +351,9 @@ TEST(PictureDecoding, TheChecksBeforeTheBrowsersDecoderAgreeWithTheDecoders) {
     // upright size as a decode gives, and the same refusals from the header.
     std::vector<std::pair<std::string, Bytes>> good;
     for (const char* f : {"quad.png", "grey.png", "rgba16.png", "palette.png", "interlaced.png", "progressive.jpg",
-                          "cmyk_adobe.jpg", "quad.webp", "quad_lossy.webp"})
+                          "cmyk_adobe.jpg", "quad.webp", "quad_lossy.webp", "quad_exif2.webp", "quad_exif3.webp",
+                          "quad_exif4.webp", "quad_exif5.webp", "quad_exif6.webp", "quad_exif7.webp", "quad_exif8.webp",
+                          "quad_big_exif6.webp"})
         good.emplace_back(f, fixtureBytes(f));
     good.emplace_back("tag 6", withSegmentAfterStart(encodeJpeg(*turned(*quadPicture(), 3), 95), exifSegment(6, true)));
     for (const auto& [what, bytes] : good) {
@@ -362,6 +364,9 @@ TEST(PictureDecoding, TheChecksBeforeTheBrowsersDecoderAgreeWithTheDecoders) {
         ASSERT_TRUE(p) << what;
         EXPECT_EQ(pc.width, p->width()) << what;
         EXPECT_EQ(pc.height, p->height()) << what;
+        // The browser turns a WebP itself, by the tag found here (it reads a JPEG's on its own).
+        const std::size_t tag = what.find("exif");
+        EXPECT_EQ(pc.orientation, tag == std::string::npos ? (what == "tag 6" ? 6 : 1) : what[tag + 4] - '0') << what;
     }
     const Bytes png = fixtureBytes("quad.png"), webp = fixtureBytes("quad_lossy.webp");
     for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{

@@ -31,6 +31,15 @@ bool isPicture(const std::string& path);
 /// done(true) runs from a later browser event once pixels or a reason are
 /// held for path, done(false) only when the worker could not start.
 void decode(const std::string& path, const std::uint8_t* bytes, std::size_t size, std::function<void(bool)> done);
+/// The bytes a worker downloaded (HTTP status, 0 for a network error),
+/// before any check: true when they are good and kept as the file.
+using Arrived = std::function<bool(int status, const std::uint8_t* bytes, std::size_t size)>;
+/// Downloads url in the worker, which decodes the bytes there as they land;
+/// arrived then has them, and if it keeps them they get the checks decode()
+/// gives (a refused picture's pixels are dropped), done(true) once pixels or
+/// a reason are held, done(false) when the download failed. False (nothing
+/// started) when the worker cannot start.
+bool fetchAndDecode(const std::string& path, const std::string& url, Arrived arrived, std::function<void(bool)> done);
 /// Pixels or a reason are held for path.
 bool held(const std::string& path);
 /// The held picture (scaled to fit maxSide), forgotten here; nullptr with
