@@ -311,6 +311,51 @@ async function tapNode(page, nodePath, what) {
   await tap(page, r.x, r.y);
 }
 
+/// The canvas's colour at a point of the page (CSS pixels).
+async function colourAt(page, x, y) {
+  return page.evaluate((x, y) => {
+    const c = document.getElementById("canvas");
+    const r = c.getBoundingClientRect();
+    const px = Math.round((x - r.left) * c.width / r.width), py = Math.round((y - r.top) * c.height / r.height);
+    return Array.from(c.getContext("2d").getImageData(px, py, 1, 1).data.slice(0, 3));
+  }, x, y);
+}
+
+/// A phone's WebP stored on its side with an EXIF tag to turn it (the
+/// browser's decoder reads the tag of a JPEG, not of a WebP): added as a
+/// puzzle, its card shows it upright, red, green / blue, yellow, as the
+/// desktop does.
+async function turnedWebpRun(browser) {
+  const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                              {"consent.status": "i:3"});
+  await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+  await tapNode(page, "MenuButton", "the menu");
+  await tapNode(page, "AddPicturesItem", "the add pictures item");
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 5000}),
+                                       tapNode(page, "AddPathButton", "the file button")]);
+  await chooser.accept([path.join(__dirname, "../fixtures/pictures/quad_big_exif6.webp")]);
+  await tapNode(page, "CategoryAnimals", "the category");
+  const name = "quad big exif6";
+  let card = null;
+  for (let i = 0; i < 12 && !card; ++i) {
+    const cards = await waitFor(page, "cards", (c) => c && c.length > 0, 10000, "the list");
+    card = cards.find((c) => c.name === name);
+    if (!card) await drag(page, [{x: 180, y: 500}, {x: 180, y: 200}]);
+  }
+  check(!!card, "a turned WebP becomes a puzzle");
+  if (!card) return page;
+  await settle(page);
+  card = (await ask(page, "cards")).find((c) => c.name === name);
+  // The card's picture is the square above its name.
+  const side = card.rect.w - 10, cx = card.rect.x, cy = card.rect.y - card.rect.h / 2 + 5 + side / 2, q = side / 4;
+  const want = {"top left": [255, 0, 0], "top right": [0, 255, 0], "bottom left": [0, 0, 255], "bottom right": [255, 255, 0]};
+  const got = {"top left": await colourAt(page, cx - q, cy - q), "top right": await colourAt(page, cx + q, cy - q),
+               "bottom left": await colourAt(page, cx - q, cy + q), "bottom right": await colourAt(page, cx + q, cy + q)};
+  const off = Object.keys(want).filter((k) => want[k].some((v, i) => Math.abs(v - got[k][i]) > 40));
+  check(off.length === 0, "a WebP turned by its EXIF tag shows upright, as on the desktop", JSON.stringify(got));
+  return page;
+}
+
 /// A picture pack from the page's own host: listed, downloaded with its
 /// progress into the browser's storage, and played offline after a reload.
 async function packRun(browser) {
@@ -669,6 +714,7 @@ async function refusedStorageRun(browser) {
     pages.push(await refusedStorageRun(browser));
     pages.push(await packRun(browser));
     pages.push(await pinchRun(browser));
+    pages.push(await turnedWebpRun(browser));
   } catch (e) {
     check(false, "the run got to its end", e.stack || String(e));
   } finally {
