@@ -65,6 +65,11 @@ struct PngLayout {
     std::uint64_t idatBytes = 0;  ///< compressed picture data, all IDAT chunks
 };
 bool walkPng(const std::uint8_t* d, std::size_t n, PngLayout& out, std::string& why);
+/// Bytes of filtered rows (every interlace pass's) a PNG of this header
+/// inflates to, exactly: data that inflates to less stops short.
+std::uint64_t pngRowBytes(const PngLayout& pl);
+/// The compressed picture data of a PNG walkPng accepted: its IDAT chunks' data, joined.
+std::vector<std::uint8_t> pngData(const std::uint8_t* d, std::size_t n);
 
 /// The size rules above for a header's claimed size; false with `why`.
 bool checkSize(int w, int h, std::string& why);
@@ -78,6 +83,7 @@ struct Prechecked {
     Format format = Format::Unknown;
     int width = 0, height = 0;  ///< upright
     int orientation = 1;        ///< the EXIF orientation (JPEG, WebP), 1 to 8
+    std::uint64_t pngRows = 0;  ///< a PNG's pngRowBytes
 };
 bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::string& why);
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "engine/render/picture_decode.h"
 #include "engine/render/picture_format.h"
@@ -131,13 +132,34 @@ async function decode(blob, width, height, turn, cap) {
     bitmap.close();
   }
 }
+// The bytes a PNG's data inflates to (-1: it does not inflate); null where the browser cannot tell.
+async function inflated(data) {
+  if (typeof DecompressionStream === "undefined") return null;
+  try {
+    const r = new Blob([data]).stream().pipeThrough(new DecompressionStream("deflate")).getReader();
+    for (let n = 0;;) {
+      const {done, value} = await r.read();
+      if (done) return n;
+      n += value.length;
+    }
+  } catch (err) {
+    return -1;
+  }
+}
 const failure = (err) => String(err && err.message ? err.message : err);
 onmessage = async (e) => {
-  const {id, url, blob, width, height, turn, cap} = e.data;
+  const {id, url, blob, width, height, turn, cap, pngData, pngRows} = e.data;
   const began = performance.now();
   if (!url) {
     try {
-      const d = await decode(blob, width, height, turn, cap);
+      // The browser fills the rows a PNG's data stops short of with blank
+      // ones; the desktop refuses such a file. Its data is inflated beside
+      // the decode and counted, so the browser refuses it too.
+      const [rows, d] = await Promise.all([pngData ? inflated(pngData) : null, decode(blob, width, height, turn, cap)]);
+      if (rows !== null && rows < pngRows) {
+        postMessage({id, refused: "its data does not cover the " + width + " x " + height + " pixels its header claims"});
+        return;
+      }
       postMessage({id, ...d, workerMs: performance.now() - began}, [d.pixels]);
     } catch (err) {
       postMessage({id, error: failure(err)});
@@ -186,9 +208,9 @@ onmessage = async (e) => {
             if (at) _free(at);
             if (!wanted) return;
         }
-        if (m.error !== undefined) {
-            const p = text(m.error);
-            Module._j36_picture_failed(m.id, p);
+        if (m.error !== undefined || m.refused !== undefined) {
+            const p = text(m.refused !== undefined ? m.refused : m.error);
+            Module._j36_picture_failed(m.id, p, m.refused !== undefined ? 1 : 0);
             _free(p);
             return;
         }
@@ -207,10 +229,12 @@ onmessage = async (e) => {
     return 1;
 });
 
-EM_JS(void, j36_picture_start, (int id, const std::uint8_t* bytes, int size, int width, int height, int turn, int cap), {
+EM_JS(void, j36_picture_start, (int id, const std::uint8_t* bytes, int size, int width, int height, int turn, int cap,
+                                 const std::uint8_t* png, int pngSize, double pngRows), {
     Module.j36Posted[id] = performance.now();
     const blob = new Blob([HEAPU8.slice(bytes, bytes + size)]);
-    Module.j36Pictures.postMessage({id, blob, width, height, turn, cap});
+    const pngData = pngSize > 0 ? HEAPU8.slice(png, png + pngSize).buffer : null;
+    Module.j36Pictures.postMessage({id, blob, width, height, turn, cap, pngData, pngRows}, pngData ? [pngData] : []);
 });
 
 EM_JS(void, j36_picture_fetch, (int id, const char* url, int cap), {
@@ -256,7 +280,10 @@ void decode(const std::string& path, const std::uint8_t* bytes, std::size_t size
     p.height = pc.height;
     p.done = std::move(done);
     const int turn = pc.format == picturefmt::Format::WebP ? pc.orientation : 1;
-    j36_picture_start(id, bytes, int(size), pc.width, pc.height, turn, kHeldSide);
+    const std::vector<std::uint8_t> png =
+        pc.format == picturefmt::Format::Png ? picturefmt::pngData(bytes, size) : std::vector<std::uint8_t>{};
+    j36_picture_start(id, bytes, int(size), pc.width, pc.height, turn, kHeldSide, png.data(), int(png.size()),
+                      double(pc.pngRows));
 }
 
 bool fetchAndDecode(const std::string& path, const std::string& url, Arrived arrived, std::function<void(bool)> done) {
@@ -291,8 +318,8 @@ bool arrived(int id, int status, const std::uint8_t* bytes, std::size_t size) {
         finish(id, Held{nullptr, why});
         return false;
     }
-    if (pc.format == picturefmt::Format::WebP && pc.orientation != 1) {
-        // Decoded as stored: once more, to be turned by its tag.
+    if ((pc.format == picturefmt::Format::WebP && pc.orientation != 1) || pc.format == picturefmt::Format::Png) {
+        // Decoded as stored, or unchecked for data that stops short: once more, with both.
         const std::string path = p.path;
         std::function<void(bool)> done = std::move(p.done);
         g_pending.erase(it);
@@ -360,8 +387,9 @@ EMSCRIPTEN_KEEPALIVE void j36_picture_done(int id, int ok) {
     webpicture::finish(id, webpicture::Held{pic, why});
 }
 
-EMSCRIPTEN_KEEPALIVE void j36_picture_failed(int id, const char* why) {
-    eng::webpicture::finish(id, eng::webpicture::Held{nullptr, std::string("the browser cannot decode it (") + why + ")"});
+EMSCRIPTEN_KEEPALIVE void j36_picture_failed(int id, const char* why, int refused) {
+    eng::webpicture::finish(id, eng::webpicture::Held{nullptr, refused ? std::string(why)
+                                                                       : std::string("the browser cannot decode it (") + why + ")"});
 }
 
 }  // extern "C"
