@@ -356,6 +356,56 @@ async function turnedWebpRun(browser) {
   return page;
 }
 
+/// A PNG of w x h whose compressed data holds only its first `rows` rows
+/// (a file whose end was lost, its chunks still whole).
+function shortPng(w, h, rows) {
+  const zlib = require("zlib");
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, "latin1");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), body])) >>> 0, 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr[8] = 8;  // bits a channel
+  ihdr[9] = 2;  // RGB
+  const raw = Buffer.alloc(rows * (1 + w * 3), 0x80);
+  for (let y = 0; y < rows; ++y) raw[y * (1 + w * 3)] = 0;  // no filter
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr),
+                        chunk("IDAT", zlib.deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+/// A PNG whose data stops short half way: the browser's decoder would fill
+/// the rest with blank rows; the game refuses it, as on the desktop.
+async function shortPngRun(browser) {
+  const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                              {"consent.status": "i:3"});
+  const file = path.join(fs.mkdtempSync(path.join(require("os").tmpdir(), "j36-short-")), "half-rows.png");
+  fs.writeFileSync(file, shortPng(320, 320, 160));
+  await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+  await tapNode(page, "MenuButton", "the menu");
+  await tapNode(page, "AddPicturesItem", "the add pictures item");
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 5000}),
+                                       tapNode(page, "AddPathButton", "the file button")]);
+  await chooser.accept([file]);
+  const said = await waitFor(page, "text:Message", (t) => /Not added|Which category/.test(t), 10000, "the answer")
+    .catch(() => "");
+  // The reason is the desktop's, whatever the browser's decoder would make of the file.
+  const why = /Cannot load picture .*half-rows\.png: its data does not cover the 320 x 320 pixels its header claims/;
+  check(/Not added: half-rows\.png/.test(said) && page.j36errors.some((e) => why.test(e)),
+        "a PNG whose data stops short is refused, as on the desktop", said + " | " + page.j36errors.join(" | "));
+  const levels = await ask(page, "levels");
+  check(!levels.some((l) => l.own), "it becomes no puzzle");
+  fs.rmSync(path.dirname(file), {recursive: true, force: true});
+  // Its error line is the one the desktop writes too.
+  page.j36errors = page.j36errors.filter((e) => !why.test(e));
+  return page;
+}
+
 /// A picture pack from the page's own host: listed, downloaded with its
 /// progress into the browser's storage, and played offline after a reload.
 async function packRun(browser) {
@@ -715,6 +765,7 @@ async function refusedStorageRun(browser) {
     pages.push(await packRun(browser));
     pages.push(await pinchRun(browser));
     pages.push(await turnedWebpRun(browser));
+    pages.push(await shortPngRun(browser));
   } catch (e) {
     check(false, "the run got to its end", e.stack || String(e));
   } finally {

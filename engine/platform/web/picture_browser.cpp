@@ -155,12 +155,13 @@ onmessage = async (e) => {
       // The browser fills the rows a PNG's data stops short of with blank
       // ones; the desktop refuses such a file. Its data is inflated beside
       // the decode and counted, so the browser refuses it too.
-      const [rows, d] = await Promise.all([pngData ? inflated(pngData) : null, decode(blob, width, height, turn, cap)]);
-      if (rows !== null && rows < pngRows) {
+      const [rows, d] = await Promise.allSettled([pngData ? inflated(pngData) : null, decode(blob, width, height, turn, cap)]);
+      if (rows.value !== null && rows.value < pngRows) {
         postMessage({id, refused: "its data does not cover the " + width + " x " + height + " pixels its header claims"});
         return;
       }
-      postMessage({id, ...d, workerMs: performance.now() - began}, [d.pixels]);
+      if (d.status === "rejected") throw d.reason;
+      postMessage({id, ...d.value, workerMs: performance.now() - began}, [d.value.pixels]);
     } catch (err) {
       postMessage({id, error: failure(err)});
     }
