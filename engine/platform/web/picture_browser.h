@@ -3,11 +3,14 @@
 // thread: the file's bytes are checked here first (format, a whole
 // container, the size rules of picture_format.h), then handed to a worker
 // that decodes them with createImageBitmap (EXIF orientation from the
-// picture, no colour conversion, straight alpha), scales them to fit the
-// largest side the game loads (2048) and sends the RGBA pixels back. They are
-// copied once into a Picture, held under the file's path, and given to the
-// first loadPicture of that path (which forgets them). No decoder of
-// pictures the browser can read is in the wasm.
+// picture; a WebP's, which the browser leaves alone, applied there; no
+// colour conversion, straight alpha), scales them to fit the largest side
+// the game loads (2048) and sends the RGBA pixels back. A file still on the
+// server is downloaded by the worker itself, decoded as soon as it lands and
+// checked when its bytes come back with the pixels. The pixels are copied
+// once into a Picture, held under the file's path, and given to the first
+// loadPicture of that path (which forgets them). No decoder of pictures the
+// browser can read is in the wasm.
 //
 // The asset fetcher uses this for every picture it fetches: a picture is
 // "ready" only once its pixels (or the reason it has none) are held.
