@@ -50,6 +50,7 @@ private:
     // in no list: showing or enabling it queues it again.
     unsigned updateSlot_ = kNoSlot;
     unsigned startSlot_ = kNoSlot;
+    unsigned layoutSlot_ = kNoSlot;
 };
 
 }  // namespace eng
