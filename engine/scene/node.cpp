@@ -38,6 +38,8 @@ Node& Node::createChild(std::string name) {
 
 void Node::attach(std::unique_ptr<Component> c) {
     c->node_ = this;
+    kinds_ |= c->kinds();
+    if (c->isLayoutGroup()) countGroups(1);
     Component* raw = c.get();
     components_.push_back(std::move(c));
     engine_->registerComponent(raw);
@@ -68,6 +70,8 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
     old->children_.erase(it);
     old->childView_.erase(old->childView_.begin() + at);
     old->touch();
+    old->countGroups(0u - groupsBelow_);
+    newParent->countGroups(groupsBelow_);
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
     newParent->childView_.push_back(this);
@@ -135,7 +139,13 @@ void Node::destroy() {
     p->children_.erase(it);
     p->childView_.erase(p->childView_.begin() + at);
     p->touch();
+    p->countGroups(0u - groupsBelow_);
     // self deleted here
+}
+
+void Node::countGroups(unsigned n) {
+    if (n == 0) return;
+    for (Node* p = this; p; p = p->parent_) p->groupsBelow_ += n;
 }
 
 void Node::refreshActive(bool parentActive) {

@@ -142,6 +142,9 @@ public:
     }
     template <class T>
     T* get() const {
+        // A kind the engine knows: no bit, no such component (nor one derived from it).
+        if constexpr (requires { T::kKind; })
+            if ((kinds_ & T::kKind) == 0) return nullptr;
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
@@ -154,6 +157,11 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    /// Whether a component of any of these kind:: bits is attached.
+    bool hasKind(unsigned kinds) const { return (kinds_ & kinds) != 0; }
+    /// Layout groups on this node and every node below it (the layout pass
+    /// leaves out the subtrees that hold none).
+    unsigned layoutGroupsBelow() const { return groupsBelow_; }
 
     /// Changes to hierarchy, transform or looks bump this counter (and mark the
     /// engine's frame as needing a redraw). Layout groups watch it.
@@ -170,6 +178,8 @@ private:
     Vec3 anchorReference() const;  // local position of the anchor reference point
     /// Sets the kept active-in-hierarchy state of this subtree under a parent in that state.
     void refreshActive(bool parentActive);
+    /// Adds n (which may wrap round) to the layout-group count of this node and its ancestors.
+    void countGroups(unsigned n);
     /// The rectangle transform changed: the kept values of this subtree are stale.
     void transformChanged();
     /// Works out the kept size, world scale and world position (ancestors first) when stale.
@@ -186,6 +196,8 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
+    unsigned kinds_ = 0;  ///< kind:: bits of the components attached
+    unsigned groupsBelow_ = 0;
 
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
     Vec2 anchoredPosition_{}, sizeDelta_{100.f, 100.f};

@@ -106,9 +106,10 @@ namespace {
 // Children before parents: a nested group that fits its content has its new
 // size by the time its parent places it.
 int layoutPass(Node& n) {
-    if (!n.activeSelf()) return 0;
+    if (!n.activeSelf() || n.layoutGroupsBelow() == 0) return 0;
     int done = 0;
     for (Node* c : n.children()) done += layoutPass(*c);
+    if (!n.hasKind(kind::kLayoutGroup)) return done;
     for (const auto& comp : n.components()) {
         if (!comp->isLayoutGroup()) continue;
         auto* g = static_cast<LayoutGroup*>(comp.get());

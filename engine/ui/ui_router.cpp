@@ -20,15 +20,17 @@ bool live(const Component* c) { return c && c->enabled() && c->node().activeInHi
 
 Button* buttonAt(Node* n) {
     for (; n; n = n->parent())
-        for (const auto& c : n->components())
-            if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled() && b->interactable()) return b;
+        if (n->hasKind(kind::kButton))
+            for (const auto& c : n->components())
+                if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled() && b->interactable()) return b;
     return nullptr;
 }
 
 ScrollView* scrollViewAt(Node* n) {
     for (; n; n = n->parent())
-        for (const auto& c : n->components())
-            if (auto* s = dynamic_cast<ScrollView*>(c.get()); s && s->enabled()) return s;
+        if (n->hasKind(kind::kScrollView))
+            for (const auto& c : n->components())
+                if (auto* s = dynamic_cast<ScrollView*>(c.get()); s && s->enabled()) return s;
     return nullptr;
 }
 
