@@ -65,7 +65,10 @@ struct DrawEntry {
 /// Flattens the active part of the tree under root into draw order (first
 /// drawn first). Inactive nodes and their subtrees are left out.
 std::vector<DrawEntry> buildDrawList(Node& root);
-/// The same into `out` (cleared first), reusing its storage.
-void buildDrawList(Node& root, std::vector<DrawEntry>& out);
+/// Which nodes a list keeps (the walk and its order are the same for all).
+using DrawFilter = bool (*)(const Node&);
+/// The same into `out` (cleared first), reusing its storage; with `keep`,
+/// only the nodes it accepts are listed (a raycast lists only its targets).
+void buildDrawList(Node& root, std::vector<DrawEntry>& out, DrawFilter keep = nullptr);
 
 }  // namespace eng

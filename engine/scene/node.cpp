@@ -39,6 +39,7 @@ Node& Node::createChild(std::string name) {
 void Node::attach(std::unique_ptr<Component> c) {
     c->node_ = this;
     kinds_ |= c->kinds();
+    lookupType_ = nullptr;  // the new component may be what get() found missing
     if (c->isLayoutGroup()) countGroups(1);
     Component* raw = c.get();
     components_.push_back(std::move(c));

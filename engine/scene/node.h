@@ -37,6 +37,12 @@ namespace eng {
 
 class Engine;
 
+namespace detail {
+/// One object per type: its address names the type in a node's lookup memo.
+template <class T>
+inline char lookupKey = 0;
+}  // namespace detail
+
 class Node {
 public:
     Node(const Node&) = delete;
@@ -140,14 +146,23 @@ public:
         attach(std::move(c));
         return ref;
     }
+    /// The first component that is a T (or derives from it), or nullptr.
+    /// The last type asked for is remembered with its answer (components are
+    /// only ever added, and adding one forgets it), so a walk that asks every
+    /// frame for the same type casts once per node.
     template <class T>
     T* get() const {
         // A kind the engine knows: no bit, no such component (nor one derived from it).
         if constexpr (requires { T::kKind; })
             if ((kinds_ & T::kKind) == 0) return nullptr;
+        const void* key = &detail::lookupKey<T>;
+        if (lookupType_ == key) return static_cast<T*>(const_cast<void*>(lookupHit_));
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        lookupType_ = key;
+        lookupHit_ = found;
+        return found;
     }
     /// This node's or the nearest ancestor's component of type T.
     template <class T>
@@ -198,6 +213,8 @@ private:
     bool activeInHierarchy_ = true;
     unsigned kinds_ = 0;  ///< kind:: bits of the components attached
     unsigned groupsBelow_ = 0;
+    mutable const void* lookupType_ = nullptr;  ///< the type get() answered last
+    mutable const void* lookupHit_ = nullptr;   ///< its answer (a T*)
 
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
     Vec2 anchoredPosition_{}, sizeDelta_{100.f, 100.f};

@@ -44,9 +44,10 @@ bool isRaycastTarget(const Node& n) {
 
 Node* UiRouter::raycastEntry(Vec2 screen, int* sortingOrder) const {
     const Vec3 world = Engine::screenToWorld(screen);
-    const auto list = buildDrawList(engine_.root());
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {  // last drawn is on top
-        if (!it->raycastable || !isRaycastTarget(*it->node)) continue;
+    // Only the targets, in draw order: the same answer as the whole list gives.
+    buildDrawList(engine_.root(), targets_, isRaycastTarget);
+    for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {  // last drawn is on top
+        if (!it->raycastable) continue;
         // World rectangle, half-open (the same rule as Node::containsWorldPoint
         // without rotation). Canvas units are 1/192 of a world unit, which
         // floats cannot hold exactly, so a point exactly on a pixel edge may
