@@ -32,6 +32,7 @@ Node& Node::createChild(std::string name) {
     n->activeInHierarchy_ = activeInHierarchy_;
     children_.emplace_back(n);
     childView_.push_back(n);
+    n->siblingIndex_ = int(childView_.size()) - 1;  // appending moves no other child
     touch();
     return *n;
 }
@@ -70,12 +71,14 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
     std::unique_ptr<Node> self = std::move(*it);
     old->children_.erase(it);
     old->childView_.erase(old->childView_.begin() + at);
+    old->childrenNumbered_ = false;
     old->touch();
     old->countGroups(0u - groupsBelow_);
     newParent->countGroups(groupsBelow_);
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
     newParent->childView_.push_back(this);
+    siblingIndex_ = int(newParent->childView_.size()) - 1;
     transformChanged();
     refreshActive(newParent->activeInHierarchy_);
     if (worldPositionStays) {
@@ -90,8 +93,12 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
 
 int Node::siblingIndex() const {
     if (!parent_) return 0;
-    auto& v = parent_->childView_;
-    return int(std::find(v.begin(), v.end(), this) - v.begin());
+    if (!parent_->childrenNumbered_) {
+        const auto& v = parent_->childView_;
+        for (std::size_t i = 0; i < v.size(); ++i) v[i]->siblingIndex_ = int(i);
+        parent_->childrenNumbered_ = true;
+    }
+    return siblingIndex_;
 }
 
 void Node::setSiblingIndex(int index) {
@@ -106,6 +113,7 @@ void Node::setSiblingIndex(int index) {
     auto& view = parent_->childView_;
     view.erase(view.begin() + cur);
     view.insert(view.begin() + index, this);
+    parent_->childrenNumbered_ = false;
     touch();
 }
 
@@ -139,6 +147,7 @@ void Node::destroy() {
     std::unique_ptr<Node> self = std::move(*it);
     p->children_.erase(it);
     p->childView_.erase(p->childView_.begin() + at);
+    p->childrenNumbered_ = false;
     p->touch();
     p->countGroups(0u - groupsBelow_);
     // self deleted here

@@ -213,6 +213,9 @@ private:
     bool activeInHierarchy_ = true;
     unsigned kinds_ = 0;  ///< kind:: bits of the components attached
     unsigned groupsBelow_ = 0;
+    // Sibling indices, numbered afresh at the first query after the children changed.
+    mutable int siblingIndex_ = 0;
+    mutable bool childrenNumbered_ = false;  ///< every child's siblingIndex_ is right
     mutable const void* lookupType_ = nullptr;  ///< the type get() answered last
     mutable const void* lookupHit_ = nullptr;   ///< its answer (a T*)
 

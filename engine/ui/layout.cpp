@@ -27,8 +27,9 @@ bool LayoutGroup::needsLayout() const { return dirty_ || node().revision() != se
 
 void LayoutGroup::layout() {
     Node& g = node();
-    std::vector<Slot> slots;
-    slots.reserve(g.childCount());
+    // Kept between layouts (one group at a time, main thread): laying out allocates nothing once warm.
+    thread_local std::vector<Slot> slots;
+    slots.clear();
     for (Node* c : g.children()) {
         if (!c->activeSelf()) continue;
         // Converting stretched anchors keeps the child's size; do it before the
