@@ -52,6 +52,10 @@ void Engine::registerComponent(Component* c) {
         c->updateSlot_ = unsigned(updatables_.size());
         updatables_.push_back(c);
     }
+    if (c->isLayoutGroup()) {
+        c->layoutSlot_ = unsigned(layoutGroups_.size());
+        layoutGroups_.push_back(c);
+    }
 }
 
 void Engine::unregisterComponent(Component* c) {
@@ -66,6 +70,25 @@ void Engine::unregisterComponent(Component* c) {
         c->startSlot_ = Component::kNoSlot;
         unstartedHoles_ = true;
     }
+    if (c->layoutSlot_ != Component::kNoSlot) {
+        layoutGroups_[c->layoutSlot_] = nullptr;
+        c->layoutSlot_ = Component::kNoSlot;
+        layoutHoles_ = true;
+    }
+}
+
+bool Engine::layoutWaiting() {
+    if (layoutHoles_) {
+        std::erase(layoutGroups_, nullptr);
+        for (std::size_t i = 0; i < layoutGroups_.size(); ++i) layoutGroups_[i]->layoutSlot_ = unsigned(i);
+        layoutHoles_ = false;
+    }
+    for (Component* c : layoutGroups_) {
+        // The same groups the layout pass would lay out: enabled, shown, changed.
+        if (!c->enabled() || !c->node().activeInHierarchy()) continue;
+        if (static_cast<LayoutGroup*>(c)->needsLayout()) return true;
+    }
+    return false;
 }
 
 void Engine::queueStart(Component* c) {
@@ -158,7 +181,7 @@ void Engine::frame(double dt) {
     // Only a tween that moved changes the picture: one waiting out its delay does not.
     if (tweens_->advance(float(clock_.dt()))) dirty_ = true;
     // 6. layouts
-    runLayouts(*root_);
+    if (layoutWaiting()) runLayouts(*root_);
     // 7. render
     if (display_ && dirty_) {
         display_->render(*this);

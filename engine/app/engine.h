@@ -154,6 +154,9 @@ public:
     };
     const FrameStats& frameStats() const { return stats_; }
     std::size_t startQueueSize() const { return unstarted_.size(); }
+    /// Whether a shown, enabled layout group waits to lay its children out
+    /// (frame step 6 walks the tree only then).
+    bool layoutWaiting();
     Node* makeNode(std::string name);
 
 private:
@@ -173,7 +176,8 @@ private:
     Display* display_ = nullptr;
     std::vector<Component*> updatables_;
     std::vector<Component*> unstarted_;  ///< creation order
-    bool unstartedHoles_ = false, unstartedUnordered_ = false, updateHoles_ = false;
+    std::vector<Component*> layoutGroups_;
+    bool unstartedHoles_ = false, unstartedUnordered_ = false, updateHoles_ = false, layoutHoles_ = false;
     FrameStats stats_;
     unsigned long long seq_ = 0;
     bool dirty_ = true;

@@ -19,8 +19,9 @@ class Node;
 
 class Canvas : public Component {
 public:
+    static constexpr unsigned kKind = kind::kCanvas;
     explicit Canvas(int sortingOrder = 0, bool overrideSorting = true)
-        : sortingOrder_(sortingOrder), overrideSorting_(overrideSorting) {}
+        : Component(kKind), sortingOrder_(sortingOrder), overrideSorting_(overrideSorting) {}
     int sortingOrder() const { return sortingOrder_; }
     void setSortingOrder(int order);
     bool overrideSorting() const { return overrideSorting_; }
@@ -34,6 +35,8 @@ private:
 /// Multiplies the alpha of everything below it; can stop raycasts to its subtree.
 class CanvasGroup : public Component {
 public:
+    static constexpr unsigned kKind = kind::kCanvasGroup;
+    CanvasGroup() : Component(kKind) {}
     float alpha() const { return alpha_; }
     void setAlpha(float a);
     bool blocksRaycasts = true;
@@ -43,7 +46,11 @@ private:
 };
 
 /// Clips drawing and raycasts of every descendant to this node's world rectangle.
-class RectMask : public Component {};
+class RectMask : public Component {
+public:
+    static constexpr unsigned kKind = kind::kRectMask;
+    RectMask() : Component(kKind) {}
+};
 
 /// One entry of the flattened draw list.
 struct DrawEntry {
@@ -58,7 +65,10 @@ struct DrawEntry {
 /// Flattens the active part of the tree under root into draw order (first
 /// drawn first). Inactive nodes and their subtrees are left out.
 std::vector<DrawEntry> buildDrawList(Node& root);
-/// The same into `out` (cleared first), reusing its storage.
-void buildDrawList(Node& root, std::vector<DrawEntry>& out);
+/// Which nodes a list keeps (the walk and its order are the same for all).
+using DrawFilter = bool (*)(const Node&);
+/// The same into `out` (cleared first), reusing its storage; with `keep`,
+/// only the nodes it accepts are listed (a raycast lists only its targets).
+void buildDrawList(Node& root, std::vector<DrawEntry>& out, DrawFilter keep = nullptr);
 
 }  // namespace eng

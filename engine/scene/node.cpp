@@ -29,14 +29,19 @@ void Node::hierarchyChanged() { touch(); }
 Node& Node::createChild(std::string name) {
     Node* n = engine_->makeNode(std::move(name));
     n->parent_ = this;
+    n->activeInHierarchy_ = activeInHierarchy_;
     children_.emplace_back(n);
     childView_.push_back(n);
+    n->siblingIndex_ = int(childView_.size()) - 1;  // appending moves no other child
     touch();
     return *n;
 }
 
 void Node::attach(std::unique_ptr<Component> c) {
     c->node_ = this;
+    kinds_ |= c->kinds();
+    lookupType_ = nullptr;  // the new component may be what get() found missing
+    if (c->isLayoutGroup()) countGroups(1);
     Component* raw = c.get();
     components_.push_back(std::move(c));
     engine_->registerComponent(raw);
@@ -66,13 +71,20 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
     std::unique_ptr<Node> self = std::move(*it);
     old->children_.erase(it);
     old->childView_.erase(old->childView_.begin() + at);
+    old->childrenNumbered_ = false;
     old->touch();
+    old->countGroups(0u - groupsBelow_);
+    newParent->countGroups(groupsBelow_);
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
     newParent->childView_.push_back(this);
+    siblingIndex_ = int(newParent->childView_.size()) - 1;
+    transformChanged();
+    refreshActive(newParent->activeInHierarchy_);
     if (worldPositionStays) {
         Vec3 ps = newParent->worldScale();
         localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+        transformChanged();
         setWorldPosition(wp);
     }
     touch();
@@ -81,8 +93,12 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
 
 int Node::siblingIndex() const {
     if (!parent_) return 0;
-    auto& v = parent_->childView_;
-    return int(std::find(v.begin(), v.end(), this) - v.begin());
+    if (!parent_->childrenNumbered_) {
+        const auto& v = parent_->childView_;
+        for (std::size_t i = 0; i < v.size(); ++i) v[i]->siblingIndex_ = int(i);
+        parent_->childrenNumbered_ = true;
+    }
+    return siblingIndex_;
 }
 
 void Node::setSiblingIndex(int index) {
@@ -97,6 +113,7 @@ void Node::setSiblingIndex(int index) {
     auto& view = parent_->childView_;
     view.erase(view.begin() + cur);
     view.insert(view.begin() + index, this);
+    parent_->childrenNumbered_ = false;
     touch();
 }
 
@@ -130,18 +147,27 @@ void Node::destroy() {
     std::unique_ptr<Node> self = std::move(*it);
     p->children_.erase(it);
     p->childView_.erase(p->childView_.begin() + at);
+    p->childrenNumbered_ = false;
     p->touch();
+    p->countGroups(0u - groupsBelow_);
     // self deleted here
 }
 
-bool Node::activeInHierarchy() const {
-    for (const Node* n = this; n; n = n->parent_)
-        if (!n->activeSelf_) return false;
-    return true;
+void Node::countGroups(unsigned n) {
+    if (n == 0) return;
+    for (Node* p = this; p; p = p->parent_) p->groupsBelow_ += n;
+}
+
+void Node::refreshActive(bool parentActive) {
+    const bool now = parentActive && activeSelf_;
+    // Below a node whose state stays, every state stays too.
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (auto& ch : children_) ch->refreshActive(now);
 }
 
 void Node::notifyActiveChanged(bool wasActive) {
-    bool now = activeInHierarchy();
+    const bool now = activeInHierarchy_;
     if (now == wasActive) return;
     // This node's state flipped, so did every descendant's except below nodes
     // inactive by themselves (they were and stay inactive).
@@ -160,19 +186,41 @@ void Node::notifyActiveChanged(bool wasActive) {
 
 void Node::setActive(bool active) {
     if (active == activeSelf_) return;
-    bool was = activeInHierarchy();
+    const bool was = activeInHierarchy_;
     activeSelf_ = active;
+    // Every state below is right before any component hears of the change.
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
     touch();
     notifyActiveChanged(was);
 }
 
 // --- rectangle transform -------------------------------------------------------
 
+void Node::transformChanged() {
+    // A stale node's subtree is stale already: a node is only worked out after its parent.
+    if (!kept_) return;
+    kept_ = false;
+    for (auto& ch : children_) ch->transformChanged();
+}
+
+void Node::recompute() const {
+    if (parent_) parent_->refresh();
+    const Vec2 ps = parentRectSizeOr({0, 0});
+    size_ = {(anchorMax_.x - anchorMin_.x) * ps.x + sizeDelta_.x, (anchorMax_.y - anchorMin_.y) * ps.y + sizeDelta_.y};
+    Vec3 s = localScale_;
+    for (const Node* p = parent_; p; p = p->parent_) s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
+    worldScale_ = s;
+    const Vec3 lp = localPosition();
+    worldPosition_ = parent_ ? parent_->localToWorld({lp.x, lp.y}) + Vec3{0, 0, lp.z * parent_->worldScale_.z} : lp;
+    kept_ = true;
+}
+
 void Node::setAnchors(Vec2 min, Vec2 max) {
     Vec3 lp = localPosition();
     Vec2 s = size();
     anchorMin_ = min;
     anchorMax_ = max;
+    transformChanged();
     // Keep size and position: recompute sizeDelta and anchoredPosition.
     setSize(s);
     setLocalPosition(lp);
@@ -183,30 +231,35 @@ void Node::setPivot(Vec2 p) {
     // The pivot point stays where it is (anchoredPosition unchanged); the
     // rectangle moves around it.
     pivot_ = p;
+    transformChanged();
     touch();
 }
 
 void Node::setAnchoredPosition(Vec2 p) {
     if (p == anchoredPosition_) return;
     anchoredPosition_ = p;
+    transformChanged();
     touch();
 }
 
 void Node::setSizeDelta(Vec2 s) {
     if (s == sizeDelta_) return;
     sizeDelta_ = s;
+    transformChanged();
     touch();
 }
 
 void Node::setLocalScale(Vec3 s) {
     if (s == localScale_) return;
     localScale_ = s;
+    transformChanged();
     touch();
 }
 
 void Node::setLocalZ(float z) {
     if (z == localZ_) return;
     localZ_ = z;
+    transformChanged();
     touch();
 }
 
@@ -216,15 +269,11 @@ void Node::stretch(float left, float bottom, float right, float top) {
     pivot_ = {0.5f, 0.5f};
     sizeDelta_ = {-(left + right), -(bottom + top)};
     anchoredPosition_ = {(left - right) / 2, (bottom - top) / 2};
+    transformChanged();
     touch();
 }
 
 Vec2 Node::parentRectSizeOr(Vec2 fallback) const { return parent_ ? parent_->size() : fallback; }
-
-Vec2 Node::size() const {
-    Vec2 ps = parentRectSizeOr({0, 0});
-    return {(anchorMax_.x - anchorMin_.x) * ps.x + sizeDelta_.x, (anchorMax_.y - anchorMin_.y) * ps.y + sizeDelta_.y};
-}
 
 void Node::setSize(Vec2 s) {
     Vec2 ps = parentRectSizeOr({0, 0});
@@ -255,23 +304,11 @@ void Node::setLocalPosition(Vec3 p) {
     setLocalZ(p.z);
 }
 
-Vec3 Node::worldScale() const {
-    Vec3 s = localScale_;
-    for (const Node* p = parent_; p; p = p->parent_) s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
-    return s;
-}
-
 Vec3 Node::localToWorld(Vec2 local) const {
     // A point in this node's local space: scale by own world scale, offset by world position.
     Vec3 s = worldScale();
     Vec3 wp = worldPosition();
     return {wp.x + local.x * s.x, wp.y + local.y * s.y, wp.z};
-}
-
-Vec3 Node::worldPosition() const {
-    if (!parent_) return localPosition();
-    Vec3 lp = localPosition();
-    return parent_->localToWorld({lp.x, lp.y}) + Vec3{0, 0, lp.z * parent_->worldScale().z};
 }
 
 void Node::setWorldPosition(Vec3 p) {

@@ -17,6 +17,13 @@
 // Ownership: a node owns its children and components. Nodes live until the
 // engine is destroyed or destroy() is called (the game never destroys any
 // while it runs). Main thread only.
+//
+// Derived values are kept, not recomputed on every query: the active state in
+// the hierarchy follows every setActive and re-parenting at once, and the
+// size, world scale and world position are worked out at the first query
+// after a change to the node or an ancestor (a change drops the kept values
+// of the whole subtree below it). Every query a frame makes of a still tree
+// is then a read, whatever its depth.
 #include <array>
 #include <memory>
 #include <string>
@@ -29,6 +36,12 @@
 namespace eng {
 
 class Engine;
+
+namespace detail {
+/// One object per type: its address names the type in a node's lookup memo.
+template <class T>
+inline char lookupKey = 0;
+}  // namespace detail
 
 class Node {
 public:
@@ -66,7 +79,7 @@ public:
 
     // --- active -------------------------------------------------------------
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
 
     // --- rectangle transform ------------------------------------------------
@@ -90,7 +103,10 @@ public:
     void stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
 
     /// The rectangle's size in local units (anchors' span of the parent plus sizeDelta).
-    Vec2 size() const;
+    Vec2 size() const {
+        refresh();
+        return size_;
+    }
     /// Sets sizeDelta so that size() becomes s.
     void setSize(Vec2 s);
     /// Local rectangle: x = -pivot.x * width, y = -pivot.y * height.
@@ -100,10 +116,16 @@ public:
     Vec3 localPosition() const;
     void setLocalPosition(Vec3 p);
     /// Pivot position in world units.
-    Vec3 worldPosition() const;
+    Vec3 worldPosition() const {
+        refresh();
+        return worldPosition_;
+    }
     void setWorldPosition(Vec3 p);
     /// Product of local scales up to the root.
-    Vec3 worldScale() const;
+    Vec3 worldScale() const {
+        refresh();
+        return worldScale_;
+    }
 
     /// Converts a world point into this node's local (rectangle) coordinates.
     Vec2 worldToLocal(Vec3 world) const;
@@ -124,11 +146,23 @@ public:
         attach(std::move(c));
         return ref;
     }
+    /// The first component that is a T (or derives from it), or nullptr.
+    /// The last type asked for is remembered with its answer (components are
+    /// only ever added, and adding one forgets it), so a walk that asks every
+    /// frame for the same type casts once per node.
     template <class T>
     T* get() const {
+        // A kind the engine knows: no bit, no such component (nor one derived from it).
+        if constexpr (requires { T::kKind; })
+            if ((kinds_ & T::kKind) == 0) return nullptr;
+        const void* key = &detail::lookupKey<T>;
+        if (lookupType_ == key) return static_cast<T*>(const_cast<void*>(lookupHit_));
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        lookupType_ = key;
+        lookupHit_ = found;
+        return found;
     }
     /// This node's or the nearest ancestor's component of type T.
     template <class T>
@@ -138,6 +172,11 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    /// Whether a component of any of these kind:: bits is attached.
+    bool hasKind(unsigned kinds) const { return (kinds_ & kinds) != 0; }
+    /// Layout groups on this node and every node below it (the layout pass
+    /// leaves out the subtrees that hold none).
+    unsigned layoutGroupsBelow() const { return groupsBelow_; }
 
     /// Changes to hierarchy, transform or looks bump this counter (and mark the
     /// engine's frame as needing a redraw). Layout groups watch it.
@@ -152,6 +191,17 @@ private:
     void hierarchyChanged();
     Vec2 parentRectSizeOr(Vec2 fallback) const;
     Vec3 anchorReference() const;  // local position of the anchor reference point
+    /// Sets the kept active-in-hierarchy state of this subtree under a parent in that state.
+    void refreshActive(bool parentActive);
+    /// Adds n (which may wrap round) to the layout-group count of this node and its ancestors.
+    void countGroups(unsigned n);
+    /// The rectangle transform changed: the kept values of this subtree are stale.
+    void transformChanged();
+    /// Works out the kept size, world scale and world position (ancestors first) when stale.
+    void refresh() const {
+        if (!kept_) recompute();
+    }
+    void recompute() const;
 
     Engine* engine_;
     std::string name_;
@@ -160,12 +210,26 @@ private:
     std::vector<Node*> childView_;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    unsigned kinds_ = 0;  ///< kind:: bits of the components attached
+    unsigned groupsBelow_ = 0;
+    // Sibling indices, numbered afresh at the first query after the children changed.
+    mutable int siblingIndex_ = 0;
+    mutable bool childrenNumbered_ = false;  ///< every child's siblingIndex_ is right
+    mutable const void* lookupType_ = nullptr;  ///< the type get() answered last
+    mutable const void* lookupHit_ = nullptr;   ///< its answer (a T*)
 
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
     Vec2 anchoredPosition_{}, sizeDelta_{100.f, 100.f};
     Vec3 localScale_{1, 1, 1};
     float localZ_ = 0;
     std::uint64_t revision_ = 0;
+
+    // Kept values; a node's are only ever valid while its parent's are.
+    mutable bool kept_ = false;
+    mutable Vec2 size_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable Vec3 worldPosition_{};
 };
 
 }  // namespace eng

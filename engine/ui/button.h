@@ -18,6 +18,8 @@ class Button : public Component {
 public:
     using Listener = std::function<void()>;
 
+    static constexpr unsigned kKind = kind::kButton;
+    Button() : Component(kKind) {}
     ~Button() override;
 
     /// Returns an id (> 0, never reused by this button) for removeListener.

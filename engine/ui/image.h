@@ -11,8 +11,9 @@ namespace eng {
 
 class Image : public Component {
 public:
-    Image() = default;
-    explicit Image(Sprite s) : sprite_(std::move(s)) {}
+    static constexpr unsigned kKind = kind::kImage;
+    Image() : Component(kKind) {}
+    explicit Image(Sprite s) : Component(kKind), sprite_(std::move(s)) {}
 
     const Sprite& sprite() const { return sprite_; }
     void setSprite(Sprite s);

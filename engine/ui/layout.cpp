@@ -27,8 +27,9 @@ bool LayoutGroup::needsLayout() const { return dirty_ || node().revision() != se
 
 void LayoutGroup::layout() {
     Node& g = node();
-    std::vector<Slot> slots;
-    slots.reserve(g.childCount());
+    // Kept between layouts (one group at a time, main thread): laying out allocates nothing once warm.
+    thread_local std::vector<Slot> slots;
+    slots.clear();
     for (Node* c : g.children()) {
         if (!c->activeSelf()) continue;
         // Converting stretched anchors keeps the child's size; do it before the
@@ -106,9 +107,10 @@ namespace {
 // Children before parents: a nested group that fits its content has its new
 // size by the time its parent places it.
 int layoutPass(Node& n) {
-    if (!n.activeSelf()) return 0;
+    if (!n.activeSelf() || n.layoutGroupsBelow() == 0) return 0;
     int done = 0;
     for (Node* c : n.children()) done += layoutPass(*c);
+    if (!n.hasKind(kind::kLayoutGroup)) return done;
     for (const auto& comp : n.components()) {
         if (!comp->isLayoutGroup()) continue;
         auto* g = static_cast<LayoutGroup*>(comp.get());

@@ -14,7 +14,8 @@ namespace eng {
 class LayoutGroup : public Component {
 public:
     enum class Kind { Horizontal, Vertical, Grid };
-    explicit LayoutGroup(Kind k = Kind::Horizontal) : kind(k) { layoutGroup_ = true; }
+    static constexpr unsigned kKind = kind::kLayoutGroup;
+    explicit LayoutGroup(Kind k = Kind::Horizontal) : Component(kKind), kind(k) {}
 
     Kind kind;
     float padLeft = 0, padRight = 0, padTop = 0, padBottom = 0;

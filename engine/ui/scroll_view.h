@@ -23,6 +23,8 @@ class Node;
 
 class ScrollView : public Component {
 public:
+    static constexpr unsigned kKind = kind::kScrollView;
+    ScrollView() : Component(kKind) {}
     ~ScrollView() override;
 
     void setContent(Node* content) { content_ = content; }

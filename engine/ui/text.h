@@ -22,9 +22,10 @@ enum class VAlign { Top, Middle, Bottom };
 
 class Text : public Component {
 public:
-    Text() = default;
+    static constexpr unsigned kKind = kind::kText;
+    Text() : Component(kKind) {}
     Text(std::string text, std::string fontPath, int pointSize)
-        : text_(std::move(text)), font_(std::move(fontPath)), size_(pointSize) {}
+        : Component(kKind), text_(std::move(text)), font_(std::move(fontPath)), size_(pointSize) {}
 
     const std::string& text() const { return text_; }
     void setText(std::string t);

@@ -20,15 +20,17 @@ bool live(const Component* c) { return c && c->enabled() && c->node().activeInHi
 
 Button* buttonAt(Node* n) {
     for (; n; n = n->parent())
-        for (const auto& c : n->components())
-            if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled() && b->interactable()) return b;
+        if (n->hasKind(kind::kButton))
+            for (const auto& c : n->components())
+                if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled() && b->interactable()) return b;
     return nullptr;
 }
 
 ScrollView* scrollViewAt(Node* n) {
     for (; n; n = n->parent())
-        for (const auto& c : n->components())
-            if (auto* s = dynamic_cast<ScrollView*>(c.get()); s && s->enabled()) return s;
+        if (n->hasKind(kind::kScrollView))
+            for (const auto& c : n->components())
+                if (auto* s = dynamic_cast<ScrollView*>(c.get()); s && s->enabled()) return s;
     return nullptr;
 }
 
@@ -42,9 +44,10 @@ bool isRaycastTarget(const Node& n) {
 
 Node* UiRouter::raycastEntry(Vec2 screen, int* sortingOrder) const {
     const Vec3 world = Engine::screenToWorld(screen);
-    const auto list = buildDrawList(engine_.root());
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {  // last drawn is on top
-        if (!it->raycastable || !isRaycastTarget(*it->node)) continue;
+    // Only the targets, in draw order: the same answer as the whole list gives.
+    buildDrawList(engine_.root(), targets_, isRaycastTarget);
+    for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {  // last drawn is on top
+        if (!it->raycastable) continue;
         // World rectangle, half-open (the same rule as Node::containsWorldPoint
         // without rotation). Canvas units are 1/192 of a world unit, which
         // floats cannot hold exactly, so a point exactly on a pixel edge may

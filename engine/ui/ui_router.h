@@ -19,7 +19,10 @@
 // Nodes holding a pressed button or a dragging scroll view may be destroyed
 // (their components tell the router); pressTarget() is only a record of the
 // last press and is not tracked. Main thread only.
+#include <vector>
+
 #include "engine/core/math.h"
+#include "engine/scene/canvas.h"
 
 namespace eng {
 
@@ -58,6 +61,7 @@ private:
     ScrollView* candidate_ = nullptr;
     ScrollView* dragging_ = nullptr;
     Vec2 pressPos_{};
+    mutable std::vector<DrawEntry> targets_;  ///< the last raycast's list, kept for its storage
 };
 
 }  // namespace eng

@@ -1,12 +1,16 @@
 // A bot that solves every catalogued level through the pointer alone: it
 // swipes the tray to find pieces, drags them onto their targets (border first,
 // then pieces next to placed ones), and on some levels first lays two pieces
-// loose on the board, joins them and drops the pair home as one group.
+// loose on the board, joins them and drops the pair home as one group. After
+// a win it goes on through the win panel's next puzzle, as a player would, so
+// every level is opened (and cut) once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/scene/node.h"
@@ -33,27 +37,48 @@ TEST(Bot, SolvesEveryCataloguedLevelThroughThePointer) {
     ASSERT_GT(levels, 0);
     Bot bot(fx);
     BotStats st;
-    for (int i = 0; i < levels; ++i) {
+    std::vector<bool> solved(std::size_t(levels), false);
+    // The level the win panel's next step opened, as a record index (-1: none).
+    int opened = -1;
+    for (int played = 0; played < levels; ++played) {
+        // The player goes on with the level the win panel opened while it is
+        // one still to solve; otherwise picks the first unsolved card.
+        int i = opened;
+        if (i < 0 || solved[std::size_t(i)]) {
+            i = int(std::find(solved.begin(), solved.end(), false) - solved.begin());
+            fx.startLevel(fx.card(i));
+        }
         j36::Levels& card = fx.card(i);
         const std::string name = card._currentData->_levelName;
         SCOPED_TRACE("level " + std::to_string(i) + " " + name);
-        fx.startLevel(card);
+        ASSERT_EQ(fx.board()._currentLevel, &card);
         ASSERT_EQ(fx.placedCount(), 0);
-        ASSERT_TRUE(bot.solve(i % 3 == 0, st));
+        ASSERT_TRUE(bot.solve(played % 3 == 0, st));
+        solved[std::size_t(i)] = true;
         EXPECT_TRUE(fx.ui().win()._isgameWin);
         EXPECT_EQ(fx.store().getString(j36::ProjectID::LevelData + name, ""), std::string(36, '1'));
         EXPECT_EQ(fx.store().getInt(j36::ProjectID::Projectid + name, -1), 2);
-        // Let the win play out; leave the win panel the way a player would.
+        // Let the win play out; leave the win panel through the button it
+        // shows, the next puzzle or home, the way a player would.
         fx.step(3.0);
         j36::Puzzles_UIManager& ui = fx.ui();
-        if (ui.win()._winPanel && ui.win()._winPanel->activeInHierarchy() && ui.win()._winHomeBtn) {
-            fx.tap(*ui.win()._winHomeBtn);
+        const int loads = fx.board().loadCount();
+        opened = -1;
+        if (ui.win()._winPanel && ui.win()._winPanel->activeInHierarchy()) {
+            eng::Node* shown =
+                ui.win()._winNextBtn && ui.win()._winNextBtn->activeInHierarchy() ? ui.win()._winNextBtn : ui.win()._winHomeBtn;
+            ASSERT_NE(shown, nullptr);
+            fx.tap(*shown);
             fx.step(3.0);
+            if (fx.board().loadCount() != loads)
+                for (int k = 0; k < levels; ++k)
+                    if (&fx.card(k) == fx.board()._currentLevel) opened = k;
         }
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("bot: %d levels, %d drags, %d tray swipes, %d groups, %.1f s simulated, %.2f s wall\n", levels,
-                st.drags, fx.swipes(), st.groups, fx.engine().clock().now(), secs);
+    EXPECT_EQ(std::count(solved.begin(), solved.end(), true), levels);
+    std::printf("bot: %d levels, %d loads, %d drags, %d tray swipes, %d groups, %.1f s simulated, %.2f s wall\n", levels,
+                fx.board().loadCount(), st.drags, fx.swipes(), st.groups, fx.engine().clock().now(), secs);
     EXPECT_GE(st.groups, levels / 3);
 }
 

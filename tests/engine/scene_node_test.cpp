@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "engine/app/engine.h"
 #include "engine/scene/node.h"
+#include "engine/ui/image.h"
 
 namespace {
 
@@ -311,6 +314,157 @@ TEST_F(SceneNodeTest, DestroyRemovesTheSubtree) {
     EXPECT_EQ(canvas.child(0), &b);
     EXPECT_EQ(canvas.find("y"), nullptr);
     EXPECT_EQ(b.siblingIndex(), 0);
+}
+
+// Sizes and world transforms are kept between queries. A deep node asked
+// before a change above it must answer afterwards exactly as the same tree
+// built with the change already made and asked for the first time.
+struct ChangeCase {
+    const char* what;
+    std::function<void(Node& a, Node& b, Node& c, Node& leaf, Node& other)> change;
+    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class SceneNodeKept : public SceneNodeTest, public ::testing::WithParamInterface<ChangeCase> {
+protected:
+    struct Tree {
+        Node *a, *b, *c, *leaf, *other;
+    };
+    // a (sized) > b (stretched over a) > c (scaled, pivot off centre) > leaf; other beside a.
+    Tree build(const std::string& prefix) {
+        Tree t{};
+        t.a = &canvas.createChild(prefix + "a");
+        t.a->setSize({500, 300});
+        t.a->setAnchoredPosition({40, -20});
+        t.b = &t.a->createChild("b");
+        t.b->stretch(10, 20, 30, 40);
+        t.c = &t.b->createChild("c");
+        t.c->setAnchors({0, 1}, {0, 1});
+        t.c->setPivot({0.25f, 0.75f});
+        t.c->setAnchoredPosition({60, -70});
+        t.c->setLocalScale(0.8f);
+        t.leaf = &t.c->createChild("leaf");
+        t.leaf->setAnchors({0.5f, 0}, {1, 0.5f});
+        t.leaf->setSizeDelta({12, -8});
+        t.leaf->setAnchoredPosition({3, 5});
+        t.other = &canvas.createChild(prefix + "other");
+        t.other->setAnchoredPosition({-200, 300});
+        t.other->setLocalScale({1.5f, 0.5f, 1});
+        return t;
+    }
+    static void expectSame(const Node& got, const Node& fresh) {
+        EXPECT_EQ(got.size(), fresh.size());
+        EXPECT_EQ(got.worldScale(), fresh.worldScale());
+        EXPECT_EQ(got.worldPosition(), fresh.worldPosition());
+        EXPECT_EQ(got.worldCorners(), fresh.worldCorners());
+    }
+};
+
+TEST_P(SceneNodeKept, AChangeAboveANodeIsSeenAtItsNextQuery) {
+    const ChangeCase& k = GetParam();
+    Tree warm = build("warm-");
+    for (Node* n : {warm.a, warm.b, warm.c, warm.leaf}) (void)n->worldCorners();  // every value kept
+    k.change(*warm.a, *warm.b, *warm.c, *warm.leaf, *warm.other);
+    Tree cold = build("cold-");
+    k.change(*cold.a, *cold.b, *cold.c, *cold.leaf, *cold.other);
+    // Building asks for values too: moving both subtrees out and back (local
+    // values kept) drops whatever they kept, so every value is worked out afresh.
+    Node& spare = canvas.createChild("spare");
+    for (Node* top : {cold.a, cold.other}) {
+        top->setParent(&spare, false);
+        top->setParent(&canvas, false);
+    }
+    expectSame(*warm.leaf, *cold.leaf);
+    expectSame(*warm.c, *cold.c);
+    expectSame(*warm.b, *cold.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneNodeKept,
+    ::testing::Values(
+        ChangeCase{"grandparent moves", [](Node& a, Node&, Node&, Node&, Node&) { a.setAnchoredPosition({-90, 15}); }},
+        ChangeCase{"grandparent resizes (the stretched parent follows)",
+                   [](Node& a, Node&, Node&, Node&, Node&) { a.setSizeDelta({620, 410}); }},
+        ChangeCase{"grandparent's pivot", [](Node& a, Node&, Node&, Node&, Node&) { a.setPivot({0, 1}); }},
+        ChangeCase{"grandparent's anchors", [](Node& a, Node&, Node&, Node&, Node&) { a.setAnchors({0, 0}, {0.5f, 1}); }},
+        ChangeCase{"parent's insets", [](Node&, Node& b, Node&, Node&, Node&) { b.stretch(0, 5, 50, 0); }},
+        ChangeCase{"parent scales", [](Node&, Node& b, Node&, Node&, Node&) { b.setLocalScale({2, 0.5f, 3}); }},
+        ChangeCase{"node's depth", [](Node&, Node&, Node& c, Node&, Node&) { c.setLocalZ(-4); }},
+        ChangeCase{"node moved in the world", [](Node&, Node&, Node& c, Node&, Node&) { c.setWorldPosition({0.5f, -1, 0}); }},
+        ChangeCase{"moved keeping its world place",
+                   [](Node&, Node&, Node& c, Node&, Node& other) { c.setParent(&other, true); }},
+        ChangeCase{"moved keeping its local values",
+                   [](Node&, Node&, Node& c, Node&, Node& other) { c.setParent(&other, false); }},
+        ChangeCase{"the canvas scales", [](Node& a, Node&, Node&, Node&, Node&) { a.parent()->setLocalScale(0.01f); }}));
+
+TEST_F(SceneNodeTest, SiblingIndicesFollowEveryChangeOfTheChildren) {
+    Node& p = canvas.createChild("p");
+    Node& elsewhere = canvas.createChild("elsewhere");
+    std::vector<Node*> kids;
+    for (const char* name : {"a", "b", "c", "d", "e"}) kids.push_back(&p.createChild(name));
+    auto expectNumbered = [&](const char* after) {
+        for (std::size_t i = 0; i < p.children().size(); ++i)
+            EXPECT_EQ(p.children()[i]->siblingIndex(), int(i)) << after << ": " << p.children()[i]->name();
+    };
+    expectNumbered("built");
+    kids[4]->setAsFirstSibling();
+    expectNumbered("moved first");
+    kids[1]->setParent(&elsewhere);
+    expectNumbered("one moved out");
+    EXPECT_EQ(kids[1]->siblingIndex(), 0);
+    kids[1]->setParent(&p);
+    expectNumbered("moved back in, last");
+    kids[2]->destroy();
+    expectNumbered("one destroyed");
+    p.createChild("f");
+    expectNumbered("one created");
+}
+
+// Told of its own change, a component finds the whole subtree in its new state.
+class SubtreeProbe : public eng::Component {
+public:
+    explicit SubtreeProbe(const Node* below) : below_(below) {}
+    void onActiveChanged(bool active) override {
+        ++calls;
+        EXPECT_EQ(below_->activeInHierarchy(), active) << node().name();
+    }
+    int calls = 0;
+
+private:
+    const Node* below_;
+};
+
+TEST_F(SceneNodeTest, ASubtreeIsInItsNewActiveStateBeforeAnyComponentHearsOfIt) {
+    Node& a = canvas.createChild("a");
+    Node& b = a.createChild("b");
+    Node& deep = b.createChild("c").createChild("deep");
+    SubtreeProbe& pa = a.add<SubtreeProbe>(&deep);
+    SubtreeProbe& pb = b.add<SubtreeProbe>(&deep);
+    Node& hidden = canvas.createChild("hidden");
+    hidden.setActive(false);
+    a.setActive(false);
+    a.setActive(true);
+    a.setParent(&hidden);
+    a.setParent(&canvas);
+    EXPECT_EQ(pa.calls, 4);
+    EXPECT_EQ(pb.calls, 4);
+    EXPECT_TRUE(deep.activeInHierarchy());
+}
+
+class OwnImage : public eng::Image {};
+class Marker : public eng::Component {};
+
+TEST_F(SceneNodeTest, GetFindsComponentsAddedAfterItWasAskedAndKindsDerivedFromTheEnginesOwn) {
+    Node& n = canvas.createChild("n");
+    EXPECT_EQ(n.get<Marker>(), nullptr);
+    EXPECT_EQ(n.get<eng::Image>(), nullptr);
+    Marker& m = n.add<Marker>();
+    EXPECT_EQ(n.get<Marker>(), &m) << "added after a lookup that found none";
+    OwnImage& img = n.add<OwnImage>();
+    EXPECT_EQ(n.get<eng::Image>(), &img) << "a class derived from an engine kind counts as that kind";
+    EXPECT_EQ(n.get<OwnImage>(), &img);
+    EXPECT_EQ(n.get<Marker>(), &m);
+    EXPECT_EQ(n.get<eng::Component>(), &m) << "the first that fits";
 }
 
 }  // namespace

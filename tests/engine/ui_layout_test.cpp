@@ -226,4 +226,28 @@ TEST_F(LayoutTest, GroupUnderAnInactiveParentWaitsUntilShown) {
     EXPECT_FLOAT_EQ(row.size().x, 150.f);
 }
 
+TEST_F(LayoutTest, AGroupMovedToAnotherBranchStillLaysOutAndAGoneOneIsForgotten) {
+    // The frame's layout walk goes only down branches that hold a group: the
+    // count must follow a group whose branch moves, and one that is destroyed.
+    eng::Node& left = canvas.createChild("left");
+    eng::Node& right = canvas.createChild("right");
+    eng::Node& holder = left.createChild("holder");
+    eng::Node& row = holder.createChild("row");
+    row.setPivot({0, 1});
+    row.add<LayoutGroup>().fitContent = true;
+    child(row, "a", {150, 100});
+    step();
+    EXPECT_FLOAT_EQ(row.size().x, 150.f);
+    holder.setParent(&right, false);
+    child(row, "b", {50, 100});
+    step();
+    EXPECT_FLOAT_EQ(row.size().x, 200.f) << "laid out in its new branch";
+    EXPECT_EQ(left.layoutGroupsBelow(), 0u);
+    EXPECT_EQ(canvas.layoutGroupsBelow(), 1u);
+    holder.destroy();
+    EXPECT_EQ(right.layoutGroupsBelow(), 0u);
+    EXPECT_EQ(canvas.layoutGroupsBelow(), 0u);
+    step();  // nothing left to lay out, nothing pointing at the destroyed group
+}
+
 }  // namespace
