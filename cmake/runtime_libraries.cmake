@@ -28,8 +28,14 @@ j36_runtime_soname(J36_CURL_SONAME curl)
 j36_runtime_soname(J36_MIXER_SONAME SDL2_mixer)
 j36_runtime_soname(J36_TTF_SONAME SDL2_ttf)
 j36_runtime_soname(J36_HEIF_SONAME heif)
-# The Debian packages that ship them, for the .deb's Depends (packaging/).
-set(J36_RUNTIME_SONAMES ${J36_CURL_SONAME} ${J36_MIXER_SONAME} ${J36_TTF_SONAME} ${J36_HEIF_SONAME})
+# Each library and the source whose function table (its F(member, symbol)
+# lines) names what is taken from it: packaging/ turns these into the .deb's
+# Depends, which the package tools cannot see for a library opened this way.
+set(J36_RUNTIME_LIBRARIES
+    "${J36_CURL_SONAME}=${CMAKE_CURRENT_LIST_DIR}/../engine/platform/desktop/curl_http.cpp"
+    "${J36_MIXER_SONAME}=${CMAKE_CURRENT_LIST_DIR}/../engine/platform/desktop/mixer_audio.cpp"
+    "${J36_TTF_SONAME}=${CMAKE_CURRENT_LIST_DIR}/../engine/platform/desktop/ttf_fonts.cpp"
+    "${J36_HEIF_SONAME}=${CMAKE_CURRENT_LIST_DIR}/../engine/platform/desktop/picture_heic.cpp")
 
 function(j36_runtime_libraries target)
   target_compile_definitions(${target} PRIVATE
