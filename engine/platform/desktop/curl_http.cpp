@@ -165,25 +165,52 @@ std::size_t onHeader(char*, std::size_t size, std::size_t count, void* user) {
     return size * count;
 }
 
+/// A file:// address taken apart by curl's own parser: its host and its decoded path.
+bool fileAddressByCurl(const CurlApi* curl, const std::string& url, std::string& host, std::string& file) {
+    CURLU* u = curl->urlNew();
+    char* h = nullptr;
+    char* path = nullptr;
+    const bool parsed = u && curl->urlSet(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                        curl->urlGet(u, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK;
+    if (parsed) curl->urlGet(u, CURLUPART_HOST, &h, 0);
+    file = parsed && path ? path : "";
+    host = h ? h : "";
+    curl->free(h);
+    curl->free(path);
+    curl->urlCleanup(u);
+    return parsed;
+}
+
+/// The same without libcurl (the game's own documents are still read):
+/// file://[host]/path, the query and fragment dropped, %XX decoded.
+bool fileAddressByHand(const std::string& url, std::string& host, std::string& file) {
+    if (url.size() < 7 || strncasecmp(url.c_str(), "file://", 7) != 0) return false;
+    const std::size_t slash = url.find('/', 7);
+    if (slash == std::string::npos) return false;
+    host = url.substr(7, slash - 7);
+    const std::string path = url.substr(slash, url.find_first_of("?#", slash) - slash);
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    file.clear();
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
+            file += char(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+            i += 2;
+        } else {
+            file += path[i];
+        }
+    }
+    return true;
+}
+
 /// file:// read here rather than by curl: only a regular file, opened so that
 /// a pipe or a device cannot hold the main thread, and at most `cap` bytes.
 HttpResult readLocalDocument(const CurlApi* curl, const std::string& url, std::size_t cap) {
     HttpResult r;
-    if (!curl) {
-        r.error = "not a readable file address (no URL parser: HTTP is off)";
-        return r;
-    }
-    CURLU* u = curl->urlNew();
-    char* host = nullptr;
-    char* path = nullptr;
-    const bool parsed = u && curl->urlSet(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                        curl->urlGet(u, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK;
-    if (parsed) curl->urlGet(u, CURLUPART_HOST, &host, 0);
-    std::string file = parsed && path ? path : "";
-    const bool localHost = !host || !*host || strcasecmp(host, "localhost") == 0;
-    curl->free(host);
-    curl->free(path);
-    curl->urlCleanup(u);
+    std::string host, file;
+    const bool parsed = curl ? fileAddressByCurl(curl, url, host, file) : fileAddressByHand(url, host, file);
+    const bool localHost = host.empty() || strcasecmp(host.c_str(), "localhost") == 0;
     if (!parsed || file.empty() || file.find('\0') != std::string::npos) {
         r.error = "not a readable file address";
         return r;
