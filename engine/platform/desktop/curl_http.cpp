@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <future>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
