@@ -1,6 +1,6 @@
-// jigsaw36: command line, window, main loop.
-#include <SDL.h>
-
+// jigsaw36 on the desktop: the command line, the data folder, the game on
+// the desktop platform's services, its window and main loop
+// (engine/platform/desktop/desktop.h).
 #include <cerrno>
 #include <cmath>
 #include <chrono>
@@ -9,11 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <future>
-#include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef __linux__
@@ -24,17 +21,12 @@
 #include "app/icon.h"
 #include "app/options.h"
 #include "app/paths.h"
-#include "app/window.h"
 #include "engine/app/engine.h"
-#include "engine/core/frame_pacing.h"
 #include "engine/core/freed_memory.h"
 #include "engine/core/log.h"
-#include "engine/input/input.h"
 #include "engine/platform/desktop/curl_http.h"
-#include "engine/platform/desktop/mixer_audio.h"
-#include "engine/platform/desktop/renderer.h"
+#include "engine/platform/desktop/desktop.h"
 #include "engine/platform/desktop/sdl_haptics.h"
-#include "engine/platform/desktop/sdl_input.h"
 #include "engine/platform/desktop/sqlite_store.h"
 #include "game/data/catalogue.h"
 #include "game/data/thumbnails.h"
@@ -79,65 +71,10 @@ double secondsSinceProcessStart() {
     return fallback;
 }
 
-/// Opening an audio device can take a tenth of a second (a sound server that
-/// is not there, a driver probing its cards), so it never stands before the
-/// first frame: it starts on a worker thread once that frame is shown, decodes
-/// the clips the game gave the engine's recording service meanwhile, and
-/// takes that service's place (with its music state) when ready.
-class SoundStart {
-public:
-    explicit SoundStart(eng::Engine& engine) : engine_(engine), readyEvent_(SDL_RegisterEvents(1)) {}
-    ~SoundStart() {
-        if (opening_.valid()) opening_.wait();
-    }
-
-    void begin() {
-        auto* rec = dynamic_cast<eng::RecordingAudio*>(&engine_.audio());
-        if (started_ || !rec) return;
-        started_ = true;
-        opening_ = std::async(std::launch::async, [clips = rec->loadedClips(), music = rec->music, ev = readyEvent_] {
-            std::unique_ptr<eng::Audio> audio = eng::MixerAudio::createLoaded(clips, music);
-            if (ev != Uint32(-1)) {
-                SDL_Event e{};
-                e.type = ev;
-                SDL_PushEvent(&e);  // wakes a still loop
-            }
-            return audio;
-        });
-    }
-    /// Hands the device over once it is open (call between frames).
-    void poll() {
-        if (!opening_.valid() || opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-        std::unique_ptr<eng::Audio> audio = opening_.get();
-        auto* rec = dynamic_cast<eng::RecordingAudio*>(&engine_.audio());
-        if (!audio || audio->isRecording() || !rec) return;  // no device: the game stays muted
-        rec->handStateTo(*audio);
-        engine_.setAudio(std::move(audio));
-        eng::log::info("Audio device open");
-    }
-
-private:
-    eng::Engine& engine_;
-    Uint32 readyEvent_;
-    bool started_ = false;
-    std::future<std::unique_ptr<eng::Audio>> opening_;
-};
-
 std::uint64_t freshSeed() {
     std::random_device rd;
     return (std::uint64_t(rd()) << 32) ^ std::uint64_t(rd()) ^
            std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
-/// The taskbar and title-bar icon: the same drawing the installed icons are made from.
-void setWindowIcon(SDL_Window* window) {
-    if (!window) return;
-    std::shared_ptr<eng::Picture> icon = j36app::drawAppIcon(64);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels(), icon->width(), icon->height(), 32,
-                                                        icon->width() * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return;
-    SDL_SetWindowIcon(window, s);  // SDL copies the pixels
-    SDL_FreeSurface(s);
 }
 
 /// One copy a data folder: false (after telling the player) when another has it.
@@ -154,39 +91,8 @@ bool takeDataFolder(j36app::DataFolderLock& lock, const j36app::Options& opt) {
     }
     eng::log::error(j36app::kAlreadyRunningLine);
     // On screen too: a window of its own (the game's never opens), once the player has read it the copy ends.
-    if (!opt.headless && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "jigsaw36", j36app::kAlreadyRunningLine, nullptr) != 0)
-        eng::log::info(std::string("The message could not be shown in a window: ") + SDL_GetError());
+    if (!opt.headless) eng::desktop::showMessage("jigsaw36", j36app::kAlreadyRunningLine);
     return false;
-}
-
-/// SDL's video and events, headless or not; false (and one line) when it cannot start.
-bool startSdl(const j36app::Options& opt) {
-    if (opt.headless) {
-        // No window and no audio device, whatever the desktop offers.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        eng::log::error(std::string("SDL could not start: ") + SDL_GetError());
-        return false;
-    }
-    return true;
-}
-
-/// Where the window opens: as the command line says, else where it was last time.
-j36app::WindowPlace startPlace(const j36app::Options& opt, const std::string& placeFile) {
-    j36app::WindowPlace start;
-    start.width = opt.windowWidth;
-    start.height = opt.windowHeight;
-    start.fullscreen = opt.fullscreen;
-    if (!opt.headless && !opt.windowGiven)
-        if (std::optional<j36app::WindowPlace> saved = j36app::loadWindowPlace(placeFile))
-            start = j36app::fitToDisplays(*saved, j36app::currentDisplays());
-    return start;
 }
 
 /// The window shows the splash before anything else is opened: the store,
@@ -214,8 +120,9 @@ void openServices(eng::Engine& engine, const j36app::Options& opt) {
     if (opt.headless) {
         eng::log::info("Headless: audio and haptics are recorded, not played");
     } else {
-        // The audio device opens after the first frame (see SoundStart); until
-        // then the engine's recording service takes the game's clips and music.
+        // The audio device opens after the first frame (the desktop window's
+        // loop opens it); until then the engine's recording service takes the
+        // game's clips and music.
         engine.setHaptics(std::make_unique<eng::SdlHaptics>());
     }
 }
@@ -234,6 +141,20 @@ j36::GameOptions gameOptions(const j36app::Options& opt) {
     return go;
 }
 
+/// The window: as the command line says, else where it was last time.
+eng::desktop::WindowOptions windowOptions(const j36app::Options& opt) {
+    eng::desktop::WindowOptions wo;
+    wo.headless = opt.headless;
+    wo.fullscreen = opt.fullscreen;
+    wo.width = opt.windowWidth;
+    wo.height = opt.windowHeight;
+    wo.sizeGiven = opt.windowGiven;
+    wo.placeFile = opt.dataDir + "/window.json";
+    // The taskbar and title-bar icon: the same drawing the installed icons are made from.
+    wo.icon = j36app::drawAppIcon(64);
+    return wo;
+}
+
 int run(const j36app::Options& opt) {
     std::error_code ec;
     fs::create_directories(opt.dataDir, ec);
@@ -247,146 +168,40 @@ int run(const j36app::Options& opt) {
     eng::log::info("jigsaw36 " + eng::Engine::version() + " starting, data folder " + opt.dataDir + ", assets " +
                    opt.assetDir);
 
-    if (!startSdl(opt)) return 1;
+    if (!eng::desktop::start(opt.headless)) return 1;
 
     eng::Engine engine;
-    const std::string placeFile = opt.dataDir + "/window.json";
-    const j36app::WindowPlace start = startPlace(opt, placeFile);
+    eng::desktop::Window window(engine, windowOptions(opt));
+    if (!window.valid()) return 1;
 
-    eng::RendererConfig rc;
-    rc.headless = opt.headless;
-    rc.fullscreen = opt.headless && opt.fullscreen;  // a window goes full screen through its manners below
-    rc.windowWidth = start.width;
-    rc.windowHeight = start.height;
-    eng::Renderer renderer(rc);
-    if (!renderer.valid()) return 1;
-    setWindowIcon(renderer.window());
-    j36app::WindowManners manners(opt.headless ? nullptr : renderer.window(), engine);
-    if (renderer.window() && !opt.headless) {
-        if (start.positioned) SDL_SetWindowPosition(renderer.window(), start.x, start.y);
-        if (start.maximized) SDL_MaximizeWindow(renderer.window());
-        manners.setFullscreen(start.fullscreen);
-        renderer.fullscreenSwitch = [&manners] { manners.setFullscreen(!manners.fullscreen()); };
-    }
-    engine.setDisplay(&renderer);
-    renderer.updateMapping(engine);
-
-    // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (monotonic
-    // seconds at its end, engine seconds, drawn or not, and microseconds from
-    // the first pointer event read in it to the end of the frame's present).
+    // J36_FRAME_LOG=FILE: one line a frame for the benchmarks (see
+    // eng::desktop::LoopOptions::frameLog).
     std::FILE* frameLog = nullptr;
     if (const char* p = std::getenv("J36_FRAME_LOG"); p && *p) frameLog = std::fopen(p, "w");
     if (!opt.headless) showFirstSplash(engine, frameLog);
     openServices(engine, opt);
     j36::Game game(engine, gameOptions(opt));
 
-
-    using clock = std::chrono::steady_clock;
     // In real time, engine time counts from the program's start, so the
     // splash ends a second after the player launched the game.
     if (!opt.headless && opt.fixedStep <= 0) engine.countStartup(secondsSinceProcessStart());
-    auto last = clock::now();
-    long frame = 0;
-    SoundStart sound(engine);
-    long framesSinceTrim = 0;  // frames run since freed memory was last handed back
-    // No frame starts sooner than the display can show it: the game's target
-    // rate is an upper bound, the display's refresh the tighter one.
-    eng::FramePacer pacer;
-    int displayHz = renderer.refreshRate();
-    clock::time_point pointerAt{};
-    bool quitAsked = false;  // seen while paused, when no frame takes it from the input
-    auto onEvent = [&](const SDL_Event& ev) {
-        if (ev.type == SDL_QUIT) quitAsked = true;
-        if (frameLog && pointerAt == clock::time_point{} &&
-            (ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERMOTION))
-            pointerAt = clock::now();
-        eng::sdl::handleEvent(engine.input(), ev);
-        manners.handleEvent(ev);
-        if (ev.type == SDL_WINDOWEVENT &&
-            (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED))
-            renderer.updateMapping(engine);
-        if ((ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ||
-            ev.type == SDL_DISPLAYEVENT)
-            displayHz = renderer.refreshRate();
-    };
-    while (!engine.quitRequested()) {
-        SDL_Event e;
-        if (manners.paused()) {
-            // Minimised or hidden: no frames, so no drawing and no game time
-            // (unlike an idle wait, the engine is not told the time went by).
-            if (SDL_WaitEventTimeout(&e, 250)) onEvent(e);
-            while (SDL_PollEvent(&e)) onEvent(e);
-            if (quitAsked) break;
-            last = clock::now();
-            continue;
-        }
-        // Nothing moves and nothing waits on time: sleep until input or the
-        // next timed thing instead of polling, so a still game never wakes up.
-        const bool mayWait = frame > 0 && !opt.headless && opt.fixedStep <= 0;
-        if (const double wait = mayWait ? engine.idleWait() : 0; wait != 0) {
-            const auto before = clock::now();
-            // Still for a moment after frames that ran: memory freed by them
-            // (decoded thumbnails, a level's pictures) goes back to the system
-            // once, rather than staying resident while nothing happens.
-            constexpr double kTrimAfter = 0.5;
-            const bool trimDue = eng::canReleaseFreedMemory() && framesSinceTrim > 0 && (wait < 0 || wait > kTrimAfter);
-            const int got = trimDue    ? SDL_WaitEventTimeout(&e, int(kTrimAfter * 1000))
-                            : wait < 0 ? SDL_WaitEvent(&e)
-                                       : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
-            if (got) onEvent(e);
-            const auto slept = clock::now() - before;
-            // The sleep is no frame's time: engine time moves on by it (timers
-            // keep real time) and the next frame's step stays one frame long.
-            engine.skipIdle(std::chrono::duration<double>(slept).count());
-            last += slept;
-            if (trimDue && !got) {
-                eng::releaseFreedMemory();
-                framesSinceTrim = 0;
-                continue;  // still nothing to do: back to waiting, no frame
-            }
-        }
-        while (SDL_PollEvent(&e)) onEvent(e);
-        auto now = clock::now();
-        double dt = opt.fixedStep > 0 ? opt.fixedStep : std::chrono::duration<double>(now - last).count();
-        last = now;
-        if (dt > 0.1) dt = 0.1;  // a stall (debugger, window drag) must not jump the game
-        pacer.started(std::chrono::duration<double>(now.time_since_epoch()).count());
-        const int drawnBefore = engine.framesDrawn();
-        engine.frame(dt);
-        ++frame;
-        if (!opt.headless) {
-            sound.poll();
-            if (frame == 1) sound.begin();
-        }
-        ++framesSinceTrim;
-        if (frameLog) {
-            const auto end = clock::now();
-            const double input = pointerAt == clock::time_point{}
-                                     ? -1.0
-                                     : std::chrono::duration<double, std::micro>(end - pointerAt).count();
-            std::fprintf(frameLog, "%.6f %.4f %d %.1f\n", std::chrono::duration<double>(end.time_since_epoch()).count(),
-                         engine.clock().now(), engine.framesDrawn() - drawnBefore, input);
-            std::fflush(frameLog);
-            pointerAt = {};
-        }
-        if (opt.frames > 0 && frame >= opt.frames) break;
-        if (!opt.headless && opt.fixedStep <= 0) {
-            pacer.setRate(eng::pacedFrameRate(engine.targetFrameRate(), displayHz));
-            const double wait = pacer.waitBefore(std::chrono::duration<double>(clock::now().time_since_epoch()).count());
-            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-        }
-    }
+    eng::desktop::LoopOptions lo;
+    lo.fixedStep = opt.fixedStep;
+    lo.frames = opt.frames;
+    lo.frameLog = frameLog;
+    const long frames = window.run(lo);
+
     if (frameLog) std::fclose(frameLog);
     engine.store().flush();
-    if (!opt.headless) j36app::saveWindowPlace(placeFile, manners.place());
-    int rc2 = 0;
+    window.rememberPlace();
+    int rc = 0;
     if (!opt.screenshot.empty()) {
-        if (!renderer.screenshot(opt.screenshot)) rc2 = 1;
+        if (!window.screenshot(opt.screenshot)) rc = 1;
         else eng::log::info("Screenshot written to " + opt.screenshot);
     }
-    eng::log::info("jigsaw36 closing after " + std::to_string(frame) + " frames");
+    eng::log::info("jigsaw36 closing after " + std::to_string(frames) + " frames");
     engine.setDisplay(nullptr);
-    return rc2;
+    return rc;
 }
 
 /// The level-pack tool's questions, answered with the game's own checks and
@@ -442,6 +257,6 @@ int main(int argc, char** argv) {
     if (!opt.checkLevelsDir.empty() || !opt.makeThumbsDir.empty()) return runLevelPackMode(opt);
     if (!opt.seedGiven) opt.seed = freshSeed();
     int rc = run(opt);
-    SDL_Quit();
+    eng::desktop::stop();
     return rc;
 }

@@ -68,11 +68,12 @@ struct Scene {
         card->SetLevelData(*b._allLevelData.at(0), 0);
         card->SetLevelLockUnlock(1);
         j36::Puzzles_UIManager* ui = j36::Puzzles_UIManager::Instance;
-        for (eng::Node* p : {ui->_topBar1, ui->_homePanel, ui->_splashPanel, ui->_categoriesPanel, ui->_settingPanel,
-                             ui->_specificCategoriesPanel})
+        for (eng::Node* p :
+             {ui->screens()._topBar1, ui->screens()._homePanel, ui->screens()._splashPanel,
+              ui->screens()._categoriesPanel, ui->screens()._settingPanel, ui->screens()._specificCategoriesPanel})
             if (p) p->setActive(false);
-        ui->_gamePlayPanel->setActive(true);
-        if (ui->_topBar2) ui->_topBar2->setActive(true);
+        ui->screens()._gamePlayPanel->setActive(true);
+        if (ui->screens()._topBar2) ui->screens()._topBar2->setActive(true);
         b.Loadlevel(card);
         // The menus fill their cards' pictures a few a frame; finish that first,
         // or the first frames measured would include it.

@@ -115,7 +115,8 @@ Figures startToHome(const std::string& assetDir) {
     const auto t1 = clock::now();
     auto homeShown = [] {
         auto* u = j36::Puzzles_UIManager::Instance;
-        return u && u->_homePanel && u->_homePanel->activeInHierarchy() && !u->_splashPanel->activeSelf();
+        return u && u->screens()._homePanel && u->screens()._homePanel->activeInHierarchy() &&
+               !u->screens()._splashPanel->activeSelf();
     };
     int frames = 0;
     while (!homeShown() && frames < 600) {

@@ -75,8 +75,8 @@ void BM_ResidentMemoryOverALongPlay(benchmark::State& state) {
             }
             fx.step(3.0);
             j36::Puzzles_UIManager& ui = fx.ui();
-            if (ui._winPanel && ui._winPanel->activeInHierarchy() && ui._winNextBtn) {
-                fx.tap(*ui._winNextBtn);
+            if (ui.win()._winPanel && ui.win()._winPanel->activeInHierarchy() && ui.win()._winNextBtn) {
+                fx.tap(*ui.win()._winNextBtn);
                 fx.step(3.0);
             }
             ++played;

@@ -44,7 +44,8 @@ struct Scene {
     ~Scene() { engine.setDisplay(nullptr); }
     bool homeShown() const {
         auto* u = j36::Puzzles_UIManager::Instance;
-        return u && u->_homePanel && u->_homePanel->activeInHierarchy() && !u->_splashPanel->activeSelf();
+        return u && u->screens()._homePanel && u->screens()._homePanel->activeInHierarchy() &&
+               !u->screens()._splashPanel->activeSelf();
     }
 };
 

@@ -93,6 +93,8 @@ set(J36_ENGINE_SOURCES
 set(J36_ENGINE_DESKTOP_SOURCES
   platform/desktop/curl_http.cpp
   platform/desktop/curl_http.h
+  platform/desktop/desktop.cpp
+  platform/desktop/desktop.h
   platform/desktop/mixer_audio.cpp
   platform/desktop/mixer_audio.h
   platform/desktop/open_url.cpp
@@ -113,6 +115,9 @@ set(J36_ENGINE_DESKTOP_SOURCES
   platform/desktop/sqlite_store.cpp
   platform/desktop/sqlite_store.h
   platform/desktop/ttf_fonts.cpp
+  platform/desktop/window.cpp
+  platform/desktop/window.h
+  platform/desktop/window_system.cpp
 )
 
 # The web platform: Emscripten and the browser.

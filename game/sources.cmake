@@ -108,6 +108,7 @@ set(J36_GAME_SOURCES
   ui/puzzles_ui_manager.h
   ui/records_view.cpp
   ui/records_view.h
+  ui/screens_state.h
   ui/theme.cpp
   ui/theme.h
   ui/today_strip.cpp

@@ -38,6 +38,8 @@
     }
   }
   for (const type of ["touchend", "mouseup", "keydown"]) window.addEventListener(type, firstGesture, true);
+  const press = () => { if (Module.j36Audio) Module.j36Audio.prepare(); };
+  for (const type of ["touchstart", "mousedown"]) window.addEventListener(type, press, {capture: true, passive: true});
 
   // Log lines: errors to the console's error level, the rest as information.
   function line(text) {

@@ -156,8 +156,8 @@ void frame(void*) {
         auto* board = j36::GameLevelManager::Instance;
         if (board && board->loadCount() > 0) {
             a.cutterWarm = true;
-        } else if (ui && ui->_homePanel && ui->_homePanel->activeInHierarchy() &&
-                   !(ui->_splashPanel && ui->_splashPanel->activeInHierarchy())) {
+        } else if (ui && ui->screens()._homePanel && ui->screens()._homePanel->activeInHierarchy() &&
+                   !(ui->screens()._splashPanel && ui->screens()._splashPanel->activeInHierarchy())) {
             a.cutterWarm = true;
             const eng::Picture blank(64, 64);
             (void)j36::cutPieces(blank, j36::shapeSeedFor("warm-up"));
@@ -194,9 +194,9 @@ std::string probe(const std::string& q) {
         auto* ui = j36::Puzzles_UIManager::Instance;
         auto shown = [](eng::Node* n) { return n && n->activeInHierarchy(); };
         s << "{\"frames\":" << g_app->frames << ",\"drawn\":" << e.framesDrawn() << ",\"pixelsShown\":" << g_app->display->pixelsShown()
-          << ",\"home\":" << (ui && shown(ui->_homePanel) ? "true" : "false")
-          << ",\"play\":" << (ui && shown(ui->_gamePlayPanel) ? "true" : "false")
-          << ",\"splash\":" << (ui && shown(ui->_splashPanel) ? "true" : "false")
+          << ",\"home\":" << (ui && shown(ui->screens()._homePanel) ? "true" : "false")
+          << ",\"play\":" << (ui && shown(ui->screens()._gamePlayPanel) ? "true" : "false")
+          << ",\"splash\":" << (ui && shown(ui->screens()._splashPanel) ? "true" : "false")
           << ",\"clock\":" << e.clock().now() << ",\"drawnMs\":" << g_app->drawnMs
           << ",\"drawnFrames\":" << g_app->drawnFrames << ",\"loads\":" << g_app->loads
           << ",\"levelOpenMs\":" << g_app->levelOpenMs << ",\"levelFrameMs\":" << g_app->levelFrameMs
@@ -340,7 +340,7 @@ void startGame() {
     // The page's splash looks like the game's: while both are up, the game's is not painted.
     a.display->holdWhile = [] {
         auto* ui = j36::Puzzles_UIManager::Instance;
-        return g_app->pageSplash && ui && ui->_splashPanel && ui->_splashPanel->activeInHierarchy();
+        return g_app->pageSplash && ui && ui->screens()._splashPanel && ui->screens()._splashPanel->activeInHierarchy();
     };
     e.setDisplay(a.display.get());
     eng::web::connectPage(e, "#canvas");

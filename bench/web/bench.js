@@ -8,7 +8,7 @@ const path = require("path");
 
 const repo = path.resolve(__dirname, "../..");
 const puppeteer = require(path.join(repo, "tests/web/node_modules/puppeteer-core"));
-const {ask, waitFor, settle, tap, drag, sleep} = require(path.join(repo, "tests/web/support"));
+const {ask, waitFor, settle, drag, sleep, nextFrame} = require(path.join(repo, "tests/web/support"));
 const argAfter = (name, absent) => (process.argv.includes(name) ? process.argv[process.argv.indexOf(name) + 1] : absent);
 const port = Number(argAfter("--port", 8138));
 // Another laid-out build to measure (an older one, for a before-and-after); --phone-only: just the phone profile.
@@ -129,13 +129,13 @@ async function browserPlay(page) {
   const cards = await ask(page, "cards");
   const card = cards.find((c) => !c.locked);
   const before = await ask(page, "stats");
-  await tap(page, card.rect.x, card.rect.y);
+  // A player's tap: the finger rests on the card about 100 ms before it lifts.
+  await page.touchscreen.touchStart(card.rect.x, card.rect.y);
+  await sleep(100);
+  await page.touchscreen.touchEnd();
+  for (let i = 0; i < 3; ++i) await nextFrame(page);
   const opened = await waitFor(page, "stats", (s) => s.loads > before.loads && s.levelOpenMs > 0, 20000, "the level");
   await waitFor(page, "piece:0", (p) => p && p.piece.active, 10000, "the pieces");
-  const fetchMs = await page.evaluate(() => {
-    const e = performance.getEntriesByType("resource").filter((r) => /assets\/levels\/(?!thumbs)/.test(r.name)).pop();
-    return e ? e.responseEnd - e.startTime : -1;
-  });
   await settle(page);
   // A drag: a piece lifted out of the tray and moved about over the board.
   let p = null;
@@ -148,7 +148,7 @@ async function browserPlay(page) {
   for (let i = 0; i < 6; ++i) pts.push({x: 80 + (i % 3) * 100, y: 150 + (i % 2) * 200});
   await drag(page, pts);
   const b = await ask(page, "stats");
-  return {idle, levelOpenMs: opened.levelOpenMs, levelFrameMs: opened.levelFrameMs, fetchMs, dragFrameMs: (b.drawnMs - a.drawnMs) / (b.drawnFrames - a.drawnFrames),
+  return {idle, levelOpenMs: opened.levelOpenMs, levelFrameMs: opened.levelFrameMs, dragFrameMs: (b.drawnMs - a.drawnMs) / (b.drawnFrames - a.drawnFrames),
           dragFrames: b.drawnFrames - a.drawnFrames};
 }
 
@@ -178,10 +178,13 @@ async function browserPlay(page) {
     const deskDrag = median(drag.map((r) => r.tracked_ms)) + median(logic.map((r) => r.real_time)) /
                      (logic[0].time_unit === "ns" ? 1e6 : logic[0].time_unit === "us" ? 1e3 : 1);
     const deskLoad = median(load.map((r) => r.real_time)) / (load[0].time_unit === "ms" ? 1 : 1e3);
+    // The pieces are shown once the frame that has them is painted, on both
+    // sides: the desktop's open is its load and a full repaint at 1080 x 1920.
+    const deskPaint = median(drag.map((r) => r.full_ms));
     const rows = [
       ["start to home (splash included)", median(starts), median(desk), "ms", 1.5],
       ["drag frame, 1080 x 1920", play.dragFrameMs, deskDrag, "ms", 2],
-      ["level open (fetch + decode + cut)", play.levelOpenMs, deskLoad, "ms", 2],
+      ["level open, tap to pieces shown", play.levelOpenMs, deskLoad + deskPaint, "ms", 2],
     ];
     console.log("figure                               browser    desktop   ratio  target");
     for (const [name, web, dsk, unit, target] of rows) {
@@ -193,8 +196,9 @@ async function browserPlay(page) {
     console.log(`bytes before home                    ${mb.toFixed(2)} MB (target <= 3 MB${mb <= 3 ? "" : ", over"})`);
     console.log(`idle: frames drawn in a still second  ${play.idle.quiet ? 0 : play.idle.drawn} ` +
                 `(${play.idle.framesRun} frames run)`);
-    console.log(`(level open: the download took ${play.fetchMs.toFixed(1)} ms of it, the frame that decoded, cut ` +
-                `and drew the level ${play.levelFrameMs.toFixed(1)} ms)`);
+    console.log(`(level open: from the tap's release, a 100 ms press; the picture's download and decode start with ` +
+                `the press; the frame that cut and drew the level ${play.levelFrameMs.toFixed(1)} ms; desktop = ` +
+                `decode + cut ${deskLoad.toFixed(1)} ms + a full paint at 1080 x 1920 ${deskPaint.toFixed(1)} ms)`);
     console.log(`(drag: ${play.dragFrames} drawn frames; desktop drag = painter at 1080 x 1920 + the frame's logic)`);
     await run.context.close();
     } else {

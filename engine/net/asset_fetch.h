@@ -21,6 +21,10 @@ public:
     virtual bool ready(const std::string& path) const = 0;
     /// Runs the completions of finished fetches (the engine calls it once a frame).
     virtual void poll() {}
+    /// A reader is likely to ask for path soon (a finger is down on its
+    /// card): where files arrive late, their download may start now. Nothing
+    /// waits on it; on disk it does nothing.
+    virtual void prefetch(const std::string& /*path*/) {}
 };
 
 /// Every asset is a local file already: completes at once.

@@ -261,6 +261,17 @@ bool walkPng(const std::uint8_t* d, std::size_t n, PngLayout& out, std::string& 
     }
 }
 
+std::vector<std::uint8_t> pngData(const std::uint8_t* d, std::size_t n) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 8; n >= 12 && i <= n - 12;) {
+        const std::uint32_t len = be32(d + i);
+        if (len > n - i - 12 || std::memcmp(d + i + 4, "IEND", 4) == 0) break;
+        if (std::memcmp(d + i + 4, "IDAT", 4) == 0) out.insert(out.end(), d + i + 8, d + i + 8 + len);
+        i += 12 + std::size_t(len);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // [SECTION] Limits
 
@@ -310,6 +321,28 @@ std::uint64_t pngRawBytes(const PngLayout& pl) {
 }
 
 }  // namespace
+
+std::uint64_t pngRowBytes(const PngLayout& pl) {
+    int channels = 1;
+    switch (pl.colourType) {
+        case 2: channels = 3; break;
+        case 4: channels = 2; break;
+        case 6: channels = 4; break;
+        default: break;
+    }
+    const std::uint64_t bits = std::uint64_t(channels) * std::uint64_t(std::max(pl.bitDepth, 1));
+    auto rows = [&](std::uint64_t w, std::uint64_t h) { return w && h ? h * ((w * bits + 7) / 8 + 1) : 0; };
+    const std::uint64_t W = std::uint64_t(pl.width), H = std::uint64_t(pl.height);
+    if (!pl.interlaced) return rows(W, H);
+    // The seven passes: first column and row, then the steps between them.
+    const int pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::uint64_t sum = 0;
+    for (const auto& p : pass) {
+        const std::uint64_t x0 = std::uint64_t(p[0]), y0 = std::uint64_t(p[1]), dx = std::uint64_t(p[2]), dy = std::uint64_t(p[3]);
+        sum += rows(W > x0 ? (W - x0 + dx - 1) / dx : 0, H > y0 ? (H - y0 + dy - 1) / dy : 0);
+    }
+    return sum;
+}
 
 bool checkPngData(const PngLayout& pl, std::string& why) {
     if (!checkSize(pl.width, pl.height, why)) return false;
@@ -376,6 +409,19 @@ bool webpSize(const std::uint8_t* d, std::size_t n, int& w, int& h, std::string&
 
 }  // namespace
 
+int webpOrientation(const std::uint8_t* d, std::size_t n) {
+    if (n < 30 || std::memcmp(d + 12, "VP8X", 4) != 0 || !(d[20] & 0x08)) return 1;
+    // The chunks after the header: four bytes of name, four of size, the data padded to even.
+    for (std::size_t at = 12; at + 8 <= n;) {
+        const std::uint32_t len = std::uint32_t(d[at + 4]) | (std::uint32_t(d[at + 5]) << 8) |
+                                  (std::uint32_t(d[at + 6]) << 16) | (std::uint32_t(d[at + 7]) << 24);
+        if (len > n - at - 8) return 1;
+        if (std::memcmp(d + at, "EXIF", 4) == 0) return exifOrientation(d + at + 8, len);
+        at += 8 + std::size_t(len) + (len & 1);
+    }
+    return 1;
+}
+
 bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::string& why) {
     out = Prechecked{};
     out.format = sniff(data, size);
@@ -386,16 +432,21 @@ bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::
             const bool swap = jl.orientation >= 5;
             out.width = swap ? jl.height : jl.width;
             out.height = swap ? jl.width : jl.height;
+            out.orientation = jl.orientation;
             return true;
         }
         case Format::Png: {
             PngLayout pl;
             if (!walkPng(data, size, pl, why) || !checkPngData(pl, why)) return false;
             out.width = pl.width, out.height = pl.height;
+            out.pngRows = pngRowBytes(pl);
             return true;
         }
         case Format::WebP:
-            return webpSize(data, size, out.width, out.height, why) && checkSize(out.width, out.height, why);
+            if (!webpSize(data, size, out.width, out.height, why) || !checkSize(out.width, out.height, why)) return false;
+            out.orientation = webpOrientation(data, size);
+            if (out.orientation >= 5) std::swap(out.width, out.height);
+            return true;
         case Format::Unknown:
             why = size == 0 ? "the file is empty" : "it is not a picture file (PNG, JPEG or WebP)";
             return false;

@@ -40,6 +40,10 @@ std::string decodedHereList();
 /// writers store).
 int exifOrientation(const std::uint8_t* exif, std::size_t size);
 
+/// The orientation of a whole WebP file: from the EXIF chunk an extended
+/// (VP8X) file carries when its EXIF flag is set; 1 without one.
+int webpOrientation(const std::uint8_t* d, std::size_t n);
+
 /// What the JPEG walk learnt on its way to the end marker.
 struct JpegLayout {
     int width = 0, height = 0;
@@ -61,6 +65,11 @@ struct PngLayout {
     std::uint64_t idatBytes = 0;  ///< compressed picture data, all IDAT chunks
 };
 bool walkPng(const std::uint8_t* d, std::size_t n, PngLayout& out, std::string& why);
+/// Bytes of filtered rows (every interlace pass's) a PNG of this header
+/// inflates to, exactly: data that inflates to less stops short.
+std::uint64_t pngRowBytes(const PngLayout& pl);
+/// The compressed picture data of a PNG walkPng accepted: its IDAT chunks' data, joined.
+std::vector<std::uint8_t> pngData(const std::uint8_t* d, std::size_t n);
 
 /// The size rules above for a header's claimed size; false with `why`.
 bool checkSize(int w, int h, std::string& why);
@@ -73,6 +82,8 @@ bool checkPngData(const PngLayout& pl, std::string& why);
 struct Prechecked {
     Format format = Format::Unknown;
     int width = 0, height = 0;  ///< upright
+    int orientation = 1;        ///< the EXIF orientation (JPEG, WebP), 1 to 8
+    std::uint64_t pngRows = 0;  ///< a PNG's pngRowBytes
 };
 bool precheck(const std::uint8_t* data, std::size_t size, Prechecked& out, std::string& why);
 

@@ -57,6 +57,7 @@ void Button::setPressed(bool on) {
         scaleAtPress_ = n.localScale();
         scaleWhilePressed_ = {scaleAtPress_.x * pressedScale, scaleAtPress_.y * pressedScale, scaleAtPress_.z};
         n.setLocalScale(scaleWhilePressed_);
+        if (onPress) onPress();
     } else if (n.localScale() == scaleWhilePressed_) {
         n.setLocalScale(scaleAtPress_);
     }

@@ -42,6 +42,10 @@ public:
     /// Scale while pressed, relative to the scale at the press (a small squash
     /// reads well on touch screens).
     float pressedScale = 0.96f;
+    /// Runs when a finger or the button goes down on it, before any click
+    /// (which may never come: a drag, a release elsewhere). Starts work the
+    /// click would wait on.
+    Listener onPress;
 
     /// Runs every listener, in the order they were added, over a copy of the
     /// list so listeners may add or remove listeners. Runs whatever the

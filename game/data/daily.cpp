@@ -176,7 +176,7 @@ DailyPay payDaily(eng::Store& store, std::int64_t day) {
     }
     const int before = (last && day - *last == 1) ? std::max(0, store.getInt(kDailyStreakKey, 0)) : 0;
     p.paid = true;
-    p.streak = before >= 1'000'000 ? before : before + 1;
+    p.streak = before >= kDailyStreakMax ? before : before + 1;
     p.coins = kDailyReward + kDailyStreakBonus * std::min(p.streak - 1, kDailyStreakCap);
     store.setString(kDailyPaidKey, dateText(fromDayNumber(day)));
     store.setInt(kDailyStreakKey, p.streak);

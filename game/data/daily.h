@@ -47,6 +47,8 @@ inline const std::string kDailyBestKey = "daily.best";
 inline constexpr int kDailyReward = 100;
 inline constexpr int kDailyStreakBonus = 25;
 inline constexpr int kDailyStreakCap = 6;
+/// The longest streak kept: a streak that reaches it stays there.
+inline constexpr int kDailyStreakMax = 1'000'000;
 
 struct CivilDate {
     int year = 1970, month = 1, day = 1;

@@ -23,5 +23,10 @@ namespace j36 {
 /// Continue strip). It lies outside the game's own key prefix, so no level
 /// name can ever make a level's keys collide with it.
 inline const std::string kLastPlayedKey = "play.lastLevel";
+/// Stored integer per level, beside it: the piece count the level was last
+/// loaded at (kLastPiecesPrefix + name; no key: 36). Written only when it
+/// changes, so a level only ever played at 36 pieces keeps no such key. The
+/// prefix is not kLastPlayedKey's, so no name makes the two meet.
+inline const std::string kLastPiecesPrefix = "play.lastPieces.";
 
 }  // namespace j36

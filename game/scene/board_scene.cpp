@@ -511,16 +511,17 @@ void buildScreensController(SceneContext& ctx, const PlayScreen& screen) {
     Node& blocker = *screen.blocker;
     Node& uiNode = ctx.gameUiCanvas->createChild("UIManager");
     Puzzles_UIManager& ui = uiNode.add<Puzzles_UIManager>();
-    ui._gamePlayBTN = {eye, border, hint, retry, back.button};
-    ui._finalImageView = &viewImg;
-    ui._playerPutParticle = &put;
-    ui._topBar2 = &topBar;
-    ui._topBar2LevelTXT = &title;
-    ui._gamePlayPanel = &panel;
-    ui._loadLevelIMG = &coverImg;
-    ui._intrectablePanel = &blocker;
-    ui._pressColor = theme::color::kButtonPressed;
-    ui._normalColor = theme::color::kButtonNormal;
+    const Puzzles_UIManager::Wiring wire = ui.wiring();
+    wire.tools._gamePlayBTN = {eye, border, hint, retry, back.button};
+    wire.tools._finalImageView = &viewImg;
+    wire.win._playerPutParticle = &put;
+    wire.screens._topBar2 = &topBar;
+    wire.screens._topBar2LevelTXT = &title;
+    wire.screens._gamePlayPanel = &panel;
+    wire.screens._loadLevelIMG = &coverImg;
+    wire.screens._intrectablePanel = &blocker;
+    wire.tools._pressColor = theme::color::kButtonPressed;
+    wire.tools._normalColor = theme::color::kButtonNormal;
 
     // The handlers go through Instance: the controller is reached the same way
     // everywhere, and a rebuilt scene never calls into an old one.

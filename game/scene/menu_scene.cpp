@@ -285,6 +285,7 @@ void linkRow(Node& card, const char* name, const char* iconName, const char* tex
 }
 
 void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     using namespace theme;
     const float w = 1080 - 2 * kGap;
     Node& content = page.createChild("Content");
@@ -377,10 +378,10 @@ void buildSettings(Node& page, SceneContext& ctx, Puzzles_UIManager& u) {
     theme::place(vl.node(), {0.5f, 0.5f}, {1, 0.5f}, {-8, 0}, {300, 60});
     eng::Text& vt = label(ver, "Number", "", kSmallSize, col::kInkMuted, true, eng::HAlign::Left);
     theme::place(vt.node(), {0.5f, 0.5f}, {0, 0.5f}, {8, 0}, {300, 60});
-    u._versionTXT = &vt;
+    wire.about._versionTXT = &vt;
     eng::Text& note = label(content, "PlatformNote", "", kSmallSize, col::kInkMuted, false, eng::HAlign::Center);
     theme::place(note.node(), {0.5f, 1}, {0.5f, 1}, {0, -(90 + 5 * rowH + 270)}, {w, 60});
-    u._platformNoteTXT = &note;
+    wire.about._platformNoteTXT = &note;
 }
 
 /// The "Continue" strip at the top of the home panel, above its list (`listView`).
@@ -437,6 +438,7 @@ ContinueStrip& buildContinueStrip(Node& home, Node& listView) {
 }
 
 void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     using namespace theme;
     Node& menu = canvas.createChild("MenuPanel");
     menu.stretch();
@@ -538,7 +540,7 @@ void buildMenuDrawer(Node& canvas, Puzzles_UIManager& u) {
     how.setAlign(eng::HAlign::Left, eng::VAlign::Top);
     theme::place(how.node(), {0.5f, 1}, {0.5f, 1}, {0, -104}, {w - 160, 210});
     menu.setActive(false);
-    u.menupanal = &menu;
+    wire.screens.menupanal = &menu;
 }
 
 
@@ -592,15 +594,16 @@ void buildMenuControllers(SceneContext& ctx, MenuScreens& screens) {
     Puzzles_UIManager* up = Puzzles_UIManager::Instance;
     if (!up) up = &ctx.menuCanvas->createChild("UIManager").add<Puzzles_UIManager>();
     Puzzles_UIManager& u = *up;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     const UiConfigResult cfg = loadUiConfig(ctx.options.assetDir + "/game.json");
-    u._winAmount = cfg.config.winAmount;
-    u._freeCoinAmount = cfg.config.freeCoinAmount;
-    u._pressColor = cfg.config.pressColor;
-    u._normalColor = cfg.config.normalColor;
-    u._startLevelName = ctx.options.level;
-    u._startPieces = ctx.options.pieces;
-    if (!u._topBar2 && ctx.topBar2) u._topBar2 = ctx.topBar2;
-    if (!u._gamePlayPanel && ctx.gamePlayPanel) u._gamePlayPanel = ctx.gamePlayPanel;
+    wire.win._winAmount = cfg.config.winAmount;
+    wire.coins._freeCoinAmount = cfg.config.freeCoinAmount;
+    wire.tools._pressColor = cfg.config.pressColor;
+    wire.tools._normalColor = cfg.config.normalColor;
+    wire.screens._startLevelName = ctx.options.level;
+    wire.screens._startPieces = ctx.options.pieces;
+    if (!wire.screens._topBar2 && ctx.topBar2) wire.screens._topBar2 = ctx.topBar2;
+    if (!wire.screens._gamePlayPanel && ctx.gamePlayPanel) wire.screens._gamePlayPanel = ctx.gamePlayPanel;
 
     Node& browserNode = ctx.menuCanvas->createChild("CategoryBrowser");
     GameLoadCategoryDatas& browser = browserNode.add<GameLoadCategoryDatas>();
@@ -621,6 +624,7 @@ void buildMenuControllers(SceneContext& ctx, MenuScreens& screens) {
 // --- list panels on the menu canvas ------------------------------------------------------
 void buildListPanels(SceneContext& ctx, MenuScreens& screens) {
     Puzzles_UIManager& u = *screens.ui;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     Node& menus = *ctx.menuCanvas;
     Lists& lists = screens.lists;
     ListCuller* culler = nullptr;
@@ -628,14 +632,14 @@ void buildListPanels(SceneContext& ctx, MenuScreens& screens) {
     Node& home = fullPanel(menus, "HomePanel");
     lists.home = &scrollList(home, kListTop, kListBottom, eng::LayoutGroup::Kind::Grid, &culler);
     lists.cullers.push_back(culler);
-    u._continueStrip = &buildContinueStrip(home, *lists.home->parent()->parent());
+    wire.screens._continueStrip = &buildContinueStrip(home, *lists.home->parent()->parent());
     {
         // The puzzle of the day heads the home list; the continue strip and the list start below it.
         const float todayTop = kListTop + 30, todayH = 150, below = 30 + todayH;
         buildTodayStrip(home, ctx, todayTop, 1080 - 2 * theme::kGap, todayH);
-        Node& strip = u._continueStrip->node();
+        Node& strip = wire.screens._continueStrip->node();
         strip.setAnchoredPosition({strip.anchoredPosition().x, strip.anchoredPosition().y - below});
-        u._continueStrip->listTop += below;
+        wire.screens._continueStrip->listTop += below;
         lists.home->parent()->parent()->stretch(0, kListBottom, 0, kListTop + below);
     }
 
@@ -667,6 +671,7 @@ void buildListPanels(SceneContext& ctx, MenuScreens& screens) {
 void buildTopBar1(SceneContext& ctx, MenuScreens& screens) {
     using namespace theme;
     Puzzles_UIManager& u = *screens.ui;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     Node& menus = *ctx.menuCanvas;
     Node& top1 = menus.createChild("TopBar1");
     top1.stretch();
@@ -693,7 +698,7 @@ void buildTopBar1(SceneContext& ctx, MenuScreens& screens) {
         theme::place(t, {0.5f, 0.5f}, {(float(i) - 1.f) * 340.f, 0}, {tabW, tabH});
         eng::Image& pillImg = t.add<eng::Image>(roundedSprite(52));
         pillImg.setSliceBorder(54, 54, 54, 54);
-        pillImg.setColor(u._normalColor);
+        pillImg.setColor(wire.tools._normalColor);
         eng::Text& g = icon(t, "Icon", tabs[i].iconName, 60, col::kInkMuted);
         theme::place(g.node(), {0.5f, 0.5f}, {0, 22}, {80, 80});
         eng::Text& l = label(t, "Label", tabs[i].text, kTinySize + 2, col::kInkMuted, true);
@@ -702,7 +707,7 @@ void buildTopBar1(SceneContext& ctx, MenuScreens& screens) {
         b.pressedTint = Color::rgb8(230, 230, 236);
         auto fn = tabs[i].fn;
         bind(b, [fn](Puzzles_UIManager& x) { fn(x); });
-        u._homePanelBTN.push_back(&b);
+        wire.screens._homePanelBTN.push_back(&b);
     }
     top1.setActive(false);
 
@@ -726,6 +731,7 @@ void buildDimLayer(Node& pops, MenuScreens& screens) {
 void buildGetPuzzlePanel(Node& pops, MenuScreens& screens) {
     using namespace theme;
     Puzzles_UIManager& u = *screens.ui;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     Node& gp = popupCard(pops, "GetPuzzlePanel", {0, 60}, {920, 1360}, "Unlock this puzzle", -100, 760,
                          [](Puzzles_UIManager& y) { y.CloseGetPuzzleBtnClick(); });
     {
@@ -737,7 +743,7 @@ void buildGetPuzzlePanel(Node& pops, MenuScreens& screens) {
         eng::Image& img = pic.add<eng::Image>();
         img.raycastTarget = false;
         pic.add<eng::ShineEffect>().duration = 0.9f;
-        u._getPuzzleLevelIMG = &img;
+        wire.getPuzzle._getPuzzleLevelIMG = &img;
         eng::Text& lockGlyph = icon(frame, "Lock", "lock", 80, col::kSurface.withAlpha(0.9f));
         theme::place(lockGlyph.node(), {1, 0}, {0.5f, 0.5f}, {-60, 60}, {100, 100});
 
@@ -748,7 +754,7 @@ void buildGetPuzzlePanel(Node& pops, MenuScreens& screens) {
         coin.add<eng::Image>(coinSprite(72)).raycastTarget = false;
         eng::Text& pt = label(price, "Label", "1000", kTitleSize - 6, col::kInk, true, eng::HAlign::Left);
         theme::place(pt.node(), {0.5f, 0.5f}, {0, 0.5f}, {-20, 0}, {300, 90});
-        u._getPuzzleCoinTXT = &pt;
+        wire.getPuzzle._getPuzzleCoinTXT = &pt;
 
         ButtonParts unlock = pillButton(gp, "UnlockButton", {720, 140}, "Unlock", col::kPrimary, col::kSurface, "lock_open");
         theme::place(*unlock.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1030}, {720, 140});
@@ -757,8 +763,8 @@ void buildGetPuzzlePanel(Node& pops, MenuScreens& screens) {
                                       "smart_display", kBodySize - 2);
         theme::place(*freeBtn.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1210}, {720, 130});
         bind(*freeBtn.button, [](Puzzles_UIManager& y) { y.ClaimCoinInGetPuzzleBtnClick(); });
-        u._getPuzzleFreeCointTXT = freeBtn.text;
-        u._adsOnly.push_back(freeBtn.node);
+        wire.coins._getPuzzleFreeCointTXT = freeBtn.text;
+        wire.screens._adsOnly.push_back(freeBtn.node);
         AdOfferLayout& fit = gp.add<AdOfferLayout>();
         fit.offer = freeBtn.node;
         fit.gap = 180;
@@ -774,7 +780,7 @@ void buildGetPuzzlePanel(Node& pops, MenuScreens& screens) {
         burst.settings.colors = {col::kGold, Color::white(), col::kPrimarySoft};
         burst.settings.spawnArea = {200, 200};
         burst.sprite = starPicture();
-        u._unlockLevelParticle = &burst;
+        wire.getPuzzle._unlockLevelParticle = &burst;
 
         for (int i = 0; i < screens.config.notEnoughMessages; ++i) {
             eng::Image& m = panel(gp, "NotEnoughCoins" + std::to_string(i), {600, 100}, col::kDanger, 50);
@@ -783,7 +789,7 @@ void buildGetPuzzlePanel(Node& pops, MenuScreens& screens) {
             eng::Text& mt = label(m.node(), "Label", "Not enough coins", kBodySize, col::kSurface, true);
             mt.node().stretch();
             m.node().setActive(false);
-            u._notEnoughCoinTXT.push_back(&m.node());
+            wire.coins._notEnoughCoinTXT.push_back(&m.node());
         }
     }
     gp.setActive(false);
@@ -794,6 +800,7 @@ void buildGetPuzzlePanel(Node& pops, MenuScreens& screens) {
 void buildGetCoinPanel(Node& pops, MenuScreens& screens) {
     using namespace theme;
     Puzzles_UIManager& u = *screens.ui;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     Node& gc = popupCard(pops, "GetCoinPanel", {0, 40}, {880, 1000}, "Free coins", -100, 700,
                          [](Puzzles_UIManager& y) { y.MoreCoinBtnClick(false); });
     {
@@ -813,7 +820,7 @@ void buildGetCoinPanel(Node& pops, MenuScreens& screens) {
                                        "smart_display");
         theme::place(*claim.node, {0.5f, 0}, {0.5f, 0.5f}, {0, 150}, {680, 140});
         bind(*claim.button, [](Puzzles_UIManager& y) { y.CliamCoinBtnClick(); });
-        u._getFreeCointTXT = claim.text;
+        wire.coins._getFreeCointTXT = claim.text;
     }
     gc.setActive(false);
     screens.getCoin = &gc;
@@ -823,6 +830,7 @@ void buildGetCoinPanel(Node& pops, MenuScreens& screens) {
 void buildWinPanel(Node& pops, MenuScreens& screens) {
     using namespace theme;
     Puzzles_UIManager& u = *screens.ui;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     Node& win = pops.createChild("WinPanel");
     // 1460 tall: room for the time row and the watch button under the reward,
     // and for the more-pieces button under next / home.
@@ -849,7 +857,7 @@ void buildWinPanel(Node& pops, MenuScreens& screens) {
         pic.stretch();
         eng::Image& img = pic.add<eng::Image>();
         img.raycastTarget = false;
-        u._winPictureIMG = &img;
+        wire.win._winPictureIMG = &img;
 
         Node& reward = win.createChild("Reward");
         theme::place(reward, {0.5f, 1}, {0.5f, 0.5f}, {0, -665}, {600, 110});
@@ -858,7 +866,7 @@ void buildWinPanel(Node& pops, MenuScreens& screens) {
         coin.add<eng::Image>(coinSprite(96)).raycastTarget = false;
         eng::Text& amount = label(reward, "Amount", "+0", kTitleSize + 6, col::kGoldDark, true, eng::HAlign::Left);
         theme::place(amount.node(), {0.5f, 0.5f}, {0, 0.5f}, {-20, 0}, {320, 110});
-        u._winCoinTXT = &amount;
+        wire.win._winCoinTXT = &amount;
 
         Node& total = win.createChild("Total");
         theme::place(total, {0.5f, 1}, {0.5f, 0.5f}, {0, -745}, {600, 60});
@@ -866,13 +874,13 @@ void buildWinPanel(Node& pops, MenuScreens& screens) {
         theme::place(tl.node(), {0.5f, 0.5f}, {1, 0.5f}, {-10, 0}, {200, 60});
         eng::Text& tv = label(total, "Count", "0", kSmallSize, col::kInk, true, eng::HAlign::Left);
         theme::place(tv.node(), {0.5f, 0.5f}, {0, 0.5f}, {10, 0}, {200, 60});
-        u._winLevelTotalCoinTXT = &tv;
+        wire.win._winLevelTotalCoinTXT = &tv;
 
         ButtonParts dbl = pillButton(win, "DoubleCoinsButton", {720, 130}, "Double coins", col::kAccent, col::kSurface,
                                      "smart_display", kBodySize - 2);
         theme::place(*dbl.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1040}, {720, 130});
         bind(*dbl.button, [](Puzzles_UIManager& y) { y.Cliam2xCoinBtnClick(); });
-        u._adsOnly.push_back(dbl.node);
+        wire.screens._adsOnly.push_back(dbl.node);
         ButtonParts next = pillButton(win, "NextButton", {720, 140}, "Next puzzle", col::kPrimary, col::kSurface,
                                       "play_arrow");
         theme::place(*next.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1210}, {720, 140});
@@ -880,9 +888,9 @@ void buildWinPanel(Node& pops, MenuScreens& screens) {
         ButtonParts homeB = pillButton(win, "HomeButton", {720, 140}, "Home", col::kPrimary, col::kSurface, "home");
         theme::place(*homeB.node, {0.5f, 1}, {0.5f, 0.5f}, {0, -1210}, {720, 140});
         bind(*homeB.button, [](Puzzles_UIManager& y) { y.WinHomeBtnClick(); });
-        u._winNextBtn = next.node;
-        u._winHomeBtn = homeB.node;
-        u._winPanelBTN = {next.button, homeB.button, dbl.button};
+        wire.win._winNextBtn = next.node;
+        wire.win._winHomeBtn = homeB.node;
+        wire.win._winPanelBTN = {next.button, homeB.button, dbl.button};
         AdOfferLayout& fit = win.add<AdOfferLayout>();
         fit.offer = dbl.node;
         fit.below = {next.node, homeB.node, buildMorePiecesButton(win, 1350)};
@@ -896,6 +904,7 @@ void buildWinPanel(Node& pops, MenuScreens& screens) {
 // The retry question: asked before placed pieces are wiped. Its own scrim
 // takes every press, so nothing under it moves while it is open.
 void buildRetryQuestion(Node& pops, Puzzles_UIManager& u) {
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     using namespace theme;
     Node& rq = pops.createChild("RetryQuestion");
     rq.stretch();
@@ -925,12 +934,13 @@ void buildRetryQuestion(Node& pops, Puzzles_UIManager& u) {
         bind(*yes.button, [](Puzzles_UIManager& y) { y.RetryYesBtnClick(); });
     }
     rq.setActive(false);
-    u._retryQuestionPanel = &rq;
+    wire.screens._retryQuestionPanel = &rq;
 }
 
 // Credits: who made the pictures, sounds, music and fonts, and their licences.
 // The card starts below the top bars, clear of their coin balance.
 void buildCreditsPanel(SceneContext& ctx, Node& pops, Puzzles_UIManager& u) {
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     Node& cr = popupCard(pops, "CreditsPanel", {0, -10}, {960, 1500}, "Credits", -96, 700,
                          [](Puzzles_UIManager& y) { y.CloseCreditsBtnClick(); });
     {
@@ -943,11 +953,11 @@ void buildCreditsPanel(SceneContext& ctx, Node& pops, Puzzles_UIManager& u) {
         }
         creditsCuller->plainRows = true;
         creditsCuller->margin = 200;
-        u._creditsContent = &list;
+        wire.about._creditsContent = &list;
     }
     cr.setActive(false);
-    u._creditsPanel = &cr;
-    u._creditsPath = ctx.options.assetDir + "/CREDITS.md";
+    wire.about._creditsPanel = &cr;
+    wire.about._creditsPath = ctx.options.assetDir + "/CREDITS.md";
 }
 
 void buildPopups(SceneContext& ctx, MenuScreens& screens) {
@@ -964,6 +974,7 @@ void buildPopups(SceneContext& ctx, MenuScreens& screens) {
 void buildCoinLayer(SceneContext& ctx, const MenuScreens& screens) {
     using namespace theme;
     Puzzles_UIManager& u = *screens.ui;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     Node& coins = ctx.blockerCanvas->createChild("CoinLayer");
     coins.stretch();
     coins.add<eng::Canvas>(kCoinLayerOrder, true);
@@ -979,16 +990,17 @@ void buildCoinLayer(SceneContext& ctx, const MenuScreens& screens) {
         c.setSizeDelta({90, 90});
         c.add<eng::Image>(coinSprite(90)).raycastTarget = false;
         c.setActive(false);
-        u._allCoin.push_back(&c);
+        wire.coins._allCoin.push_back(&c);
     }
-    u._coinStartPos = &start;
-    u._coinEndPos = &end;
+    wire.coins._coinStartPos = &start;
+    wire.coins._coinEndPos = &end;
 }
 
 // --- rising notes, over every screen and pop-up; they never take a press ---------------------------
 void buildNoteLayer(SceneContext& ctx, const MenuScreens& screens) {
     using namespace theme;
     Puzzles_UIManager& u = *screens.ui;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     Node& notes = ctx.blockerCanvas->createChild("NoteLayer");
     notes.stretch();
     notes.add<eng::Canvas>(kCoinLayerOrder - 1, true);
@@ -998,12 +1010,13 @@ void buildNoteLayer(SceneContext& ctx, const MenuScreens& screens) {
         m.raycastTarget = false;
         label(m.node(), "Label", "", kSmallSize, col::kSurface, true).node().stretch(48, 0, 48, 0);
         m.node().setActive(false);
-        u._noteTXT.push_back(&m.node());
+        wire.screens._noteTXT.push_back(&m.node());
     }
 }
 
 // --- the splash, above everything but advertisements ------------------------------------------------
 void buildSplash(SceneContext& ctx, Puzzles_UIManager& u) {
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     using namespace theme;
     Node& splash = buildSplashArt(*ctx.blockerCanvas);
     {
@@ -1014,14 +1027,15 @@ void buildSplash(SceneContext& ctx, Puzzles_UIManager& u) {
         eng::Text& tag = label(splash, "Tagline", "One picture, 36 pieces", kBodySize, col::kSurface.withAlpha(0.8f));
         placeTop(tag.node(), {540, 1130}, {900, 70});
     }
-    u._splashPanel = &splash;
+    wire.screens._splashPanel = &splash;
 }
 
 // --- win effects over the board ---------------------------------------------------------------------
 void buildWinEffects(SceneContext& ctx, Puzzles_UIManager& u) {
+    const Puzzles_UIManager::Wiring wire = u.wiring();
     using namespace theme;
-    if (u._finalImageView) {
-        Node& viewNode = u._finalImageView->node();
+    if (wire.tools._finalImageView) {
+        Node& viewNode = wire.tools._finalImageView->node();
         Node* parent = viewNode.parent() ? viewNode.parent() : ctx.gamePlayPanel;
         Node& dv = parent->createChild("DissolveView");
         dv.setAnchors(viewNode.anchorMin(), viewNode.anchorMax());
@@ -1035,7 +1049,7 @@ void buildWinEffects(SceneContext& ctx, Puzzles_UIManager& u) {
         d.duration = 1.6f;
         d.edgeWidth = 0.1f;
         dv.setActive(false);
-        u._finalDissolveImage = &img;
+        wire.win._finalDissolveImage = &img;
 
         Node& fx = parent->createChild("WinEffects");
         fx.setAnchors(viewNode.anchorMin(), viewNode.anchorMax());
@@ -1043,7 +1057,7 @@ void buildWinEffects(SceneContext& ctx, Puzzles_UIManager& u) {
         fx.setSizeDelta(viewNode.sizeDelta());
         fx.setAnchoredPosition(viewNode.anchoredPosition());
         fx.add<eng::Canvas>(kWinFxOrder, true);
-        u._springParticle = {&trailEffect(fx, "SpringUp"), &trailEffect(fx, "SpringDown")};
+        wire.win._springParticle = {&trailEffect(fx, "SpringUp"), &trailEffect(fx, "SpringDown")};
         Node& burstNode = fx.createChild("WinBurst");
         theme::place(burstNode, {0.5f, 0.5f}, {0, 120}, {10, 10});
         eng::ParticleEffect& burst = burstNode.add<eng::ParticleEffect>();
@@ -1061,57 +1075,60 @@ void buildWinEffects(SceneContext& ctx, Puzzles_UIManager& u) {
                                  Color::rgb8(255, 120, 190)};
         burst.settings.spawnArea = {200, 40};
         burst.sprite = confettiPicture(0);
-        u._winParticle = &burst;
+        wire.win._winParticle = &burst;
     }
 }
 
 // The video offers exist only while the remote settings allow advertising.
 void hideAdOffers(const MenuScreens& screens) {
     Puzzles_UIManager& u = *screens.ui;
-    if (screens.topBar1Pill.more) u._adsOnly.push_back(&screens.topBar1Pill.more->node());
-    if (screens.topBar2Pill.more) u._adsOnly.push_back(&screens.topBar2Pill.more->node());
-    if (Node* item = u.menupanal->find("CoinsItem")) u._adsOnly.push_back(item);
-    for (Node* n : u._adsOnly) n->setActive(false);
+    const Puzzles_UIManager::Wiring wire = u.wiring();
+    if (screens.topBar1Pill.more) wire.screens._adsOnly.push_back(&screens.topBar1Pill.more->node());
+    if (screens.topBar2Pill.more) wire.screens._adsOnly.push_back(&screens.topBar2Pill.more->node());
+    if (Node* item = wire.screens.menupanal->find("CoinsItem")) wire.screens._adsOnly.push_back(item);
+    for (Node* n : wire.screens._adsOnly) n->setActive(false);
 }
 
 // --- the screens controller's references ------------------------------------------------------------
 void handOverScreens(const MenuScreens& screens) {
     Puzzles_UIManager& u = *screens.ui;
-    u._topBar1 = screens.topBar1;
-    u._topBar1TitleTXT = screens.topBar1Title;
-    u._homePanel = screens.home;
-    u._categoriesPanel = screens.categories;
-    u._settingPanel = screens.settings;
-    u._specificCategoriesPanel = screens.specific;
-    u._blackBgPanel = screens.dim;
-    u._getPuzzlePanel = screens.getPuzzle;
-    u._getCoinPanel = screens.getCoin;
-    u._winPanel = screens.win;
-    u._topBar1CoinPos = screens.topBar1Pill.coinPos;
-    u._topBar1CoinTXT = screens.topBar1Pill.count;
-    u._topBar2CoinPos = screens.topBar2Pill.coinPos;
-    u._topBar2CoinTXT = screens.topBar2Pill.count;
-    u._BlackBGCoinPos = screens.dimPill.coinPos;
-    u._blackBgCoinTXT = screens.dimPill.count;
+    const Puzzles_UIManager::Wiring wire = u.wiring();
+    wire.screens._topBar1 = screens.topBar1;
+    wire.screens._topBar1TitleTXT = screens.topBar1Title;
+    wire.screens._homePanel = screens.home;
+    wire.screens._categoriesPanel = screens.categories;
+    wire.screens._settingPanel = screens.settings;
+    wire.screens._specificCategoriesPanel = screens.specific;
+    wire.screens._blackBgPanel = screens.dim;
+    wire.getPuzzle._getPuzzlePanel = screens.getPuzzle;
+    wire.coins._getCoinPanel = screens.getCoin;
+    wire.win._winPanel = screens.win;
+    wire.coins._topBar1CoinPos = screens.topBar1Pill.coinPos;
+    wire.coins._topBar1CoinTXT = screens.topBar1Pill.count;
+    wire.coins._topBar2CoinPos = screens.topBar2Pill.coinPos;
+    wire.coins._topBar2CoinTXT = screens.topBar2Pill.count;
+    wire.coins._BlackBGCoinPos = screens.dimPill.coinPos;
+    wire.coins._blackBgCoinTXT = screens.dimPill.count;
 }
 
 // Screens the board did not build (a scene without a board): an input blocker and a level cover.
 void buildMissingBoardScreens(SceneContext& ctx, Puzzles_UIManager& u) {
-    if (!u._intrectablePanel) {
+    const Puzzles_UIManager::Wiring wire = u.wiring();
+    if (!wire.screens._intrectablePanel) {
         Node& b = ctx.blockerCanvas->createChild("InputBlocker");
         b.stretch();
         b.setSiblingIndex(0);
         background(b, Color::rgb8(0, 0, 0, 0));
         b.setActive(false);
-        u._intrectablePanel = &b;
+        wire.screens._intrectablePanel = &b;
     }
-    if (!u._loadLevelIMG) {
+    if (!wire.screens._loadLevelIMG) {
         Node& c = ctx.blockerCanvas->createChild("LevelCover");
         c.stretch();
         c.setSiblingIndex(0);
         eng::Image& img = background(c, col::kBackground.withAlpha(0));
         c.setActive(false);
-        u._loadLevelIMG = &img;
+        wire.screens._loadLevelIMG = &img;
     }
 }
 

@@ -13,11 +13,6 @@ namespace {
 
 const Puzzles_UIManager& screens(const void* ui) { return *static_cast<const Puzzles_UIManager*>(ui); }
 
-bool playScreenShown(const Puzzles_UIManager& ui) {
-    if (ui._isgameWin || !ui._gamePlayPanel || !ui._gamePlayPanel->activeInHierarchy()) return false;
-    return !(ui._loadLevelIMG && ui._loadLevelIMG->node().activeInHierarchy());
-}
-
 }  // namespace
 
 void listenToBoard(Puzzles_UIManager& ui) {
@@ -29,8 +24,8 @@ void listenToBoard(Puzzles_UIManager& ui) {
         e.won.subscribe<&Puzzles_UIManager::GameWin>(ui);
         e.piecePlaced.subscribe<&Puzzles_UIManager::PlayPutParticle>(ui);
         e.note.subscribe<&Puzzles_UIManager::ShowNote>(ui);
-        e.finishedPictureShown.answer(&ui, [](const void* u) { return screens(u)._eyeView; });
-        e.playScreenShown.answer(&ui, [](const void* u) { return playScreenShown(screens(u)); });
+        e.finishedPictureShown.answer(&ui, [](const void* u) { return screens(u).tools()._eyeView; });
+        e.playScreenShown.answer(&ui, [](const void* u) { return screens(u).levelShown(); });
     }
     // A card's button handler: the button sound first, then the screen it opens.
     CardEvents& cards = Levels::events();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/app/engine.h"
+#include "engine/net/asset_fetch.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -107,6 +109,12 @@ Levels& buildLevelCard(eng::Node& parent) {
     btn.setTargetImage(&body);
     btn.pressedTint = eng::Color::rgb8(236, 234, 244);
     btn.addListener([&lv] { lv.ClickOnPlayBtn(); });
+    // In the browser the picture is on the server until the level opens: its
+    // download and decode start with the press, not the release.
+    btn.onPress = [&lv] {
+        if (!lv.lockShown() && lv._currentData && !lv._currentData->picturePath.empty() && !lv._currentData->_finalImage.valid())
+            lv.engine().assets().prefetch(lv._currentData->picturePath);
+    };
     buildCardRecords(lv);
     return lv;
 }

@@ -356,7 +356,7 @@ void PictureImport::finishAdding() {
     // Show the player where their puzzles went, unless a puzzle is on the board:
     // a drop in the middle of play must not throw the player out of it.
     Puzzles_UIManager* screens = Puzzles_UIManager::Instance;
-    const bool playing = screens && screens->_gamePlayPanel && screens->_gamePlayPanel->activeInHierarchy();
+    const bool playing = screens && screens->playScreenOpen();
     if (browser && !playing)
         if (GameRawCategoryes* row = browser->rowFor(c)) row->GoInCatogoryPanel();
 }

@@ -29,14 +29,19 @@ void Puzzles_UIManager::StartGamePlayAt(Levels* le, int pieces) {
         StartGamePlay(le);
         return;
     }
-    OpenClosePanel({_topBar2, _gamePlayPanel});
+    OpenClosePanel({screens_._topBar2, screens_._gamePlayPanel});
     if (GameLevelManager::Instance) GameLevelManager::Instance->LoadlevelAt(le, pieces);
     bindBackButton(&Puzzles_UIManager::GamePlayTopBarBackBtnClick);
 }
 
+void Puzzles_UIManager::PlayAgainAt(Levels* level, int pieces) {
+    markWinPanelActed();
+    engine().routines().start(PlayAgainAtEffect(level, pieces));
+}
+
 int Puzzles_UIManager::winReward() const {
     const GameLevelManager* board = GameLevelManager::Instance;
-    return rewardForPieces(_winAmount, board ? board->pieceCount() : 36);
+    return rewardForPieces(win_._winAmount, board ? board->pieceCount() : 36);
 }
 
 int nextPieceCount(int pieces) {
@@ -70,9 +75,9 @@ eng::Routine Puzzles_UIManager::PlayAgainAtEffect(Levels* level, int pieces) {
     eng::Node* cover = FadeLevelCoverIn();
     co_await eng::seconds(0.15);
     StartGamePlayAt(level, pieces);
-    if (_finalDissolveImage) _finalDissolveImage->node().setActive(false);
-    if (_blackBgPanel) _blackBgPanel->setActive(false);
-    if (_winPanel) _winPanel->setActive(false);
+    if (win_._finalDissolveImage) win_._finalDissolveImage->node().setActive(false);
+    if (screens_._blackBgPanel) screens_._blackBgPanel->setActive(false);
+    if (win_._winPanel) win_._winPanel->setActive(false);
     if (cover) tw.fade(*cover, 0, 0.1f).onComplete([cover] { cover->setActive(false); });
 }
 
@@ -88,8 +93,7 @@ eng::Node* buildMorePiecesButton(eng::Node& win, float fromTop) {
         const int next = nextPieceCount(board->pieceCount());
         if (!next) return;
         ui::buttonSound();
-        u->markWinPanelActed();
-        u->engine().routines().start(u->PlayAgainAtEffect(board->_currentLevel, next));
+        u->PlayAgainAt(board->_currentLevel, next);
     });
     return b.node;
 }

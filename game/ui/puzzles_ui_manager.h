@@ -13,6 +13,7 @@
 #include "engine/core/math.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
+#include "game/ui/screens_state.h"
 
 namespace eng {
 class Node;
@@ -26,9 +27,6 @@ struct Sprite;
 
 namespace j36 {
 
-class Levels;
-class ContinueStrip;
-
 /// Identifier of the not-enough-coins messages' animations.
 inline constexpr int kNotEnoughCoinTweenId = 105;
 /// Identifier of the animations of the other rising notes (ShowNote).
@@ -41,98 +39,56 @@ inline constexpr const char* kPolicyFailedNote = "The privacy policy could not b
 class Puzzles_UIManager : public eng::Component {
 public:
     // The screens' controller keeps the name the game's design gives it (see
-    // GameLevelManager for the board's kept names). It listens to the board's
-    // and the cards' events from creation to its end (board_link.h).
+    // GameLevelManager for the board's kept names), and so do its handlers and
+    // the references the scene builder fills (screens_state.h), in their own
+    // spelling: a "player" is a puzzle piece (_playerPutParticle plays where a
+    // piece is put), a "puzzle" or "level" is a level card (_currentGetPuzzle,
+    // the card the get-puzzle panel offers; _nextLevelPuzzle, the card after
+    // the won one), "black bg" is the dimming layer under the pop-ups,
+    // _intrectablePanel is the input blocker that swallows touches during
+    // coin flights and effects, _loadLevelIMG the level cover, menupanal the
+    // side menu, "eye" the finished-picture view; Cliam and Catogory are
+    // claim and category, TXT, BTN and IMG a text label, a button and an image.
+    //
+    // It listens to the board's and the cards' events from creation to its end
+    // (board_link.h), and other controllers reach it only through what is
+    // public here.
     static Puzzles_UIManager* Instance;
-
-    // --- record (editor values and references) ---------------------------------
-    bool _showBorder = false;
-    bool _eyeView = false;
-    bool _isgameWin = false;
-    int _winAmount = 0;
-    int _freeCoinAmount = 0;
-    Levels* _currentGetPuzzle = nullptr;
-    Levels* _nextLevelPuzzle = nullptr;
-    eng::Color _pressColor{};
-    eng::Color _normalColor{};
-    eng::ParticleEffect* _winParticle = nullptr;
-    eng::ParticleEffect* _playerPutParticle = nullptr;
-    eng::ParticleEffect* _unlockLevelParticle = nullptr;
-    std::vector<eng::ParticleEffect*> _springParticle;
-    eng::Text* _winCoinTXT = nullptr;
-    eng::Text* _getFreeCointTXT = nullptr;
-    eng::Text* _topBar2CoinTXT = nullptr;
-    eng::Text* _topBar1CoinTXT = nullptr;
-    eng::Text* _topBar2LevelTXT = nullptr;
-    eng::Text* _getPuzzleCoinTXT = nullptr;
-    eng::Text* _winLevelTotalCoinTXT = nullptr;
-    eng::Text* _getPuzzleFreeCointTXT = nullptr;
-    eng::Text* _versionTXT = nullptr;
-    eng::Text* _platformNoteTXT = nullptr;  ///< the platform's line under the version (empty: none)
-    eng::Node* _topBar1 = nullptr;
-    eng::Node* _topBar2 = nullptr;
-    eng::Node* _winPanel = nullptr;
-    eng::Node* _homePanel = nullptr;
-    eng::Node* _splashPanel = nullptr;
-    eng::Node* _settingPanel = nullptr;
-    eng::Node* _getCoinPanel = nullptr;
-    eng::Node* _blackBgPanel = nullptr;
-    eng::Node* _lastOpenPanel = nullptr;
-    eng::Node* _gamePlayPanel = nullptr;
-    eng::Node* _getPuzzlePanel = nullptr;
-    eng::Node* _categoriesPanel = nullptr;
-    eng::Node* _intrectablePanel = nullptr;
-    eng::Node* _specificCategoriesPanel = nullptr;
-    eng::Image* _loadLevelIMG = nullptr;
-    eng::Image* _finalImageView = nullptr;
-    eng::Image* _finalDissolveImage = nullptr;
-    eng::Image* _getPuzzleLevelIMG = nullptr;
-    eng::Node* _topBar1CoinPos = nullptr;
-    eng::Node* _topBar2CoinPos = nullptr;
-    eng::Node* _BlackBGCoinPos = nullptr;
-    eng::Node* _coinEndPos = nullptr;
-    eng::Node* _coinStartPos = nullptr;
-    std::vector<eng::Node*> _allCoin;
-    std::vector<eng::Node*> _notEnoughCoinTXT;
-    eng::Node* _winNextBtn = nullptr;
-    eng::Node* _winHomeBtn = nullptr;
-    std::vector<eng::Button*> _homePanelBTN;
-    std::vector<eng::Button*> _gamePlayBTN;
-    eng::Node* menupanal = nullptr;
-
-    // --- more of the scene, set by the menu builder (each may be null) ------------
-    eng::Text* _blackBgCoinTXT = nullptr;   ///< balance on the pop-up layer, next to _BlackBGCoinPos
-    eng::Text* _topBar1TitleTXT = nullptr;  ///< the title of top bar 1 (follows the selected tab)
-    eng::Image* _winPictureIMG = nullptr;   ///< the finished picture on the win panel
-    std::vector<eng::Button*> _winPanelBTN; ///< next, home and double coins: they act once per win
-    /// Opened after the splash when set (the --level option): the card of that name.
-    std::string _startLevelName;
-    int _startPieces = 36;  ///< the count _startLevelName opens at
-    /// Shown only while the remote settings switch advertising on (handed to the remote settings at start).
-    std::vector<eng::Node*> _adsOnly;
-    eng::Node* _creditsPanel = nullptr;    ///< the credits pop-up
-    eng::Node* _creditsContent = nullptr;  ///< its list, filled on first opening
-    std::string _creditsPath;              ///< assets/CREDITS.md
-    /// Opens an address in the system browser (tests put a recorder here).
-    std::function<bool(const std::string&)> openUrl;
-    /// The rising notes over every screen (each a pill with a "Label" text), used in turn.
-    std::vector<eng::Node*> _noteTXT;
-    /// The retry question and its dimming layer (null in a scene without menus).
-    eng::Node* _retryQuestionPanel = nullptr;
-    /// The continue strip above the home list (null in a scene without menus).
-    ContinueStrip* _continueStrip = nullptr;
 
     // --- lifecycle ---------------------------------------------------------------
     void awake() override;
     void start() override;
     ~Puzzles_UIManager() override;
 
+    // --- what the scene builder fills, and what others may read ---------------------
+    /// The scene builder's hand on every reference and editor value, used
+    /// while it builds the scene (before start()), the way an editor sets them.
+    struct Wiring {
+        ScreenSet& screens;
+        AboutViews& about;
+        CoinPanel& coins;
+        GetPuzzlePanel& getPuzzle;
+        ToolButtons& tools;
+        WinPanel& win;
+    };
+    Wiring wiring() { return {screens_, about_, coins_, getPuzzle_, tools_, win_}; }
+    /// Read-only views of the same state, for whoever looks at what the screens show.
+    const ScreenSet& screens() const { return screens_; }
+    const AboutViews& about() const { return about_; }
+    const CoinPanel& coins() const { return coins_; }
+    const GetPuzzlePanel& getPuzzle() const { return getPuzzle_; }
+    const ToolButtons& tools() const { return tools_; }
+    const WinPanel& win() const { return win_; }
+    /// The current level is won and its win sequence or panel is on (until the next level or home).
+    bool isGameWon() const { return win_._isgameWin; }
+    /// The play screen is open (whatever lies over it).
+    bool playScreenOpen() const;
+    /// Opens an address through this instead of the system browser.
+    void setOpenUrl(std::function<bool(const std::string&)> open) { about_.openUrl = std::move(open); }
+
     // --- screen flow ---------------------------------------------------------------
-    eng::Routine LoaderTime();
     void OpenClosePanel(const std::vector<eng::Node*>& openobj);
     void BackToHomePanel();
-    void BackToCategoryPanel();
-    void SetButtonColors(int index);
     void HomeBtnClick();
     void CategoryBtnClick();
     void SettingBtnClick();
@@ -140,18 +96,11 @@ public:
     void menubtnclose();
     void PrivacyAndPolicyBtnClick();
     void AfterClickOnSpecificCatogory(const std::string& s);
-    void CatTopBarBackBtnClick();
     void AfterCatTopBarBackBtnClick();
     void StartGamePlay(Levels* le);
     /// The same at another count (game/ui/piece_choice.cpp).
     void StartGamePlayAt(Levels* le, int pieces);
-    /// The win's coins: _winAmount at 36 pieces, in proportion at more.
-    int winReward() const;
-    /// "Play again with more pieces": the coins' flight, then the same
-    /// picture at `pieces` under the level cover.
-    eng::Routine PlayAgainAtEffect(Levels* level, int pieces);
     void GamePlayTopBarBackBtnClick();
-    void AfterGamePlayTopBarBackBtnClick();
     void LockLevelClick(Levels* _data);
     /// Button sound; the credits pop-up over the dimming layer (its list is made the first time).
     void CreditsBtnClick();
@@ -170,24 +119,17 @@ public:
     /// landing writes both values in one frame); the next start credits what
     /// is left.
     std::int32_t PendingCoin() const;
-    void setPendingCoin(std::int32_t value);
-    /// At start: credits whatever an earlier run still owed, in one frame.
-    void CreditOwedCoins();
     /// `owed`: the amount is taken out of PendingCoin as it is credited (the
     /// flights of a win and of a watched video).
     eng::Routine GetCoinAnimation(int amount, bool isgetpuzzle, bool owed = false);
-    void NotEnoughCoinAnimation();
     /// A short note that rises and goes, the way "Not enough coins" does, over
     /// whatever screen is shown; startY is where it starts, in canvas units
     /// from the screen's centre (y up). Nothing without a note pool.
     void ShowNote(const std::string& text, float startY = -200);
     void MoreCoinBtnClick(bool isopen);
     void CliamCoinBtnClick();
-    eng::Routine AfterCliamCoinBtnClick();
     void ClaimCoinInGetPuzzleBtnClick();
-    void AfterClaimCoinInGetPuzzleBtnClick();
     void UnlockLevelBtnClick();
-    eng::Routine Unlockanimation();
     void CloseGetPuzzleBtnClick();
 
     // --- in-game tool buttons --------------------------------------------------------
@@ -195,39 +137,30 @@ public:
     void AfterHintBtnClick();
     void EyeBtnClick();
     void ShowBorderBtnClick();
-    void ResetBorderBtn(bool isBorder);
     /// Button sound; with at least one piece placed it first asks whether to
     /// start again, on an empty board it starts again at once.
     void RetryBtnClick();
-    void AfterRetryBtnClick();
     /// The retry question's two answers.
     void RetryYesBtnClick();
     void RetryNoBtnClick();
-    void ResetAllBtnOnLeveStart();
-    void ResetBtnForCompletedLevel();
-    void SetLevelName();
 
     // --- win sequence ----------------------------------------------------------------
     void GameWin();
-    eng::Routine GameWinEffect();
-    eng::Routine PlaySpringParticle();
     void NextBtnClick();
-    void AfterNextBtnClick();
     void WinHomeBtnClick();
     void Cliam2xCoinBtnClick();
-    void AfterCliam2xCoinBtnClick();
-    eng::Routine WinPaneNextEffect(int amount, bool ishome);
-    /// Shows the level cover and fades it in (0.15 s); the cover, or null.
-    eng::Node* FadeLevelCoverIn();
-    void PlayPutParticle(eng::Vec3 pos);
     /// Whether a win-panel button has acted for the current win (a second
     /// press, before the panel closes, does nothing).
-    bool winPanelActed() const { return _winPanelActed; }
-    /// A win panel button outside this class acted: the others act no more.
-    void markWinPanelActed() {
-        _winPanelActed = true;
-        setWinButtonsInteractable(false);
-    }
+    bool winPanelActed() const { return win_._winPanelActed; }
+    /// "Play again with more pieces", a win-panel button of its own: the
+    /// others act no more; the coins' flight, then the same picture at
+    /// `pieces` under the level cover.
+    void PlayAgainAt(Levels* level, int pieces);
+    /// The win panel goes away while the won level's replay plays over the
+    /// board, the level still won ...
+    void HideWinPanelForReplay();
+    /// ... and comes back, as the player left it, when the replay ends.
+    void ReturnToWinPanel();
 
     // --- dominant colour -------------------------------------------------------------
     /// A new pixel copy of the whole picture behind `source`, owned by the caller.
@@ -238,9 +171,29 @@ public:
     static eng::Color QuantizeColor(eng::Color color, int levels);
 
 private:
+    friend void listenToBoard(Puzzles_UIManager& ui);
+
+    // --- screen flow ---------------------------------------------------------------
+    eng::Routine LoaderTime();
+    void BackToCategoryPanel();
+    void SetButtonColors(int index);
+    void CatTopBarBackBtnClick();
+    void AfterGamePlayTopBarBackBtnClick();
     void show(eng::Node* n, bool on);
     void bindBackButton(void (Puzzles_UIManager::*handler)());
-    void setWinButtonsInteractable(bool on);
+    /// The play screen shows the level to the player: open, not won, not under the level cover.
+    bool levelShown() const;
+
+    // --- coins and unlocking ---------------------------------------------------------
+    void setPendingCoin(std::int32_t value);
+    /// At start: credits whatever an earlier run still owed, in one frame.
+    void CreditOwedCoins();
+    void NotEnoughCoinAnimation();
+    eng::Routine AfterCliamCoinBtnClick();
+    void AfterClaimCoinInGetPuzzleBtnClick();
+    eng::Routine Unlockanimation();
+    /// The get-puzzle panel as bought (lock gone, unlock button off) or as an offer.
+    void showGetPuzzleBought(bool bought);
     /// The ad gate, or the no-video note when the gate would show nothing.
     void AdGateOrNote(const std::function<void()>& followUp, const std::function<void()>& earned = {});
     /// The ad gate of a video that pays `amount` coins: they are owed in the
@@ -249,11 +202,36 @@ private:
     /// once, at the close, to fly them in from what is owed. A game that ends
     /// in between pays them at its next start; never twice.
     void VideoReward(int amount, std::function<void()> land);
-    /// The get-puzzle panel as bought (lock gone, unlock button off) or as an offer.
-    void showGetPuzzleBought(bool bought);
-    bool _winPanelActed = false;
-    std::optional<eng::Color> _unlockLipColor;  ///< the unlock button's own lip colour, kept while it shows "bought"
-    std::shared_ptr<eng::Picture> _getPuzzlePicture;  ///< the rounded picture the get-puzzle panel shows
+
+    // --- in-game tool buttons (the board's events reach these) -----------------------
+    void ResetBorderBtn(bool isBorder);
+    void AfterRetryBtnClick();
+    void ResetAllBtnOnLeveStart();
+    void ResetBtnForCompletedLevel();
+    void SetLevelName();
+    void PlayPutParticle(eng::Vec3 pos);
+
+    // --- win sequence ----------------------------------------------------------------
+    /// The win's coins: _winAmount at 36 pieces, in proportion at more.
+    int winReward() const;
+    eng::Routine GameWinEffect();
+    eng::Routine PlaySpringParticle();
+    void AfterNextBtnClick();
+    void AfterCliam2xCoinBtnClick();
+    eng::Routine WinPaneNextEffect(int amount, bool ishome);
+    eng::Routine PlayAgainAtEffect(Levels* level, int pieces);
+    /// Shows the level cover and fades it in (0.15 s); the cover, or null.
+    eng::Node* FadeLevelCoverIn();
+    /// A win panel button acted: the others act no more.
+    void markWinPanelActed();
+    void setWinButtonsInteractable(bool on);
+
+    ScreenSet screens_;
+    AboutViews about_;
+    CoinPanel coins_;
+    GetPuzzlePanel getPuzzle_;
+    ToolButtons tools_;
+    WinPanel win_;
 };
 
 }  // namespace j36

@@ -26,10 +26,6 @@ namespace col = theme::color;
 /// buttons (so no press reaches a piece), below the menus and pop-ups.
 constexpr int kReplayOrder = 105;
 
-void setShown(eng::Node* n, bool on) {
-    if (n) n->setActive(on);
-}
-
 std::string movesText(int n) { return std::to_string(n) + (n == 1 ? " move" : " moves"); }
 
 /// The win panel's records: filled from the last win whenever the panel opens.
@@ -78,9 +74,7 @@ void afterWatchFromWin() {
     Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
     if (!ui) return;
     // Back to the panel the player left, the level still won.
-    ui->_isgameWin = true;
-    setShown(ui->_winPanel, true);
-    setShown(ui->_blackBgPanel, true);
+    ui->ReturnToWinPanel();
 }
 
 void watchFromWin() {
@@ -89,9 +83,7 @@ void watchFromWin() {
     GameLevelManager* glm = GameLevelManager::Instance;
     BoardRecords* r = BoardRecords::Instance;
     if (!ui || !glm || !r || !glm->_currentLevel || ui->winPanelActed()) return;
-    setShown(ui->_winPanel, false);
-    setShown(ui->_blackBgPanel, false);
-    if (ui->_finalDissolveImage) setShown(&ui->_finalDissolveImage->node(), false);
+    ui->HideWinPanelForReplay();
     if (!r->startReplay(*glm->_currentLevel, afterWatchFromWin)) afterWatchFromWin();
 }
 

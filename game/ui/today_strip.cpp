@@ -122,7 +122,7 @@ void TodayStrip::payIfWon() {
     Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
     GameLevelManager* board = GameLevelManager::Instance;
     if (!ui || !board) return;
-    if (!ui->_isgameWin) {
+    if (!ui->isGameWon()) {
         sawWin_ = false;
         return;
     }

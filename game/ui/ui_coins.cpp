@@ -50,7 +50,8 @@ void Puzzles_UIManager::CreditOwedCoins() {
 void Puzzles_UIManager::setCoin(std::int32_t value) {
     engine().store().setInt(ProjectID::Coin, value);
     const std::string s = std::to_string(value);
-    for (eng::Text* t : {_topBar2CoinTXT, _topBar1CoinTXT, _winLevelTotalCoinTXT, _blackBgCoinTXT})
+    for (eng::Text* t :
+         {coins_._topBar2CoinTXT, coins_._topBar1CoinTXT, win_._winLevelTotalCoinTXT, coins_._blackBgCoinTXT})
         if (t) t->setText(s);
 }
 
@@ -61,10 +62,10 @@ eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle, b
     // kept. Shared, because a coin's completion may outlive this routine.
     auto credited = std::make_shared<std::int32_t>(0);
 
-    show(_intrectablePanel, true);
-    if (_coinStartPos) _coinStartPos->setAnchoredPosition({0, isgetpuzzle ? -400.f : 0.f});
-    for (eng::Node* c : _allCoin) {
-        if (_coinStartPos) c->setParent(_coinStartPos, true);
+    show(screens_._intrectablePanel, true);
+    if (coins_._coinStartPos) coins_._coinStartPos->setAnchoredPosition({0, isgetpuzzle ? -400.f : 0.f});
+    for (eng::Node* c : coins_._allCoin) {
+        if (coins_._coinStartPos) c->setParent(coins_._coinStartPos, true);
         c->setActive(true);
         c->setAnchoredPosition({0, 0});
         c->setLocalScale({0, 0, 0});
@@ -74,7 +75,7 @@ eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle, b
     ui::coinSound();
     eng::Tweens& tw = engine().tweens();
     eng::Rng& rng = engine().rng();
-    for (eng::Node* c : _allCoin) {
+    for (eng::Node* c : coins_._allCoin) {
         const float rx = rng.range(-125.f, 125.f);
         const float ry = rng.range(-125.f, 125.f);
         tw.scale(*c, {1, 1, 0}, 0.15f).setEase(eng::Ease::OutBounce);
@@ -84,8 +85,8 @@ eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle, b
     co_await eng::seconds(0.25);
 
     const std::int32_t perCoin = amount / 10;
-    for (eng::Node* c : _allCoin) {
-        if (_coinEndPos) c->setParent(_coinEndPos, true);
+    for (eng::Node* c : coins_._allCoin) {
+        if (coins_._coinEndPos) c->setParent(coins_._coinEndPos, true);
         tw.moveAnchored(*c, {0, 0}, 0.2f).setEase(eng::Ease::OutQuad);
         tw.scale(*c, {0, 0, 0}, 0.1f).setDelay(0.15f).onComplete([credited, perCoin, owed] {
             Puzzles_UIManager* ui = Puzzles_UIManager::Instance;
@@ -103,12 +104,12 @@ eng::Routine Puzzles_UIManager::GetCoinAnimation(int amount, bool isgetpuzzle, b
     if (owed) setPendingCoin(PendingCoin() - rest);
     *credited = amount;
     co_await eng::seconds(0.25);
-    show(_intrectablePanel, false);
+    show(screens_._intrectablePanel, false);
 }
 
 void Puzzles_UIManager::NotEnoughCoinAnimation() {
-    if (_notEnoughCoinTXT.empty()) return;
-    eng::Node* m = _notEnoughCoinTXT.front();
+    if (coins_._notEnoughCoinTXT.empty()) return;
+    eng::Node* m = coins_._notEnoughCoinTXT.front();
     m->setLocalScale({0, 0, 0});
     m->setAnchoredPosition({0, -200});
     eng::Tweens& tw = engine().tweens();
@@ -118,16 +119,16 @@ void Puzzles_UIManager::NotEnoughCoinAnimation() {
     tw.moveAnchored(*m, {0, 100}, 0.75f).setDelay(0.1f).setId(kNotEnoughCoinTweenId).onComplete([m] {
         m->setActive(false);
     });
-    _notEnoughCoinTXT.erase(_notEnoughCoinTXT.begin());
-    _notEnoughCoinTXT.push_back(m);
+    coins_._notEnoughCoinTXT.erase(coins_._notEnoughCoinTXT.begin());
+    coins_._notEnoughCoinTXT.push_back(m);
 }
 
 void Puzzles_UIManager::ShowNote(const std::string& text, float startY) {
-    if (_noteTXT.empty()) return;
+    if (screens_._noteTXT.empty()) return;
     // The oldest note goes first, as with the not-enough-coins messages.
-    eng::Node* m = _noteTXT.front();
-    _noteTXT.erase(_noteTXT.begin());
-    _noteTXT.push_back(m);
+    eng::Node* m = screens_._noteTXT.front();
+    screens_._noteTXT.erase(screens_._noteTXT.begin());
+    screens_._noteTXT.push_back(m);
     if (eng::Node* l = m->find("Label"))
         if (auto* t = l->get<eng::Text>()) {
             t->setText(text);
@@ -182,47 +183,48 @@ void Puzzles_UIManager::MoreCoinBtnClick(bool isopen) {
     ui::buttonSound();
     if (!uiads::adsEnabled()) return;
     if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
-    show(_blackBgPanel, isopen);
-    show(_getCoinPanel, isopen);
+    show(screens_._blackBgPanel, isopen);
+    show(coins_._getCoinPanel, isopen);
 }
 
 void Puzzles_UIManager::CliamCoinBtnClick() {
     ui::buttonSound();
-    VideoReward(_freeCoinAmount, [] {
-        if (Puzzles_UIManager* ui = Puzzles_UIManager::Instance) ui->engine().routines().start(ui->AfterCliamCoinBtnClick());
+    VideoReward(coins_._freeCoinAmount, [] {
+        if (Puzzles_UIManager* ui = Puzzles_UIManager::Instance)
+            ui->engine().routines().start(ui->AfterCliamCoinBtnClick());
     });
 }
 
 eng::Routine Puzzles_UIManager::AfterCliamCoinBtnClick() {
-    engine().routines().start(GetCoinAnimation(_freeCoinAmount, false, /*owed=*/true));
+    engine().routines().start(GetCoinAnimation(coins_._freeCoinAmount, false, /*owed=*/true));
     co_await eng::seconds(2.5);
     // The flight's blocker is gone before this: the player may have closed the panel
     // already and opened another pop-up, which now owns the dimmer.
-    if (!_getCoinPanel || !_getCoinPanel->activeSelf()) co_return;
-    show(_blackBgPanel, false);
-    show(_getCoinPanel, false);
+    if (!coins_._getCoinPanel || !coins_._getCoinPanel->activeSelf()) co_return;
+    show(screens_._blackBgPanel, false);
+    show(coins_._getCoinPanel, false);
 }
 
 void Puzzles_UIManager::ClaimCoinInGetPuzzleBtnClick() {
     ui::buttonSound();
-    VideoReward(_freeCoinAmount, [] {
+    VideoReward(coins_._freeCoinAmount, [] {
         if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->AfterClaimCoinInGetPuzzleBtnClick();
     });
 }
 
 void Puzzles_UIManager::AfterClaimCoinInGetPuzzleBtnClick() {
-    engine().routines().start(GetCoinAnimation(_freeCoinAmount, true, /*owed=*/true));
+    engine().routines().start(GetCoinAnimation(coins_._freeCoinAmount, true, /*owed=*/true));
 }
 
 void Puzzles_UIManager::UnlockLevelBtnClick() {
     ui::buttonSound();
-    if (!_currentGetPuzzle || !_currentGetPuzzle->_currentData) return;
-    const std::int32_t price = _currentGetPuzzle->_currentData->_levelPrice;
+    if (!getPuzzle_._currentGetPuzzle || !getPuzzle_._currentGetPuzzle->_currentData) return;
+    const std::int32_t price = getPuzzle_._currentGetPuzzle->_currentData->_levelPrice;
     if (Coin() < price) {
         NotEnoughCoinAnimation();
         return;
     }
-    _currentGetPuzzle->SetLevelLockUnlock(1);
+    getPuzzle_._currentGetPuzzle->SetLevelLockUnlock(1);
     setCoin(Coin() - price);
     showGetPuzzleBought(true);
     engine().routines().start(Unlockanimation());
@@ -230,15 +232,15 @@ void Puzzles_UIManager::UnlockLevelBtnClick() {
 
 void Puzzles_UIManager::showGetPuzzleBought(bool bought) {
     // The offer shows at once what was bought: no lock, no second purchase.
-    if (!_getPuzzlePanel) return;
-    if (eng::Node* lock = _getPuzzlePanel->find("Picture/Lock")) lock->setActive(!bought);
-    eng::Node* b = _getPuzzlePanel->find("UnlockButton");
+    if (!getPuzzle_._getPuzzlePanel) return;
+    if (eng::Node* lock = getPuzzle_._getPuzzlePanel->find("Picture/Lock")) lock->setActive(!bought);
+    eng::Node* b = getPuzzle_._getPuzzlePanel->find("UnlockButton");
     if (!b) return;
     if (auto* btn = b->get<eng::Button>()) btn->setInteractable(!bought);
     // A switched-off button alone reads as "cannot"; say "done" in the game's green.
     if (auto* lip = b->get<eng::Image>()) {
-        if (!_unlockLipColor) _unlockLipColor = lip->color();
-        lip->setColor(bought ? eng::Color::rgb8(26, 150, 92) : *_unlockLipColor);
+        if (!getPuzzle_._unlockLipColor) getPuzzle_._unlockLipColor = lip->color();
+        lip->setColor(bought ? eng::Color::rgb8(26, 150, 92) : *getPuzzle_._unlockLipColor);
     }
     if (eng::Node* face = b->find("Face"))
         if (auto* img = face->get<eng::Image>()) img->setColor(bought ? theme::color::kSuccess : theme::color::kPrimary);
@@ -249,20 +251,20 @@ void Puzzles_UIManager::showGetPuzzleBought(bool bought) {
 }
 
 eng::Routine Puzzles_UIManager::Unlockanimation() {
-    show(_intrectablePanel, true);
-    if (_getPuzzleLevelIMG)
-        if (auto* shine = _getPuzzleLevelIMG->node().get<eng::ShineEffect>()) shine->play();
-    if (_unlockLevelParticle) _unlockLevelParticle->play();
+    show(screens_._intrectablePanel, true);
+    if (getPuzzle_._getPuzzleLevelIMG)
+        if (auto* shine = getPuzzle_._getPuzzleLevelIMG->node().get<eng::ShineEffect>()) shine->play();
+    if (getPuzzle_._unlockLevelParticle) getPuzzle_._unlockLevelParticle->play();
     co_await eng::seconds(2);
-    show(_blackBgPanel, false);
-    show(_getPuzzlePanel, false);
-    show(_intrectablePanel, false);
+    show(screens_._blackBgPanel, false);
+    show(getPuzzle_._getPuzzlePanel, false);
+    show(screens_._intrectablePanel, false);
 }
 
 void Puzzles_UIManager::CloseGetPuzzleBtnClick() {
     ui::buttonSound();
-    show(_blackBgPanel, false);
-    show(_getPuzzlePanel, false);
+    show(screens_._blackBgPanel, false);
+    show(getPuzzle_._getPuzzlePanel, false);
 }
 
 }  // namespace j36

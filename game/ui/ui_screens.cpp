@@ -48,15 +48,24 @@ void Puzzles_UIManager::show(eng::Node* n, bool on) {
     if (n) n->setActive(on);
 }
 
+bool Puzzles_UIManager::playScreenOpen() const {
+    return screens_._gamePlayPanel && screens_._gamePlayPanel->activeInHierarchy();
+}
+
+bool Puzzles_UIManager::levelShown() const {
+    if (win_._isgameWin || !playScreenOpen()) return false;
+    return !(screens_._loadLevelIMG && screens_._loadLevelIMG->node().activeInHierarchy());
+}
+
 void Puzzles_UIManager::start() {
     CreditOwedCoins();
     setCoin(Coin());
-    if (_versionTXT) _versionTXT->setText(eng::Engine::version());
-    if (_platformNoteTXT) _platformNoteTXT->setText(engine().platformNote());
-    const std::string offer = "Get +" + std::to_string(_freeCoinAmount);
-    if (_getPuzzleFreeCointTXT) _getPuzzleFreeCointTXT->setText(offer);
-    if (_getFreeCointTXT) _getFreeCointTXT->setText(offer);
-    uiads::registerAdsOnly(_adsOnly);
+    if (about_._versionTXT) about_._versionTXT->setText(eng::Engine::version());
+    if (about_._platformNoteTXT) about_._platformNoteTXT->setText(engine().platformNote());
+    const std::string offer = "Get +" + std::to_string(coins_._freeCoinAmount);
+    if (coins_._getPuzzleFreeCointTXT) coins_._getPuzzleFreeCointTXT->setText(offer);
+    if (coins_._getFreeCointTXT) coins_._getFreeCointTXT->setText(offer);
+    uiads::registerAdsOnly(screens_._adsOnly);
     engine().onBack = [] {
         if (Puzzles_UIManager::Instance) Puzzles_UIManager::Instance->BackKey();
     };
@@ -70,32 +79,33 @@ eng::Routine Puzzles_UIManager::LoaderTime() {
     co_await eng::seconds(std::clamp(1.0 - engine().startupSeconds(), 0.0, 1.0));
     if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->SetHomePanelCategories();
     BackToHomePanel();
-    show(_splashPanel, false);
+    show(screens_._splashPanel, false);
 
     // The three coin icons share the place the top bar's layout gave the first one.
-    if (_topBar1CoinPos) {
-        eng::LayoutGroup* layout = _topBar1CoinPos->getInParent<eng::LayoutGroup>();
+    if (coins_._topBar1CoinPos) {
+        eng::LayoutGroup* layout = coins_._topBar1CoinPos->getInParent<eng::LayoutGroup>();
         const bool wasOn = layout && layout->enabled();
         if (layout) layout->setEnabled(false);
-        const eng::Vec2 at = _topBar1CoinPos->anchoredPosition();
-        if (_topBar2CoinPos) _topBar2CoinPos->setAnchoredPosition(at);
-        if (_BlackBGCoinPos) _BlackBGCoinPos->setAnchoredPosition(at);
+        const eng::Vec2 at = coins_._topBar1CoinPos->anchoredPosition();
+        if (coins_._topBar2CoinPos) coins_._topBar2CoinPos->setAnchoredPosition(at);
+        if (coins_._BlackBGCoinPos) coins_._BlackBGCoinPos->setAnchoredPosition(at);
         if (layout && wasOn) layout->setEnabled(true);
     }
 
     // From here on the banner follows the remote settings, also when they arrive later.
     if (GoogleAds::instance) GoogleAds::instance->BannerFollowsSettings();
 
-    if (!_startLevelName.empty()) {
-        Levels* card = GameLoadCategoryDatas::Instance ? GameLoadCategoryDatas::Instance->cardNamed(_startLevelName)
-                                                       : nullptr;
+    if (!screens_._startLevelName.empty()) {
+        Levels* card = GameLoadCategoryDatas::Instance
+                           ? GameLoadCategoryDatas::Instance->cardNamed(screens_._startLevelName)
+                           : nullptr;
         if (!card) {
-            eng::log::error("No level named " + _startLevelName + "; staying on the home screen");
-        } else if (_startPieces != 36) {
-            StartGamePlayAt(card, _startPieces);  // another count opens whatever the level's state
+            eng::log::error("No level named " + screens_._startLevelName + "; staying on the home screen");
+        } else if (screens_._startPieces != 36) {
+            StartGamePlayAt(card, screens_._startPieces);  // another count opens whatever the level's state
         } else if (card->lockShown()) {
             // A locked level opens its offer, as a tap on its card would.
-            eng::log::info("Level " + _startLevelName + " is locked: showing its offer");
+            eng::log::info("Level " + screens_._startLevelName + " is locked: showing its offer");
             LockLevelClick(card);
         } else {
             StartGamePlay(card);
@@ -104,7 +114,8 @@ eng::Routine Puzzles_UIManager::LoaderTime() {
 }
 
 void Puzzles_UIManager::OpenClosePanel(const std::vector<eng::Node*>& openobj) {
-    eng::Node* managed[] = {_topBar2, _topBar1, _homePanel, _settingPanel, _categoriesPanel, _specificCategoriesPanel};
+    eng::Node* managed[] = {screens_._topBar2,      screens_._topBar1,         screens_._homePanel,
+                            screens_._settingPanel, screens_._categoriesPanel, screens_._specificCategoriesPanel};
     std::vector<eng::Node*> visible;
     for (eng::Node* n : managed)
         if (n && n->activeSelf()) visible.push_back(n);
@@ -114,55 +125,55 @@ void Puzzles_UIManager::OpenClosePanel(const std::vector<eng::Node*>& openobj) {
 
 void Puzzles_UIManager::SetButtonColors(int index) {
     static const char* kTitles[] = {"All puzzles", "Categories", "Settings"};
-    for (std::size_t i = 0; i < _homePanelBTN.size(); ++i) {
-        eng::Button* b = _homePanelBTN[i];
+    for (std::size_t i = 0; i < screens_._homePanelBTN.size(); ++i) {
+        eng::Button* b = screens_._homePanelBTN[i];
         if (!b) continue;
         const bool on = int(i) == index;
-        if (eng::Image* img = b->targetImage()) img->setColor(on ? _pressColor : _normalColor);
+        if (eng::Image* img = b->targetImage()) img->setColor(on ? tools_._pressColor : tools_._normalColor);
         // The tab's icon and label follow, so the selected tab reads at a glance.
         for (const char* part : {"Icon", "Label"})
             if (eng::Node* n = b->node().find(part))
                 if (eng::Text* t = n->get<eng::Text>()) t->setColor(on ? theme::color::kSurface : theme::color::kInkMuted);
     }
-    if (_topBar1TitleTXT && index >= 0 && index < 3) _topBar1TitleTXT->setText(kTitles[index]);
+    if (screens_._topBar1TitleTXT && index >= 0 && index < 3) screens_._topBar1TitleTXT->setText(kTitles[index]);
 }
 
 void Puzzles_UIManager::BackToHomePanel() {
     SetButtonColors(0);
-    OpenClosePanel({_topBar1, _homePanel});
-    _lastOpenPanel = _homePanel;
+    OpenClosePanel({screens_._topBar1, screens_._homePanel});
+    screens_._lastOpenPanel = screens_._homePanel;
     if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->AfterClickOnHome();
-    if (_continueStrip) _continueStrip->refresh();
+    if (screens_._continueStrip) screens_._continueStrip->refresh();
 }
 
 void Puzzles_UIManager::BackToCategoryPanel() {
     SetButtonColors(1);
-    OpenClosePanel({_topBar1, _categoriesPanel});
-    _lastOpenPanel = _categoriesPanel;
+    OpenClosePanel({screens_._topBar1, screens_._categoriesPanel});
+    screens_._lastOpenPanel = screens_._categoriesPanel;
     if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->AfterClickOnCategories();
 }
 
 void Puzzles_UIManager::HomeBtnClick() {
     ui::buttonSound();
     BackToHomePanel();
-    show(menupanal, false);
+    show(screens_.menupanal, false);
 }
 
 void Puzzles_UIManager::CategoryBtnClick() {
     ui::buttonSound();
     BackToCategoryPanel();
-    show(menupanal, false);
+    show(screens_.menupanal, false);
 }
 
 void Puzzles_UIManager::SettingBtnClick() {
     ui::buttonSound();
     SetButtonColors(2);
-    if (_platformNoteTXT) _platformNoteTXT->setText(engine().platformNote());
-    OpenClosePanel({_topBar1, _settingPanel});
+    if (about_._platformNoteTXT) about_._platformNoteTXT->setText(engine().platformNote());
+    OpenClosePanel({screens_._topBar1, screens_._settingPanel});
 }
 
-void Puzzles_UIManager::menubtnclick() { show(menupanal, true); }
-void Puzzles_UIManager::menubtnclose() { show(menupanal, false); }
+void Puzzles_UIManager::menubtnclick() { show(screens_.menupanal, true); }
+void Puzzles_UIManager::menubtnclose() { show(screens_.menupanal, false); }
 
 void Puzzles_UIManager::PrivacyAndPolicyBtnClick() {
     ui::buttonSound();
@@ -181,13 +192,13 @@ void Puzzles_UIManager::PrivacyAndPolicyBtnClick() {
         ShowNote(kPolicyFailedNote);
         return;
     }
-    const bool opened = openUrl ? openUrl(url) : eng::openUrl(url);  // eng::openUrl logs its failure
+    const bool opened = about_.openUrl ? about_.openUrl(url) : eng::openUrl(url);  // eng::openUrl logs its failure
     if (!opened) ShowNote(kPolicyFailedNote);
 }
 
 void Puzzles_UIManager::bindBackButton(void (Puzzles_UIManager::*handler)()) {
-    if (_gamePlayBTN.empty() || !_gamePlayBTN.back()) return;
-    eng::Button& back = *_gamePlayBTN.back();
+    if (tools_._gamePlayBTN.empty() || !tools_._gamePlayBTN.back()) return;
+    eng::Button& back = *tools_._gamePlayBTN.back();
     back.removeAllListeners();
     back.addListener([handler] {
         if (Puzzles_UIManager::Instance) (Puzzles_UIManager::Instance->*handler)();
@@ -196,9 +207,9 @@ void Puzzles_UIManager::bindBackButton(void (Puzzles_UIManager::*handler)()) {
 
 void Puzzles_UIManager::AfterClickOnSpecificCatogory(const std::string& s) {
     const bool travel = s == categoryEnumName(CategoryName::TravelSpots);
-    if (_topBar2LevelTXT) _topBar2LevelTXT->setText(travel ? "Travel Spots" : s);
-    _lastOpenPanel = _specificCategoriesPanel;
-    OpenClosePanel({_topBar2, _specificCategoriesPanel});
+    if (screens_._topBar2LevelTXT) screens_._topBar2LevelTXT->setText(travel ? "Travel Spots" : s);
+    screens_._lastOpenPanel = screens_._specificCategoriesPanel;
+    OpenClosePanel({screens_._topBar2, screens_._specificCategoriesPanel});
     bindBackButton(&Puzzles_UIManager::CatTopBarBackBtnClick);
 }
 
@@ -208,7 +219,7 @@ void Puzzles_UIManager::CatTopBarBackBtnClick() {
 }
 
 void Puzzles_UIManager::AfterCatTopBarBackBtnClick() {
-    OpenClosePanel({_topBar1, _categoriesPanel});
+    OpenClosePanel({screens_._topBar1, screens_._categoriesPanel});
     if (GameLoadCategoryDatas::Instance) {
         GameLoadCategoryDatas::Instance->AfterClickOnHome();
         GameLoadCategoryDatas::Instance->AfterClickOnCategories();
@@ -216,7 +227,7 @@ void Puzzles_UIManager::AfterCatTopBarBackBtnClick() {
 }
 
 void Puzzles_UIManager::StartGamePlay(Levels* le) {
-    OpenClosePanel({_topBar2, _gamePlayPanel});
+    OpenClosePanel({screens_._topBar2, screens_._gamePlayPanel});
     PictureWait::asked(le);
     if (GameLevelManager::Instance) GameLevelManager::Instance->Loadlevel(le);
     bindBackButton(&Puzzles_UIManager::GamePlayTopBarBackBtnClick);
@@ -229,22 +240,22 @@ void Puzzles_UIManager::GamePlayTopBarBackBtnClick() {
 
 void Puzzles_UIManager::AfterGamePlayTopBarBackBtnClick() {
     if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
-    if (_lastOpenPanel == _specificCategoriesPanel) {
+    if (screens_._lastOpenPanel == screens_._specificCategoriesPanel) {
         if (GameLoadCategoryDatas::Instance) GameLoadCategoryDatas::Instance->FindLastOpenCategoryPanel();
-    } else if (_lastOpenPanel == _homePanel) {
+    } else if (screens_._lastOpenPanel == screens_._homePanel) {
         BackToHomePanel();
     } else {
         BackToCategoryPanel();
     }
-    show(_gamePlayPanel, false);
+    show(screens_._gamePlayPanel, false);
 }
 
 void Puzzles_UIManager::LockLevelClick(Levels* _data) {
-    _currentGetPuzzle = _data;
+    getPuzzle_._currentGetPuzzle = _data;
     showGetPuzzleBought(false);
-    show(_blackBgPanel, true);
-    show(_getPuzzlePanel, true);
-    if (_getPuzzleLevelIMG && _data && _data->_currentData) {
+    show(screens_._blackBgPanel, true);
+    show(getPuzzle_._getPuzzlePanel, true);
+    if (getPuzzle_._getPuzzleLevelIMG && _data && _data->_currentData) {
         LevelData& rec = *_data->_currentData;
         // A locked level has never been cut, so its finished picture is not in
         // memory yet: read the picture file at the panel's size instead (or,
@@ -255,33 +266,34 @@ void Puzzles_UIManager::LockLevelClick(Levels* _data) {
             src = eng::loadPicture(rec.picturePath, 720);
         if (!src) src = rec.thumbnail;
         if (src) {
-            const int side = int(_getPuzzleLevelIMG->node().size().x);
-            _getPuzzlePicture = theme::roundedSquare(*src, side > 0 ? side : 640, 40);
-            if (_getPuzzlePicture) _getPuzzleLevelIMG->setSprite(eng::Sprite::whole(_getPuzzlePicture));
+            const int side = int(getPuzzle_._getPuzzleLevelIMG->node().size().x);
+            getPuzzle_._getPuzzlePicture = theme::roundedSquare(*src, side > 0 ? side : 640, 40);
+            if (getPuzzle_._getPuzzlePicture)
+                getPuzzle_._getPuzzleLevelIMG->setSprite(eng::Sprite::whole(getPuzzle_._getPuzzlePicture));
         }
     }
-    if (_getPuzzleCoinTXT && _data && _data->_currentData)
-        _getPuzzleCoinTXT->setText(std::to_string(_data->_currentData->_levelPrice));
+    if (getPuzzle_._getPuzzleCoinTXT && _data && _data->_currentData)
+        getPuzzle_._getPuzzleCoinTXT->setText(std::to_string(_data->_currentData->_levelPrice));
     engine().tweens().killId(kNotEnoughCoinTweenId);
-    for (eng::Node* m : _notEnoughCoinTXT) show(m, false);
+    for (eng::Node* m : coins_._notEnoughCoinTXT) show(m, false);
 }
 
 void Puzzles_UIManager::CreditsBtnClick() {
     ui::buttonSound();
-    if (_creditsContent) fillCredits(*_creditsContent, _creditsPath);
-    if (_creditsContent) _creditsContent->setAnchoredPosition({0, 0});
+    if (about_._creditsContent) fillCredits(*about_._creditsContent, about_._creditsPath);
+    if (about_._creditsContent) about_._creditsContent->setAnchoredPosition({0, 0});
     // The dimmed layer's balance belongs to the buying pop-ups; over the
     // credits it would sit bright on the page's corner.
-    if (_BlackBGCoinPos && _BlackBGCoinPos->parent()) _BlackBGCoinPos->parent()->setActive(false);
-    show(_blackBgPanel, true);
-    show(_creditsPanel, true);
+    if (coins_._BlackBGCoinPos && coins_._BlackBGCoinPos->parent()) coins_._BlackBGCoinPos->parent()->setActive(false);
+    show(screens_._blackBgPanel, true);
+    show(about_._creditsPanel, true);
 }
 
 void Puzzles_UIManager::CloseCreditsBtnClick() {
     ui::buttonSound();
-    show(_blackBgPanel, false);
-    show(_creditsPanel, false);
-    if (_BlackBGCoinPos && _BlackBGCoinPos->parent()) _BlackBGCoinPos->parent()->setActive(true);
+    show(screens_._blackBgPanel, false);
+    show(about_._creditsPanel, false);
+    if (coins_._BlackBGCoinPos && coins_._BlackBGCoinPos->parent()) coins_._BlackBGCoinPos->parent()->setActive(true);
 }
 
 void Puzzles_UIManager::BackKey() {
@@ -291,20 +303,22 @@ void Puzzles_UIManager::BackKey() {
     if (GDPRScript::instance && GDPRScript::instance->BackKey()) return;
     auto on = [](const eng::Node* n) { return n && n->activeInHierarchy(); };
     // Nothing while something must not be interrupted, or before the lists exist.
-    if (on(_splashPanel) || on(_intrectablePanel) || (_loadLevelIMG && on(&_loadLevelIMG->node()))) return;
-    if (on(_winPanel)) return;  // the player picks next or home
-    if (on(menupanal)) return menubtnclose();
-    if (on(_getPuzzlePanel)) return CloseGetPuzzleBtnClick();
-    if (on(_getCoinPanel)) return MoreCoinBtnClick(false);
-    if (on(_creditsPanel)) return CloseCreditsBtnClick();
-    if (on(_retryQuestionPanel)) return RetryNoBtnClick();
-    if (on(_gamePlayPanel) || on(_specificCategoriesPanel)) {
+    if (on(screens_._splashPanel) || on(screens_._intrectablePanel) ||
+        (screens_._loadLevelIMG && on(&screens_._loadLevelIMG->node())))
+        return;
+    if (on(win_._winPanel)) return;  // the player picks next or home
+    if (on(screens_.menupanal)) return menubtnclose();
+    if (on(getPuzzle_._getPuzzlePanel)) return CloseGetPuzzleBtnClick();
+    if (on(coins_._getCoinPanel)) return MoreCoinBtnClick(false);
+    if (on(about_._creditsPanel)) return CloseCreditsBtnClick();
+    if (on(screens_._retryQuestionPanel)) return RetryNoBtnClick();
+    if (on(screens_._gamePlayPanel) || on(screens_._specificCategoriesPanel)) {
         // Exactly what the top-bar back button does, and only when it could be pressed.
-        eng::Button* back = _gamePlayBTN.empty() ? nullptr : _gamePlayBTN.back();
+        eng::Button* back = tools_._gamePlayBTN.empty() ? nullptr : tools_._gamePlayBTN.back();
         if (back && back->interactable()) back->click();
         return;
     }
-    if (on(_categoriesPanel) || on(_settingPanel)) HomeBtnClick();
+    if (on(screens_._categoriesPanel) || on(screens_._settingPanel)) HomeBtnClick();
 }
 
 // --- dominant colour ------------------------------------------------------------------------

@@ -51,25 +51,28 @@ void Puzzles_UIManager::EyeBtnClick() {
     playButtonSound();
     GameLevelManager* board = GameLevelManager::Instance;
     if (board) board->StopTutorial();
-    if (!_gamePlayBTN.empty()) tint(_gamePlayBTN[0], _eyeView ? _normalColor : _pressColor, !_eyeView);
-    for (std::size_t i = 1; i < _gamePlayBTN.size(); ++i) setInteractable(_gamePlayBTN[i], _eyeView);
-    if (_finalImageView && board && board->_currentLevel && board->_currentLevel->_currentData)
-        _finalImageView->setSprite(board->_currentLevel->_currentData->_finalImage);
-    _eyeView = !_eyeView;
-    if (_finalImageView) _finalImageView->node().setActive(_eyeView);
+    if (!tools_._gamePlayBTN.empty())
+        tint(tools_._gamePlayBTN[0], tools_._eyeView ? tools_._normalColor : tools_._pressColor, !tools_._eyeView);
+    for (std::size_t i = 1; i < tools_._gamePlayBTN.size(); ++i)
+        setInteractable(tools_._gamePlayBTN[i], tools_._eyeView);
+    if (tools_._finalImageView && board && board->_currentLevel && board->_currentLevel->_currentData)
+        tools_._finalImageView->setSprite(board->_currentLevel->_currentData->_finalImage);
+    tools_._eyeView = !tools_._eyeView;
+    if (tools_._finalImageView) tools_._finalImageView->node().setActive(tools_._eyeView);
 }
 
 void Puzzles_UIManager::ShowBorderBtnClick() {
     playButtonSound();
     if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
-    _showBorder = !_showBorder;
-    ResetBorderBtn(_showBorder);
+    tools_._showBorder = !tools_._showBorder;
+    ResetBorderBtn(tools_._showBorder);
 }
 
 void Puzzles_UIManager::ResetBorderBtn(bool isBorder) {
-    _showBorder = isBorder;
-    if (_gamePlayBTN.size() > 1) tint(_gamePlayBTN[1], _showBorder ? _pressColor : _normalColor, _showBorder);
-    if (GameLevelManager::Instance) GameLevelManager::Instance->ShowOnlyBorderPlayer(_showBorder);
+    tools_._showBorder = isBorder;
+    if (tools_._gamePlayBTN.size() > 1)
+        tint(tools_._gamePlayBTN[1], tools_._showBorder ? tools_._pressColor : tools_._normalColor, tools_._showBorder);
+    if (GameLevelManager::Instance) GameLevelManager::Instance->ShowOnlyBorderPlayer(tools_._showBorder);
 }
 
 void Puzzles_UIManager::RetryBtnClick() {
@@ -78,8 +81,8 @@ void Puzzles_UIManager::RetryBtnClick() {
     // board has nothing to lose, so it starts again at once.
     GameLevelManager* board = GameLevelManager::Instance;
     const bool anyPlaced = board && board->_currentLevel && !board->placedIndexes().empty();
-    if (anyPlaced && _retryQuestionPanel) {
-        _retryQuestionPanel->setActive(true);
+    if (anyPlaced && screens_._retryQuestionPanel) {
+        screens_._retryQuestionPanel->setActive(true);
         return;
     }
     AfterRetryBtnClick();
@@ -87,22 +90,22 @@ void Puzzles_UIManager::RetryBtnClick() {
 
 void Puzzles_UIManager::RetryYesBtnClick() {
     playButtonSound();
-    show(_retryQuestionPanel, false);
+    show(screens_._retryQuestionPanel, false);
     AfterRetryBtnClick();
 }
 
 void Puzzles_UIManager::RetryNoBtnClick() {
     playButtonSound();
-    show(_retryQuestionPanel, false);
+    show(screens_._retryQuestionPanel, false);
 }
 
 void Puzzles_UIManager::AfterRetryBtnClick() {
     if (GameLevelManager::Instance) GameLevelManager::Instance->StopTutorial();
-    if (!_loadLevelIMG) {
+    if (!screens_._loadLevelIMG) {
         if (GameLevelManager::Instance) GameLevelManager::Instance->RetryLevel();
         return;
     }
-    eng::Node& cover = _loadLevelIMG->node();
+    eng::Node& cover = screens_._loadLevelIMG->node();
     cover.setActive(true);
     eng::Tweens& tw = engine().tweens();
     tw.fade(cover, 1.f, 0.15f).onComplete([&tw, &cover] {
@@ -113,28 +116,29 @@ void Puzzles_UIManager::AfterRetryBtnClick() {
 
 void Puzzles_UIManager::ResetAllBtnOnLeveStart() {
     // Every level load passes here (a card, the next level after a win, a retry).
-    if (GameLevelManager::Instance) rememberLastPlayed(engine(), GameLevelManager::Instance->_currentLevel);
+    if (GameLevelManager* board = GameLevelManager::Instance)
+        rememberLastPlayed(engine(), board->_currentLevel, board->pieceCount());
     SetLevelName();
-    _isgameWin = false;
-    for (eng::Button* b : _gamePlayBTN) setInteractable(b, true);
+    win_._isgameWin = false;
+    for (eng::Button* b : tools_._gamePlayBTN) setInteractable(b, true);
     ResetBorderBtn(false);
 }
 
 void Puzzles_UIManager::ResetBtnForCompletedLevel() {
-    for (std::size_t i = 0; i < _gamePlayBTN.size(); ++i) setInteractable(_gamePlayBTN[i], i > 2);
+    for (std::size_t i = 0; i < tools_._gamePlayBTN.size(); ++i) setInteractable(tools_._gamePlayBTN[i], i > 2);
 }
 
 void Puzzles_UIManager::SetLevelName() {
     GameLevelManager* board = GameLevelManager::Instance;
-    if (_topBar2LevelTXT && board && board->_currentLevel && board->_currentLevel->_currentData)
-        theme::setFittingText(*_topBar2LevelTXT, board->_currentLevel->_currentData->_levelName,
-                              _topBar2LevelTXT->node().size().x);
+    if (screens_._topBar2LevelTXT && board && board->_currentLevel && board->_currentLevel->_currentData)
+        theme::setFittingText(*screens_._topBar2LevelTXT, board->_currentLevel->_currentData->_levelName,
+                              screens_._topBar2LevelTXT->node().size().x);
 }
 
 void Puzzles_UIManager::PlayPutParticle(eng::Vec3 pos) {
-    if (!_playerPutParticle) return;
-    _playerPutParticle->setWorldPosition(pos);
-    _playerPutParticle->play();
+    if (!win_._playerPutParticle) return;
+    win_._playerPutParticle->setWorldPosition(pos);
+    win_._playerPutParticle->play();
 }
 
 }  // namespace j36

@@ -23,8 +23,8 @@
 namespace j36 {
 
 void Puzzles_UIManager::GameWin() {
-    if (_isgameWin) return;
-    _isgameWin = true;
+    if (win_._isgameWin) return;
+    win_._isgameWin = true;
     // The reward is owed from the winning placement on, stored in the same
     // frame as the completed level: a game that ends before the panel's
     // flight has landed still pays it at the next start.
@@ -36,14 +36,31 @@ void Puzzles_UIManager::GameWin() {
 }
 
 void Puzzles_UIManager::setWinButtonsInteractable(bool on) {
-    for (eng::Button* b : _winPanelBTN)
+    for (eng::Button* b : win_._winPanelBTN)
         if (b) b->setInteractable(on);
 }
 
+void Puzzles_UIManager::markWinPanelActed() {
+    win_._winPanelActed = true;
+    setWinButtonsInteractable(false);
+}
+
+void Puzzles_UIManager::HideWinPanelForReplay() {
+    show(win_._winPanel, false);
+    show(screens_._blackBgPanel, false);
+    if (win_._finalDissolveImage) show(&win_._finalDissolveImage->node(), false);
+}
+
+void Puzzles_UIManager::ReturnToWinPanel() {
+    win_._isgameWin = true;
+    show(win_._winPanel, true);
+    show(screens_._blackBgPanel, true);
+}
+
 eng::Routine Puzzles_UIManager::GameWinEffect() {
-    show(_winHomeBtn, false);
-    show(_winNextBtn, false);
-    show(_intrectablePanel, true);
+    show(win_._winHomeBtn, false);
+    show(win_._winNextBtn, false);
+    show(screens_._intrectablePanel, true);
     engine().routines().start(PlaySpringParticle());
 
     Levels* current = GameLevelManager::Instance ? GameLevelManager::Instance->_currentLevel : nullptr;
@@ -51,61 +68,67 @@ eng::Routine Puzzles_UIManager::GameWinEffect() {
     // The glow's tint and the panel's small picture are pixels alone: frames
     // nobody looks at (a bot playing headless) go without them.
     const bool watched = engine().watched();
-    if (_finalDissolveImage && rec) {
-        _finalDissolveImage->setSprite(rec->_finalImage);
+    if (win_._finalDissolveImage && rec) {
+        win_._finalDissolveImage->setSprite(rec->_finalImage);
         eng::Color tint = eng::Color::black();
         if (watched)
             if (auto copy = GetReadableTexture(rec->_finalImage)) tint = GetDominantColor(*copy);
-        show(&_finalDissolveImage->node(), true);
-        if (auto* dissolve = _finalDissolveImage->node().get<eng::DissolveEffect>()) {
+        show(&win_._finalDissolveImage->node(), true);
+        if (auto* dissolve = win_._finalDissolveImage->node().get<eng::DissolveEffect>()) {
             dissolve->play();
             dissolve->setColor(tint);
         }
     }
-    if (_winPictureIMG && rec && watched) {
+    if (win_._winPictureIMG && rec && watched) {
         const std::shared_ptr<eng::Picture>& src = rec->thumbnail ? rec->thumbnail : rec->_finalImage.picture;
         if (src) {
-            const int side = int(_winPictureIMG->node().size().x);
+            const int side = int(win_._winPictureIMG->node().size().x);
             if (auto pic = theme::roundedSquare(*src, side > 0 ? side : 360, 32))
-                _winPictureIMG->setSprite(eng::Sprite::whole(pic));
+                win_._winPictureIMG->setSprite(eng::Sprite::whole(pic));
         }
     }
 
     GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
-    if (!browser) _nextLevelPuzzle = nullptr;
-    else if (_lastOpenPanel == _homePanel) _nextLevelPuzzle = browser->FFHome();
-    else if (_lastOpenPanel == _categoriesPanel) _nextLevelPuzzle = browser->FFCat();
-    else _nextLevelPuzzle = browser->FFSpecific();
-    show(_winNextBtn, _nextLevelPuzzle != nullptr);
-    show(_winHomeBtn, _nextLevelPuzzle == nullptr);
+    if (!browser)
+        win_._nextLevelPuzzle = nullptr;
+    else if (screens_._lastOpenPanel == screens_._homePanel)
+        win_._nextLevelPuzzle = browser->FFHome();
+    else if (screens_._lastOpenPanel == screens_._categoriesPanel)
+        win_._nextLevelPuzzle = browser->FFCat();
+    else
+        win_._nextLevelPuzzle = browser->FFSpecific();
+    show(win_._winNextBtn, win_._nextLevelPuzzle != nullptr);
+    show(win_._winHomeBtn, win_._nextLevelPuzzle == nullptr);
     // A new win: its panel's buttons may act once again.
-    _winPanelActed = false;
+    win_._winPanelActed = false;
     setWinButtonsInteractable(true);
     co_await eng::seconds(0.5);
 
-    if (_winParticle) _winParticle->play();
+    if (win_._winParticle) win_._winParticle->play();
     ui::winSound();
     co_await eng::seconds(2.5);
 
-    if (_winCoinTXT) _winCoinTXT->setText("+" + std::to_string(winReward()));
-    show(_winPanel, true);
-    show(_blackBgPanel, true);
-    show(_intrectablePanel, false);
+    if (win_._winCoinTXT) win_._winCoinTXT->setText("+" + std::to_string(winReward()));
+    show(win_._winPanel, true);
+    show(screens_._blackBgPanel, true);
+    show(screens_._intrectablePanel, false);
 }
 
 eng::Routine Puzzles_UIManager::PlaySpringParticle() {
     eng::Tweens& tw = engine().tweens();
-    for (eng::ParticleEffect* p : _springParticle) {
+    for (eng::ParticleEffect* p : win_._springParticle) {
         if (!p) continue;
         p->node().setActive(true);
         p->node().setAnchoredPosition({0, -90});
     }
-    if (_springParticle.size() >= 2) {
-        if (_springParticle[0]) tw.moveAnchoredY(_springParticle[0]->node(), 600, 1.65f).setEase(eng::Ease::Linear);
-        if (_springParticle[1]) tw.moveAnchoredY(_springParticle[1]->node(), -425, 1.65f).setEase(eng::Ease::Linear);
+    if (win_._springParticle.size() >= 2) {
+        if (win_._springParticle[0])
+            tw.moveAnchoredY(win_._springParticle[0]->node(), 600, 1.65f).setEase(eng::Ease::Linear);
+        if (win_._springParticle[1])
+            tw.moveAnchoredY(win_._springParticle[1]->node(), -425, 1.65f).setEase(eng::Ease::Linear);
     }
     co_await eng::seconds(1.75);
-    for (eng::ParticleEffect* p : _springParticle)
+    for (eng::ParticleEffect* p : win_._springParticle)
         if (p) p->node().setActive(false);
 }
 
@@ -115,7 +138,7 @@ eng::Routine Puzzles_UIManager::PlaySpringParticle() {
 // action takes effect once per win, and the buttons go dim when one has.
 
 void Puzzles_UIManager::NextBtnClick() {
-    if (_winPanelActed) return;
+    if (win_._winPanelActed) return;
     ui::buttonSound();
     if (uiads::interstitialBeforeNext()) {
         GoogleAds::instance->ShowInterstitialAd([] {
@@ -127,22 +150,22 @@ void Puzzles_UIManager::NextBtnClick() {
 }
 
 void Puzzles_UIManager::AfterNextBtnClick() {
-    if (_winPanelActed) return;
-    _winPanelActed = true;
+    if (win_._winPanelActed) return;
+    win_._winPanelActed = true;
     setWinButtonsInteractable(false);
     engine().routines().start(WinPaneNextEffect(winReward(), false));
 }
 
 void Puzzles_UIManager::WinHomeBtnClick() {
-    if (_winPanelActed) return;
+    if (win_._winPanelActed) return;
     ui::buttonSound();
-    _winPanelActed = true;
+    win_._winPanelActed = true;
     setWinButtonsInteractable(false);
     engine().routines().start(WinPaneNextEffect(winReward(), true));
 }
 
 void Puzzles_UIManager::Cliam2xCoinBtnClick() {
-    if (_winPanelActed) return;
+    if (win_._winPanelActed) return;
     ui::buttonSound();
     // The second half is owed from the moment the video has paid it; with no
     // video to show now, a note says so.
@@ -152,15 +175,15 @@ void Puzzles_UIManager::Cliam2xCoinBtnClick() {
 }
 
 void Puzzles_UIManager::AfterCliam2xCoinBtnClick() {
-    if (_winPanelActed) return;
-    _winPanelActed = true;
+    if (win_._winPanelActed) return;
+    win_._winPanelActed = true;
     setWinButtonsInteractable(false);
     // Both halves are owed by now (the win's and the video's): the flight lands them.
     engine().routines().start(WinPaneNextEffect(2 * winReward(), false));
 }
 
 eng::Node* Puzzles_UIManager::FadeLevelCoverIn() {
-    eng::Node* cover = _loadLevelIMG ? &_loadLevelIMG->node() : nullptr;
+    eng::Node* cover = screens_._loadLevelIMG ? &screens_._loadLevelIMG->node() : nullptr;
     if (cover) {
         cover->setActive(true);
         engine().tweens().fade(*cover, 1, 0.15f);
@@ -176,17 +199,17 @@ eng::Routine Puzzles_UIManager::WinPaneNextEffect(int amount, bool ishome) {
     eng::Node* cover = FadeLevelCoverIn();
     co_await eng::seconds(0.15);
 
-    if (ishome || !_nextLevelPuzzle) {
+    if (ishome || !win_._nextLevelPuzzle) {
         BackToHomePanel();
-        show(_gamePlayPanel, false);
+        show(screens_._gamePlayPanel, false);
     } else if (GameLevelManager::Instance) {
-        PictureWait::asked(_nextLevelPuzzle);
-        GameLevelManager::Instance->Loadlevel(_nextLevelPuzzle);
+        PictureWait::asked(win_._nextLevelPuzzle);
+        GameLevelManager::Instance->Loadlevel(win_._nextLevelPuzzle);
     }
 
-    if (_finalDissolveImage) show(&_finalDissolveImage->node(), false);
-    show(_blackBgPanel, false);
-    show(_winPanel, false);
+    if (win_._finalDissolveImage) show(&win_._finalDissolveImage->node(), false);
+    show(screens_._blackBgPanel, false);
+    show(win_._winPanel, false);
     if (cover) tw.fade(*cover, 0, 0.1f).onComplete([cover] { cover->setActive(false); });
 }
 

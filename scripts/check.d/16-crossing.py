@@ -7,7 +7,13 @@
                      same on every platform;
   engine/platform/desktop and engine/platform/web include nothing of each other;
   game/              includes no platform library and no engine/platform/
-                     header: it never knows which platform runs it.
+                     header: it never knows which platform runs it;
+  app/, packaging/   include no SDL, curl, SQLite or X11 header: the window,
+                     the main loop and the services are the platform's (the
+                     web program's main, app/web/, may use Emscripten's own
+                     header to talk to its page).
+
+Tests and benchmarks may use the libraries to drive the platform they test.
 
 The build refuses most of these already (each layer has its own include root,
 and only the platform targets see the libraries' headers); this catches the
@@ -21,6 +27,8 @@ import sys
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 PLATFORM_LIBRARY = re.compile(r"^(SDL2?/|SDL[_.A-Za-z0-9]*\.h$|curl/|sqlite3|emscripten|X11/)")
+# The desktop platform's libraries, which only engine/platform/desktop/ uses.
+DESKTOP_LIBRARY = re.compile(r"^(SDL2?/|SDL[_.A-Za-z0-9]*\.h$|curl/|sqlite3|X11/)")
 
 
 def rules(path):
@@ -39,12 +47,17 @@ def rules(path):
         out.append((lambda q, h: q == "<" and PLATFORM_LIBRARY.match(h), "the game uses no platform library"))
         out.append((lambda q, h: h.startswith("engine/platform/"), "the game includes no platform header"))
         out.append((lambda q, h: q == '"' and h.startswith("app/"), "the game includes no app header"))
+    if path.startswith(("app/", "packaging/")):
+        if path.startswith("app/web/"):
+            out.append((lambda q, h: q == "<" and DESKTOP_LIBRARY.match(h), "only engine/platform/ uses a platform library"))
+        else:
+            out.append((lambda q, h: q == "<" and PLATFORM_LIBRARY.match(h), "only engine/platform/ uses a platform library"))
     return out
 
 
 def main():
     problems = []
-    for top in ("engine", "game"):
+    for top in ("engine", "game", "app", "packaging"):
         for dirpath, dirs, files in os.walk(os.path.join(ROOT, top)):
             dirs.sort()
             for name in sorted(files):
@@ -67,7 +80,7 @@ def main():
         for p in problems:
             print("  " + p, file=sys.stderr)
         return 1
-    print("Layers: no include crosses a layer (engine, its platforms, game)")
+    print("Layers: no include crosses a layer (engine, its platforms, game, app)")
     return 0
 
 

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/window.h"
+#include "engine/platform/desktop/window.h"
 #include "engine/app/engine.h"
 #include "engine/audio/audio.h"
 #include "engine/store/memory_store.h"
 #include "support/helpers.h"
 
 namespace fs = std::filesystem;
-using j36app::DisplayArea;
-using j36app::WindowPlace;
+using eng::desktop::DisplayArea;
+using eng::desktop::WindowPlace;
 
 namespace {
 
@@ -53,8 +53,8 @@ TEST(WindowPlaceFile, RoundTripAndUnusableFiles) {
     p.positioned = true;
     p.fullscreen = true;
     p.maximized = true;
-    ASSERT_TRUE(j36app::saveWindowPlace(file.string(), p));
-    auto back = j36app::loadWindowPlace(file.string());
+    ASSERT_TRUE(eng::desktop::saveWindowPlace(file.string(), p));
+    auto back = eng::desktop::loadWindowPlace(file.string());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->x, -300);
     EXPECT_EQ(back->y, 40);
@@ -82,14 +82,14 @@ TEST(WindowPlaceFile, RoundTripAndUnusableFiles) {
     };
     for (const Case& c : cases) {
         std::ofstream(file, std::ios::trunc) << c.text;
-        auto got = j36app::loadWindowPlace(file.string());
+        auto got = eng::desktop::loadWindowPlace(file.string());
         EXPECT_EQ(got.has_value(), c.usable) << c.what;
         if (got) {
             EXPECT_EQ(got->positioned, c.positioned) << c.what;
         }
     }
     fs::remove(file);
-    EXPECT_FALSE(j36app::loadWindowPlace(file.string())) << "no file yet";
+    EXPECT_FALSE(eng::desktop::loadWindowPlace(file.string())) << "no file yet";
     fs::remove_all(file.parent_path());
 }
 
@@ -110,7 +110,7 @@ TEST(WindowPlaceFit, KeepsWhatFitsAndMendsWhatDoesNot) {
         {"no displays known: as it was", {5, 5, 4000, 4000, true, false}, {}, 4000, 4000, true},
     };
     for (const Case& c : cases) {
-        const WindowPlace out = j36app::fitToDisplays(c.in, c.displays);
+        const WindowPlace out = eng::desktop::fitToDisplays(c.in, c.displays);
         EXPECT_EQ(out.width, c.width) << c.what;
         EXPECT_EQ(out.height, c.height) << c.what;
         EXPECT_EQ(out.positioned, c.positioned) << c.what;
@@ -124,7 +124,7 @@ TEST(WindowManners, HiddenPausesSoundAndFlushesFocusLossAndCloseFlush) {
     auto audio = std::make_unique<eng::RecordingAudio>();
     eng::RecordingAudio* rec = audio.get();
     engine.setAudio(std::move(audio));
-    j36app::WindowManners manners(nullptr, engine);
+    eng::desktop::WindowManners manners(nullptr, engine);
 
     struct Step {
         const char* what;
@@ -152,7 +152,7 @@ TEST(WindowManners, HiddenPausesSoundAndFlushesFocusLossAndCloseFlush) {
 
 TEST(WindowManners, RemembersWhetherTheWindowWasMaximised) {
     eng::Engine engine;
-    j36app::WindowManners manners(nullptr, engine);
+    eng::desktop::WindowManners manners(nullptr, engine);
     struct Step {
         const char* what;
         Uint8 event;
@@ -169,8 +169,8 @@ TEST(WindowManners, RemembersWhetherTheWindowWasMaximised) {
         EXPECT_EQ(manners.place().maximized, s.maximized) << s.what;
     }
     const fs::path file = tempFile("window.json");
-    ASSERT_TRUE(j36app::saveWindowPlace(file.string(), manners.place()));
-    const auto back = j36app::loadWindowPlace(file.string());
+    ASSERT_TRUE(eng::desktop::saveWindowPlace(file.string(), manners.place()));
+    const auto back = eng::desktop::loadWindowPlace(file.string());
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->maximized) << "the next start opens maximised";
     fs::remove_all(file.parent_path());

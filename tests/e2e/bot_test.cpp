@@ -40,14 +40,14 @@ TEST(Bot, SolvesEveryCataloguedLevelThroughThePointer) {
         fx.startLevel(card);
         ASSERT_EQ(fx.placedCount(), 0);
         ASSERT_TRUE(bot.solve(i % 3 == 0, st));
-        EXPECT_TRUE(fx.ui()._isgameWin);
+        EXPECT_TRUE(fx.ui().win()._isgameWin);
         EXPECT_EQ(fx.store().getString(j36::ProjectID::LevelData + name, ""), std::string(36, '1'));
         EXPECT_EQ(fx.store().getInt(j36::ProjectID::Projectid + name, -1), 2);
         // Let the win play out; leave the win panel the way a player would.
         fx.step(3.0);
         j36::Puzzles_UIManager& ui = fx.ui();
-        if (ui._winPanel && ui._winPanel->activeInHierarchy() && ui._winHomeBtn) {
-            fx.tap(*ui._winHomeBtn);
+        if (ui.win()._winPanel && ui.win()._winPanel->activeInHierarchy() && ui.win()._winHomeBtn) {
+            fx.tap(*ui.win()._winHomeBtn);
             fx.step(3.0);
         }
     }
@@ -73,7 +73,7 @@ TEST(Bot, SolvesEveryCataloguedPictureAt64AndASampleAt144) {
         ASSERT_EQ(fx.board().pieceCount(), pieces);
         ASSERT_EQ(fx.placedCount(), 0);
         ASSERT_TRUE(bot.solve(i % 5 == 0, st));
-        EXPECT_TRUE(fx.ui()._isgameWin);
+        EXPECT_TRUE(fx.ui().win()._isgameWin);
         const std::string prefix = "pieces" + std::to_string(pieces) + ".";
         EXPECT_EQ(fx.store().getString(prefix + "progress." + name, ""), std::string(std::size_t(pieces), '1'));
         EXPECT_GT(fx.store().getInt(prefix + "best." + name, -1), 0);
@@ -81,8 +81,8 @@ TEST(Bot, SolvesEveryCataloguedPictureAt64AndASampleAt144) {
         EXPECT_EQ(fx.store().getString(j36::ProjectID::LevelData + name, std::string(36, '0')), std::string(36, '0'));
         fx.step(3.0);
         j36::Puzzles_UIManager& ui = fx.ui();
-        if (ui._winPanel && ui._winPanel->activeInHierarchy() && ui._winHomeBtn) {
-            fx.tap(*ui._winHomeBtn);
+        if (ui.win()._winPanel && ui.win()._winPanel->activeInHierarchy() && ui.win()._winHomeBtn) {
+            fx.tap(*ui.win()._winHomeBtn);
             fx.step(3.0);
         }
     };

@@ -33,8 +33,8 @@ void placeAll(Fixture& fx) {
 /// Leaves the win panel for the home screen, as a player would.
 void winToHome(Fixture& fx) {
     fx.step(3.5);
-    ASSERT_TRUE(fx.ui()._winHomeBtn || fx.ui()._winNextBtn);
-    eng::Node* home = fx.ui()._winHomeBtn;
+    ASSERT_TRUE(fx.ui().win()._winHomeBtn || fx.ui().win()._winNextBtn);
+    eng::Node* home = fx.ui().win()._winHomeBtn;
     if (!home || !home->activeInHierarchy()) {
         fx.ui().WinHomeBtnClick();
     } else {
@@ -69,7 +69,7 @@ TEST(MorePieces, TheCardChipChoosesACountAndShowsTheLargestDone) {
     fx.startLevel(card);
     placeAll(fx);
     winToHome(fx);
-    ASSERT_TRUE(fx.ui()._homePanel->activeInHierarchy());
+    ASSERT_TRUE(fx.ui().screens()._homePanel->activeInHierarchy());
     ASSERT_NE(card.node().find("Body/PiecesChip"), nullptr) << "the card is shown on the home screen";
     eng::Node& face = *chipOf(card).find("Face");
     ASSERT_TRUE(face.activeInHierarchy());

@@ -351,7 +351,9 @@ TEST(PictureDecoding, TheChecksBeforeTheBrowsersDecoderAgreeWithTheDecoders) {
     // upright size as a decode gives, and the same refusals from the header.
     std::vector<std::pair<std::string, Bytes>> good;
     for (const char* f : {"quad.png", "grey.png", "rgba16.png", "palette.png", "interlaced.png", "progressive.jpg",
-                          "cmyk_adobe.jpg", "quad.webp", "quad_lossy.webp"})
+                          "cmyk_adobe.jpg", "quad.webp", "quad_lossy.webp", "quad_exif2.webp", "quad_exif3.webp",
+                          "quad_exif4.webp", "quad_exif5.webp", "quad_exif6.webp", "quad_exif7.webp", "quad_exif8.webp",
+                          "quad_big_exif6.webp"})
         good.emplace_back(f, fixtureBytes(f));
     good.emplace_back("tag 6", withSegmentAfterStart(encodeJpeg(*turned(*quadPicture(), 3), 95), exifSegment(6, true)));
     for (const auto& [what, bytes] : good) {
@@ -362,6 +364,9 @@ TEST(PictureDecoding, TheChecksBeforeTheBrowsersDecoderAgreeWithTheDecoders) {
         ASSERT_TRUE(p) << what;
         EXPECT_EQ(pc.width, p->width()) << what;
         EXPECT_EQ(pc.height, p->height()) << what;
+        // The browser turns a WebP itself, by the tag found here (it reads a JPEG's on its own).
+        const std::size_t tag = what.find("exif");
+        EXPECT_EQ(pc.orientation, tag == std::string::npos ? (what == "tag 6" ? 6 : 1) : what[tag + 4] - '0') << what;
     }
     const Bytes png = fixtureBytes("quad.png"), webp = fixtureBytes("quad_lossy.webp");
     for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{
@@ -374,6 +379,37 @@ TEST(PictureDecoding, TheChecksBeforeTheBrowsersDecoderAgreeWithTheDecoders) {
         EXPECT_FALSE(picturefmt::precheck(bytes.data(), bytes.size(), pc, why)) << what;
         EXPECT_FALSE(why.empty()) << what;
     }
+}
+
+// The browser pads a PNG whose data stops short and is refused only when
+// its data inflates to fewer bytes than these: every row of every pass, and
+// a filter byte before each.
+TEST(PictureDecoding, APngsRowsComeToTheBytesItsHeaderSays) {
+    struct Case {
+        const char* what;
+        picturefmt::PngLayout pl;
+        std::uint64_t bytes;
+    };
+    auto layout = [](int w, int h, int depth, int colour, bool interlaced) {
+        picturefmt::PngLayout pl;
+        pl.width = w, pl.height = h, pl.bitDepth = depth, pl.colourType = colour, pl.interlaced = interlaced;
+        return pl;
+    };
+    for (const Case& c : {Case{"48 x 32 RGB", layout(48, 32, 8, 2, false), 32 * (48 * 3 + 1)},
+                          Case{"1 x 1 grey at 1 bit", layout(1, 1, 1, 0, false), 2},
+                          Case{"10 x 10 palette at 4 bits", layout(10, 10, 4, 3, false), 10 * (5 + 1)},
+                          Case{"3 x 3 RGBA at 16 bits, interlaced", layout(3, 3, 16, 6, true), 9 + 9 + 17 + 18 + 25},
+                          Case{"9 x 1 grey, interlaced", layout(9, 1, 8, 0, true), 3 + 2 + 3 + 5}})
+        EXPECT_EQ(picturefmt::pngRowBytes(c.pl), c.bytes) << c.what;
+    // The data handed to the browser's inflater is the IDAT chunks' own, joined.
+    const Bytes png = fixtureBytes("quad.png");
+    picturefmt::PngLayout pl;
+    std::string why;
+    ASSERT_TRUE(picturefmt::walkPng(png.data(), png.size(), pl, why)) << why;
+    const std::vector<std::uint8_t> data = picturefmt::pngData(png.data(), png.size());
+    EXPECT_EQ(data.size(), pl.idatBytes);
+    ASSERT_GE(data.size(), 2u);
+    EXPECT_EQ((data[0] * 256 + data[1]) % 31, 0) << "a zlib stream's head";
 }
 
 TEST(PictureDecoding, JpegWritingKeepsTheColoursAndLoadScalesDown) {

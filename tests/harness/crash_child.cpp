@@ -112,7 +112,7 @@ public:
         for (;;) {
             if (adUp()) {
                 closeAd();
-            } else if (shown(fx_.ui()._winPanel)) {
+            } else if (shown(fx_.ui().win()._winPanel)) {
                 leaveWin();
             } else if (playing()) {
                 playOne();
@@ -143,7 +143,7 @@ private:
 
     bool playing() const {
         j36::Puzzles_UIManager& u = fx_.ui();
-        return shown(u._gamePlayPanel) && j36::GameLevelManager::Instance &&
+        return shown(u.screens()._gamePlayPanel) && j36::GameLevelManager::Instance &&
                j36::GameLevelManager::Instance->_currentLevel && fx_.board()._player.size() == 36;
     }
 
@@ -153,17 +153,18 @@ private:
         if (r == 0 && ads() && ads()->loadsRequested() > 0) {
             say("D");
             u.Cliam2xCoinBtnClick();
-        }
-        else if (r == 1 && shown(u._winNextBtn)) u.NextBtnClick();
-        else if (shown(u._winHomeBtn)) u.WinHomeBtnClick();
+        } else if (r == 1 && shown(u.win()._winNextBtn))
+            u.NextBtnClick();
+        else if (shown(u.win()._winHomeBtn))
+            u.WinHomeBtnClick();
         else u.NextBtnClick();
         fx_.step(0.5);
         // A video or nothing at all (no fill): the panel's other buttons remain.
-        for (int i = 0; i < 40 && shown(u._winPanel) && !adUp(); ++i) fx_.step(0.1);
+        for (int i = 0; i < 40 && shown(u.win()._winPanel) && !adUp(); ++i) fx_.step(0.1);
     }
 
     void playOne() {
-        if (fx_.ui()._isgameWin) {
+        if (fx_.ui().win()._isgameWin) {
             fx_.step(0.25);  // the win sequence plays; its panel comes
             return;
         }
@@ -341,7 +342,7 @@ int main(int argc, char** argv) {
     j36test::Fixture fx(o);
     fx.engine().setHttp(j36harness::allAdsOnHttp());
     if (j36::ApiManager::instance) fx.engine().routines().start(j36::ApiManager::instance->GetDataFromAPI());
-    say("A\t" + std::to_string(fx.ui()._winAmount));
+    say("A\t" + std::to_string(fx.ui().win()._winAmount));
     // The video on screen shows "Reward earned" from the frame its reward is paid (the only
     // video the bot asks for is double coins); that frame's commit owes the second half.
     store->rewardEarned = [seen = false]() mutable {

@@ -40,19 +40,19 @@ TEST(FoundFaults, AFreeCoinRewardLeavesTheNextPopUpsDimmerAlone) {
     ASSERT_TRUE(fx.ads()->fillRewarded());
     fx.frame();
 
-    fx.tap(child(*u._topBar1, "More"));
-    ASSERT_TRUE(shown(u._getCoinPanel));
-    fx.tap(child(*u._getCoinPanel, "ClaimButton"));
+    fx.tap(child(*u.screens()._topBar1, "More"));
+    ASSERT_TRUE(shown(u.coins()._getCoinPanel));
+    fx.tap(child(*u.coins()._getCoinPanel, "ClaimButton"));
     ASSERT_NE(fx.ads()->showing(), nullptr);
     ASSERT_TRUE(fx.ads()->earnReward());
     fx.frame();
     ASSERT_TRUE(fx.ads()->close());
     fx.frame();
     // The coin flight ends and its input blocker goes; the player closes the panel at once.
-    for (int i = 0; i < 600 && shown(u._intrectablePanel); ++i) fx.frame();
-    ASSERT_TRUE(shown(u._getCoinPanel));
-    fx.tap(child(*u._getCoinPanel, "CloseButton"));
-    ASSERT_FALSE(shown(u._getCoinPanel));
+    for (int i = 0; i < 600 && shown(u.screens()._intrectablePanel); ++i) fx.frame();
+    ASSERT_TRUE(shown(u.coins()._getCoinPanel));
+    fx.tap(child(*u.coins()._getCoinPanel, "CloseButton"));
+    ASSERT_FALSE(shown(u.coins()._getCoinPanel));
     // ... and taps a locked level: its unlock offer opens over the dimmer.
     j36::Levels* locked = nullptr;
     for (j36::Levels* c : j36::GameLoadCategoryDatas::Instance->_allLevel)
@@ -60,22 +60,22 @@ TEST(FoundFaults, AFreeCoinRewardLeavesTheNextPopUpsDimmerAlone) {
     ASSERT_NE(locked, nullptr);
     u.LockLevelClick(locked);
     fx.frame();
-    ASSERT_TRUE(shown(u._getPuzzlePanel));
-    ASSERT_TRUE(shown(u._blackBgPanel));
+    ASSERT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
+    ASSERT_TRUE(shown(u.screens()._blackBgPanel));
     fx.step(3.0);
-    EXPECT_TRUE(shown(u._getPuzzlePanel));
-    EXPECT_TRUE(shown(u._blackBgPanel)) << "the unlock offer lost its dimmer";
+    EXPECT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
+    EXPECT_TRUE(shown(u.screens()._blackBgPanel)) << "the unlock offer lost its dimmer";
     // Left open, the get-coin panel still closes with its dimmer once the flight is over.
-    fx.tap(child(*u._getPuzzlePanel, "CloseButton"));
-    ASSERT_FALSE(shown(u._blackBgPanel));
+    fx.tap(child(*u.getPuzzle()._getPuzzlePanel, "CloseButton"));
+    ASSERT_FALSE(shown(u.screens()._blackBgPanel));
     ASSERT_TRUE(fx.ads()->fillRewarded());
     fx.frame();
-    fx.tap(child(*u._topBar1, "More"));
-    fx.tap(child(*u._getCoinPanel, "ClaimButton"));
+    fx.tap(child(*u.screens()._topBar1, "More"));
+    fx.tap(child(*u.coins()._getCoinPanel, "ClaimButton"));
     ASSERT_TRUE(fx.ads()->earnReward());
     fx.frame();
     ASSERT_TRUE(fx.ads()->close());
     fx.step(3.0);
-    EXPECT_FALSE(shown(u._getCoinPanel));
-    EXPECT_FALSE(shown(u._blackBgPanel));
+    EXPECT_FALSE(shown(u.coins()._getCoinPanel));
+    EXPECT_FALSE(shown(u.screens()._blackBgPanel));
 }

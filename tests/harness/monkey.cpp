@@ -144,18 +144,19 @@ public:
         }
         ++result_.events;
         if (traceFrom_ >= 0 && result_.events > traceFrom_ && fx_)
-            std::printf("event %ld %-22s screens %-24s pop-up %-14s dimmer %d%s\n", result_.events - 1,
-                        formatEvent(e).c_str(), screensShown().c_str(), popUpShown().c_str(),
-                        fx_->ui()._blackBgPanel && fx_->ui()._blackBgPanel->activeInHierarchy() ? 1 : 0,
-                        e.kind == 'p' || e.kind == 'q'
-                            ? ("  pressed " + describe(fx_->engine().ui().pressTarget())).c_str()
-                            : "");
+            std::printf(
+                "event %ld %-22s screens %-24s pop-up %-14s dimmer %d%s\n", result_.events - 1, formatEvent(e).c_str(),
+                screensShown().c_str(), popUpShown().c_str(),
+                fx_->ui().screens()._blackBgPanel && fx_->ui().screens()._blackBgPanel->activeInHierarchy() ? 1 : 0,
+                e.kind == 'p' || e.kind == 'q' ? ("  pressed " + describe(fx_->engine().ui().pressTarget())).c_str()
+                                               : "");
     }
 
     /// The next few events of a generated run, drawn from what is on screen now.
     std::vector<MonkeyEvent> next() {
         std::vector<MonkeyEvent> ev;
-        const bool playing = boardLoaded() && fx_->ui()._gamePlayPanel && fx_->ui()._gamePlayPanel->activeInHierarchy();
+        const bool playing = boardLoaded() && fx_->ui().screens()._gamePlayPanel &&
+                             fx_->ui().screens()._gamePlayPanel->activeInHierarchy();
         // While a level is on the board most actions play it, so runs reach wins and the win panel.
         int roll = pick(0, 999);
         if (playing && pick(0, 2) != 0) roll = 140 + pick(0, 279);
@@ -316,9 +317,10 @@ private:
     std::string popUpShown() const {
         const j36::Puzzles_UIManager& u = fx_->ui();
         const std::pair<const char*, eng::Node*> popUps[] = {
-            {"win panel", u._winPanel},         {"dimmer", u._blackBgPanel},     {"get coin", u._getCoinPanel},
-            {"get puzzle", u._getPuzzlePanel},  {"credits", u._creditsPanel},    {"input blocker", u._intrectablePanel},
-            {"settings", u._settingPanel}};
+            {"win panel", u.win()._winPanel},       {"dimmer", u.screens()._blackBgPanel},
+            {"get coin", u.coins()._getCoinPanel},  {"get puzzle", u.getPuzzle()._getPuzzlePanel},
+            {"credits", u.about()._creditsPanel},   {"input blocker", u.screens()._intrectablePanel},
+            {"settings", u.screens()._settingPanel}};
         for (auto& [name, n] : popUps)
             if (n && n->activeInHierarchy()) return name;
         if (j36::AdServices::instance) {
@@ -340,10 +342,15 @@ private:
     std::string screensShown() const {
         const j36::Puzzles_UIManager& u = fx_->ui();
         std::string out;
-        const std::pair<const char*, eng::Node*> panels[] = {
-            {"home", u._homePanel},           {"categories", u._categoriesPanel}, {"category", u._specificCategoriesPanel},
-            {"play", u._gamePlayPanel},       {"win", u._winPanel},               {"get coin", u._getCoinPanel},
-            {"get puzzle", u._getPuzzlePanel}, {"settings", u._settingPanel},      {"credits", u._creditsPanel}};
+        const std::pair<const char*, eng::Node*> panels[] = {{"home", u.screens()._homePanel},
+                                                             {"categories", u.screens()._categoriesPanel},
+                                                             {"category", u.screens()._specificCategoriesPanel},
+                                                             {"play", u.screens()._gamePlayPanel},
+                                                             {"win", u.win()._winPanel},
+                                                             {"get coin", u.coins()._getCoinPanel},
+                                                             {"get puzzle", u.getPuzzle()._getPuzzlePanel},
+                                                             {"settings", u.screens()._settingPanel},
+                                                             {"credits", u.about()._creditsPanel}};
         for (auto& [name, n] : panels)
             if (n && n->activeInHierarchy()) out += std::string(out.empty() ? "" : "+") + name;
         return out;
@@ -352,10 +359,11 @@ private:
     void noteScreens() {
         const j36::Puzzles_UIManager& u = fx_->ui();
         const std::pair<const char*, eng::Node*> panels[] = {
-            {"splash", u._splashPanel},     {"home", u._homePanel},         {"categories", u._categoriesPanel},
-            {"category", u._specificCategoriesPanel}, {"play", u._gamePlayPanel}, {"win", u._winPanel},
-            {"get coin", u._getCoinPanel},  {"get puzzle", u._getPuzzlePanel}, {"settings", u._settingPanel},
-            {"credits", u._creditsPanel}};
+            {"splash", u.screens()._splashPanel},         {"home", u.screens()._homePanel},
+            {"categories", u.screens()._categoriesPanel}, {"category", u.screens()._specificCategoriesPanel},
+            {"play", u.screens()._gamePlayPanel},         {"win", u.win()._winPanel},
+            {"get coin", u.coins()._getCoinPanel},        {"get puzzle", u.getPuzzle()._getPuzzlePanel},
+            {"settings", u.screens()._settingPanel},      {"credits", u.about()._creditsPanel}};
         for (auto& [name, n] : panels)
             if (n && n->activeInHierarchy()) seen_.insert(name);
         if (j36::AdServices::instance) {
@@ -384,11 +392,11 @@ private:
         // Coins: never negative; down only by a level's price as it opens; up only by what was earned.
         const std::int32_t coins = store_->getInt(j36::ProjectID::Coin, 0);
         if (coins < 0) fail("the coin balance went negative: " + std::to_string(coins));
-        if (u._isgameWin && !wasWin_) {
+        if (u.win()._isgameWin && !wasWin_) {
             ++result_.wins;
-            budget_ += 2L * u._winAmount;  // a win pays once, doubled at most
+            budget_ += 2L * u.win()._winAmount;  // a win pays once, doubled at most
         }
-        wasWin_ = u._isgameWin;
+        wasWin_ = u.win()._isgameWin;
         bool rewardNow = false;
         if (j36::AdServices::instance)
             if (auto* sim = dynamic_cast<eng::ads::SimulatedAdNetwork*>(j36::AdServices::instance->adSdk.get()))
@@ -396,7 +404,7 @@ private:
         if (rewardNow && !rewardShown_) {
             // A full-screen advertisement pays at most once: free coins, or a win's second half.
             ++result_.adsShown;
-            budget_ += std::max(u._freeCoinAmount, u._winAmount);
+            budget_ += std::max(u.coins()._freeCoinAmount, u.win()._winAmount);
         }
         rewardShown_ = rewardNow;
         long opened = 0;
@@ -471,7 +479,8 @@ private:
         // replays: a level left in the middle of a snap is laid out afresh when it opens again.
         // A replay of a solve flies pieces in from the tray, wherever it is scrolled: those are
         // no player's drops.
-        if (ptr.held || !u._gamePlayPanel || !u._gamePlayPanel->activeInHierarchy() || b.replaying()) {
+        if (ptr.held || !u.screens()._gamePlayPanel || !u.screens()._gamePlayPanel->activeInHierarchy() ||
+            b.replaying()) {
             settledFrames_ = 0;
             return;
         }

@@ -246,11 +246,12 @@ void Fixture::startLevel(j36::Levels& c) {
     u.StartGamePlay(&c);
     if (board().loadCount() == before) {
         // No screen flow in this scene yet: open the play screen by hand.
-        for (eng::Node* n : {u._topBar1, u._homePanel, u._settingPanel, u._categoriesPanel, u._specificCategoriesPanel,
-                             u._splashPanel})
+        for (eng::Node* n :
+             {u.screens()._topBar1, u.screens()._homePanel, u.screens()._settingPanel, u.screens()._categoriesPanel,
+              u.screens()._specificCategoriesPanel, u.screens()._splashPanel})
             if (n) n->setActive(false);
-        if (u._topBar2) u._topBar2->setActive(true);
-        if (u._gamePlayPanel) u._gamePlayPanel->setActive(true);
+        if (u.screens()._topBar2) u.screens()._topBar2->setActive(true);
+        if (u.screens()._gamePlayPanel) u.screens()._gamePlayPanel->setActive(true);
         board().Loadlevel(&c);
     }
     frame();  // the tray lays its pieces out

@@ -311,6 +311,101 @@ async function tapNode(page, nodePath, what) {
   await tap(page, r.x, r.y);
 }
 
+/// The canvas's colour at a point of the page (CSS pixels).
+async function colourAt(page, x, y) {
+  return page.evaluate((x, y) => {
+    const c = document.getElementById("canvas");
+    const r = c.getBoundingClientRect();
+    const px = Math.round((x - r.left) * c.width / r.width), py = Math.round((y - r.top) * c.height / r.height);
+    return Array.from(c.getContext("2d").getImageData(px, py, 1, 1).data.slice(0, 3));
+  }, x, y);
+}
+
+/// A phone's WebP stored on its side with an EXIF tag to turn it (the
+/// browser's decoder reads the tag of a JPEG, not of a WebP): added as a
+/// puzzle, its card shows it upright, red, green / blue, yellow, as the
+/// desktop does.
+async function turnedWebpRun(browser) {
+  const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                              {"consent.status": "i:3"});
+  await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+  await tapNode(page, "MenuButton", "the menu");
+  await tapNode(page, "AddPicturesItem", "the add pictures item");
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 5000}),
+                                       tapNode(page, "AddPathButton", "the file button")]);
+  await chooser.accept([path.join(__dirname, "../fixtures/pictures/quad_big_exif6.webp")]);
+  await tapNode(page, "CategoryAnimals", "the category");
+  const name = "quad big exif6";
+  let card = null;
+  for (let i = 0; i < 12 && !card; ++i) {
+    const cards = await waitFor(page, "cards", (c) => c && c.length > 0, 10000, "the list");
+    card = cards.find((c) => c.name === name);
+    if (!card) await drag(page, [{x: 180, y: 500}, {x: 180, y: 200}]);
+  }
+  check(!!card, "a turned WebP becomes a puzzle");
+  if (!card) return page;
+  await settle(page);
+  card = (await ask(page, "cards")).find((c) => c.name === name);
+  // The card's picture is the square above its name.
+  const side = card.rect.w - 10, cx = card.rect.x, cy = card.rect.y - card.rect.h / 2 + 5 + side / 2, q = side / 4;
+  const want = {"top left": [255, 0, 0], "top right": [0, 255, 0], "bottom left": [0, 0, 255], "bottom right": [255, 255, 0]};
+  const got = {"top left": await colourAt(page, cx - q, cy - q), "top right": await colourAt(page, cx + q, cy - q),
+               "bottom left": await colourAt(page, cx - q, cy + q), "bottom right": await colourAt(page, cx + q, cy + q)};
+  const off = Object.keys(want).filter((k) => want[k].some((v, i) => Math.abs(v - got[k][i]) > 40));
+  check(off.length === 0, "a WebP turned by its EXIF tag shows upright, as on the desktop", JSON.stringify(got));
+  return page;
+}
+
+/// A PNG of w x h whose compressed data holds only its first `rows` rows
+/// (a file whose end was lost, its chunks still whole).
+function shortPng(w, h, rows) {
+  const zlib = require("zlib");
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, "latin1");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), body])) >>> 0, 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr[8] = 8;  // bits a channel
+  ihdr[9] = 2;  // RGB
+  const raw = Buffer.alloc(rows * (1 + w * 3), 0x80);
+  for (let y = 0; y < rows; ++y) raw[y * (1 + w * 3)] = 0;  // no filter
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr),
+                        chunk("IDAT", zlib.deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+/// A PNG whose data stops short half way: the browser's decoder would fill
+/// the rest with blank rows; the game refuses it, as on the desktop.
+async function shortPngRun(browser) {
+  const page = await openPage(browser, {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                              {"consent.status": "i:3"});
+  const file = path.join(fs.mkdtempSync(path.join(require("os").tmpdir(), "j36-short-")), "half-rows.png");
+  fs.writeFileSync(file, shortPng(320, 320, 160));
+  await home(page, `${origin}/?seed=3&ads=off&sw=off`);
+  await tapNode(page, "MenuButton", "the menu");
+  await tapNode(page, "AddPicturesItem", "the add pictures item");
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 5000}),
+                                       tapNode(page, "AddPathButton", "the file button")]);
+  await chooser.accept([file]);
+  const said = await waitFor(page, "text:Message", (t) => /Not added|Which category/.test(t), 10000, "the answer")
+    .catch(() => "");
+  // The reason is the desktop's, whatever the browser's decoder would make of the file.
+  const why = /Cannot load picture .*half-rows\.png: its data does not cover the 320 x 320 pixels its header claims/;
+  check(/Not added: half-rows\.png/.test(said) && page.j36errors.some((e) => why.test(e)),
+        "a PNG whose data stops short is refused, as on the desktop", said + " | " + page.j36errors.join(" | "));
+  const levels = await ask(page, "levels");
+  check(!levels.some((l) => l.own), "it becomes no puzzle");
+  fs.rmSync(path.dirname(file), {recursive: true, force: true});
+  // Its error line is the one the desktop writes too.
+  page.j36errors = page.j36errors.filter((e) => !why.test(e));
+  return page;
+}
+
 /// A picture pack from the page's own host: listed, downloaded with its
 /// progress into the browser's storage, and played offline after a reload.
 async function packRun(browser) {
@@ -669,6 +764,8 @@ async function refusedStorageRun(browser) {
     pages.push(await refusedStorageRun(browser));
     pages.push(await packRun(browser));
     pages.push(await pinchRun(browser));
+    pages.push(await turnedWebpRun(browser));
+    pages.push(await shortPngRun(browser));
   } catch (e) {
     check(false, "the run got to its end", e.stack || String(e));
   } finally {

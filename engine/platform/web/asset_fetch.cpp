@@ -34,23 +34,29 @@ void decodeThenSettle(WebAssetFetch::Download* d, const std::uint8_t* bytes, std
     webpicture::decode(d->path, bytes, size, [d](bool ok) { settle(d, ok); });
 }
 
+/// A download's bytes (HTTP status, 0 for a network error) become the file;
+/// false with an error line when they cannot.
+bool keep(const std::string& path, int status, const char* data, std::size_t size) {
+    if (status < 200 || status >= 300) {
+        log::error("Cannot download " + path + (status ? ": HTTP " + std::to_string(status) : ": network error"));
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    // Written next to its name and moved into place: a reader never sees half a file.
+    const std::string tmp = path + ".part";
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(data, std::streamsize(size));
+    out.close();
+    if (out) fs::rename(tmp, path, ec);
+    if (out && !ec) return true;
+    log::error("Cannot store the downloaded " + path);
+    return false;
+}
+
 void onFetched(emscripten_fetch_t* f) {
     auto* d = static_cast<WebAssetFetch::Download*>(f->userData);
-    if (f->status >= 200 && f->status < 300) {
-        std::error_code ec;
-        fs::create_directories(fs::path(d->path).parent_path(), ec);
-        // Written next to its name and moved into place: a reader never sees half a file.
-        const std::string tmp = d->path + ".part";
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(f->data, std::streamsize(f->numBytes));
-        out.close();
-        if (out) fs::rename(tmp, d->path, ec);
-        d->ok = out && !ec;
-        if (!d->ok) log::error("Cannot store the downloaded " + d->path);
-    } else {
-        d->ok = false;
-        log::error("Cannot download " + d->path + (f->status ? ": HTTP " + std::to_string(f->status) : ": network error"));
-    }
+    d->ok = keep(d->path, f->status, f->data, std::size_t(f->numBytes));
     if (d->ok && webpicture::isPicture(d->path)) {
         // The bytes are copied on their way to the decoder, before they are freed.
         decodeThenSettle(d, reinterpret_cast<const std::uint8_t*>(f->data), std::size_t(f->numBytes));
@@ -86,6 +92,7 @@ bool WebAssetFetch::ready(const std::string& path) const {
 }
 
 void WebAssetFetch::fetch(const std::string& path, Done done) {
+    requested_[path] = emscripten_get_now();
     if (ready(path)) {
         if (done) done(true);
         return;
@@ -94,7 +101,14 @@ void WebAssetFetch::fetch(const std::string& path, Done done) {
         it->second->waiting.push_back(std::move(done));
         return;
     }
-    requested_[path] = emscripten_get_now();
+    start(path, std::move(done));
+}
+
+void WebAssetFetch::prefetch(const std::string& path) {
+    if (!ready(path) && !downloads_.count(path)) start(path, {});
+}
+
+void WebAssetFetch::start(const std::string& path, Done done) {
     auto* d = new Download;  // freed by poll() once finished
     d->owner = this;
     d->path = path;
@@ -110,6 +124,12 @@ void WebAssetFetch::fetch(const std::string& path, Done done) {
     }
     std::string url = path;
     while (!url.empty() && url.front() == '/') url.erase(0, 1);
+    // A picture is downloaded by the decoder's worker, which decodes it as soon as it lands.
+    if (webpicture::isPicture(path) &&
+        webpicture::fetchAndDecode(
+            path, url, [path](int status, const std::uint8_t* b, std::size_t n) { return keep(path, status, reinterpret_cast<const char*>(b), n); },
+            [d](bool ok) { settle(d, ok); }))
+        return;
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "GET");

@@ -27,13 +27,16 @@ public:
     /// that exists is whole).
     explicit WebAssetFetch(const std::string& listPath);
     void fetch(const std::string& path, Done done) override;
+    /// Starts the download (and a picture's decode) with no one waiting.
+    void prefetch(const std::string& path) override;
     bool ready(const std::string& path) const override;
     void poll() override;
     /// Called as soon as a download has finished (outside any frame), so the
     /// page can run a frame at once instead of waiting for the next one.
     std::function<void(const std::string& path)> onArrival;
-    /// When (emscripten_get_now, ms) the file was last asked for and had to be
-    /// downloaded; negative when it never was (benchmarks).
+    /// When (emscripten_get_now, ms) a reader last asked for the file with
+    /// fetch(), whether it had to wait or not (a prefetch does not count);
+    /// negative when none ever did (benchmarks).
     double requestedAt(const std::string& path) const;
 
     /// Bookkeeping of one download; public for the fetch callbacks only.
@@ -45,6 +48,8 @@ public:
     };
 
 private:
+    /// Starts the download of path, or its decode from the file already here.
+    void start(const std::string& path, Done done);
     std::map<std::string, Download*> downloads_;
     std::set<std::string> remote_;  ///< listed files whose bytes have not arrived yet
     std::map<std::string, double> requested_;

@@ -17,7 +17,9 @@ EM_JS(void, j36_audio_setup, (), {
         while (s.startsWith("/")) s = s.substring(1);
         return s;
     };
-    A.decode = (u) => fetch(u).then((r) => {
+    // Sounds and music come at a low priority: a level's picture asked for
+    // at the same touch goes first.
+    A.decode = (u) => fetch(u, {priority: "low"}).then((r) => {
         if (!r.ok) throw new Error("HTTP " + r.status);
         return r.arrayBuffer();
     }).then((b) => A.ctx.decodeAudioData(b));
@@ -38,8 +40,11 @@ EM_JS(void, j36_audio_setup, (), {
         A.source.connect(A.musicGain);
         A.source.start();
     };
-    // Browsers let sound start only inside a touch or click.
-    A.unlock = () => {
+    // Browsers let sound start only inside a touch or click. Making the
+    // context is slow (tens of milliseconds on a phone, more in some
+    // browsers): it is made as the finger goes down, while the press lasts,
+    // and only resumed when it lifts, so a tap's release does not wait on it.
+    A.prepare = () => {
         if (!A.ctx) {
             const Ctx = window.AudioContext || window.webkitAudioContext;
             if (!Ctx) return;
@@ -51,6 +56,10 @@ EM_JS(void, j36_audio_setup, (), {
             }
             A.fetchMusic();
         }
+    };
+    A.unlock = () => {
+        A.prepare();
+        if (!A.ctx) return;
         if (A.ctx.state === "suspended" && !document.hidden && !Module.j36Stopped) A.ctx.resume();
     };
     A.url = url;

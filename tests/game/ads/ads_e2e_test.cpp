@@ -89,7 +89,7 @@ TEST(AdsEndToEnd, APlayerSessionPaidByTheHouseNetwork) {
     EXPECT_EQ(w.engine->ui().pressSortingOrder(), j36::order::kAds);
     watchRewarded(w, true);
     w.step(3.5);  // the coin flight
-    EXPECT_EQ(ui.Coin(), start + ui._freeCoinAmount);
+    EXPECT_EQ(ui.Coin(), start + ui.coins()._freeCoinAmount);
     EXPECT_EQ(w.countInfo("Give reward to player !!"), 1);
 
     // --- a hint paid by a rewarded ad, watched to the end -----------------------------------------
@@ -115,12 +115,12 @@ TEST(AdsEndToEnd, APlayerSessionPaidByTheHouseNetwork) {
     EXPECT_EQ(last.node().parent(), trayParent);
     watchRewarded(w, true);
     EXPECT_TRUE(last._isSet) << "the hint placed the last piece";
-    EXPECT_TRUE(ui._isgameWin);
+    EXPECT_TRUE(ui.win()._isgameWin);
     w.step(3.2);
     ASSERT_TRUE(need(w, "WinPanel").activeSelf());
-    ASSERT_NE(ui._nextLevelPuzzle, nullptr);
-    const std::string nextName = ui._nextLevelPuzzle->_currentData->_levelName;
-    ui._nextLevelPuzzle->LevelData(std::string(35, '1') + "0");  // through its card, which keeps a copy
+    ASSERT_NE(ui.win()._nextLevelPuzzle, nullptr);
+    const std::string nextName = ui.win()._nextLevelPuzzle->_currentData->_levelName;
+    ui.win()._nextLevelPuzzle->LevelData(std::string(35, '1') + "0");  // through its card, which keeps a copy
 
     // --- next level through an interstitial ---------------------------------------------------------
     const int beforeNext = ui.Coin();
@@ -134,23 +134,23 @@ TEST(AdsEndToEnd, APlayerSessionPaidByTheHouseNetwork) {
     ASSERT_NE(sim.closeButton(), nullptr);
     w.tap(*sim.closeButton());
     w.step(3.5);  // coins, cover, next level
-    EXPECT_EQ(ui.Coin(), beforeNext + ui._winAmount);
+    EXPECT_EQ(ui.Coin(), beforeNext + ui.win()._winAmount);
     ASSERT_NE(board._currentLevel, nullptr);
     EXPECT_EQ(board._currentLevel->_currentData->_levelName, nextName);
-    EXPECT_FALSE(ui._isgameWin);
+    EXPECT_FALSE(ui.win()._isgameWin);
 
     // --- a hint whose ad is closed at once, then double coins -------------------------------------
     w.step(1.2);
     w.tap(need(w, "HintButton"));
     watchRewarded(w, false);
-    EXPECT_TRUE(ui._isgameWin) << "closing early still pays the hint";
+    EXPECT_TRUE(ui.win()._isgameWin) << "closing early still pays the hint";
     EXPECT_EQ(w.countInfo("Give reward to player !!"), 2);
     w.step(3.2);
     const int beforeDouble = ui.Coin();
     w.tap(need(w, "DoubleCoinsButton"));
     watchRewarded(w, true);
     w.step(3.5);
-    EXPECT_EQ(ui.Coin(), beforeDouble + 2 * ui._winAmount);
+    EXPECT_EQ(ui.Coin(), beforeDouble + 2 * ui.win()._winAmount);
     EXPECT_TRUE(w.errors().empty()) << w.errors().front();
     EXPECT_EQ(sim.bannersOnScreen(), 1) << "the banner stayed up throughout";
 }

@@ -103,7 +103,7 @@ void leaveABoard(Fixture& fx, double playSeconds) {
 }
 
 void backToMenus(Fixture& fx) {
-    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());
     fx.step(0.2);
 }
 
@@ -170,7 +170,7 @@ TEST(KeptBoard, RetryAndAWinClearIt) {
     ASSERT_TRUE(fx.scrollTrayTo(35));
     fx.dragPieceToTarget(35);
     fx.dragPieceToTarget(34);
-    ASSERT_TRUE(fx.ui()._isgameWin);
+    ASSERT_TRUE(fx.ui().win()._isgameWin);
     fx.frame();
     EXPECT_EQ(store().getString(j36::BoardRecords::boardKey(fx.card(1)), "?"), "");
 }
@@ -299,7 +299,7 @@ TEST(KeptBoard, TheTimeSleptCountsIntoTheWinAndTheBestButNotOnTheMenus) {
     fx.frame();
     ASSERT_TRUE(fx.scrollTrayTo(35));
     fx.dragPieceToTarget(35);
-    ASSERT_TRUE(fx.ui()._isgameWin);
+    ASSERT_TRUE(fx.ui().win()._isgameWin);
     EXPECT_NEAR(r.lastWin().seconds, 60.0, 1.0);
     EXPECT_NEAR(fx.store().getInt(j36::BoardRecords::bestKey(card), -1), 600, 10) << "tenths of a second";
     // The win panel is up for a long time: the clock stood still since the win.

@@ -130,7 +130,7 @@ TEST(BoardSetup, StoredPiecesAreRestoredOntoTheirTargets) {
     EXPECT_EQ(fx.pointer()._scrollBarContainer->childCount(), 33u);
     EXPECT_EQ(fx.placedCount(), 3);
     EXPECT_EQ(card.LevelData(), s) << "restoring stores the same string again";
-    EXPECT_EQ(fx.ui()._isgameWin, false);
+    EXPECT_EQ(fx.ui().win()._isgameWin, false);
 }
 
 TEST(BoardSetup, ACompleteLevelLoadsPlacedWithTheCompletedLookAndNoWin) {
@@ -141,8 +141,8 @@ TEST(BoardSetup, ACompleteLevelLoadsPlacedWithTheCompletedLookAndNoWin) {
     fx.startLevel(card);
     EXPECT_EQ(fx.placedCount(), 36);
     EXPECT_EQ(fx.pointer()._scrollBarContainer->childCount(), 0u);
-    EXPECT_FALSE(fx.ui()._isgameWin);
-    const auto& btn = fx.ui()._gamePlayBTN;
+    EXPECT_FALSE(fx.ui().win()._isgameWin);
+    const auto& btn = fx.ui().tools()._gamePlayBTN;
     ASSERT_EQ(btn.size(), 5u);
     for (std::size_t i = 0; i < btn.size(); ++i) EXPECT_EQ(btn[i]->interactable(), i > 2) << "button " << i;
     // Placed pieces are drawn in board order, from 1 up.

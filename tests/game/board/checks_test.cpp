@@ -42,10 +42,10 @@ TEST(BoardChecks, TheLastPiecePlacedByThePlayerWinsAndCompletesTheLevel) {
     card.LevelData(progressWithout({33}));
     fx.startLevel(card);
     ASSERT_EQ(fx.placedCount(), 35);
-    EXPECT_FALSE(fx.ui()._isgameWin);
+    EXPECT_FALSE(fx.ui().win()._isgameWin);
     ASSERT_TRUE(fx.scrollTrayTo(33));
     fx.dragPieceToTarget(33);
-    EXPECT_TRUE(fx.ui()._isgameWin);
+    EXPECT_TRUE(fx.ui().win()._isgameWin);
     EXPECT_EQ(card.LevelData(), std::string(36, '1'));
     EXPECT_EQ(card.SetLevelLockUnlock(), 2);
     EXPECT_TRUE(card.CompletedImage->activeSelf());
@@ -64,10 +64,10 @@ TEST(BoardChecks, AGroupThatCompletesTheBoardWinsToo) {
     ASSERT_TRUE(fx.scrollTrayTo(15));
     fx.dragPieceTo(15, spot + (fx.targetScreen(15) - fx.targetScreen(14)));
     ASSERT_EQ(fx.piece(14)._conttectedPlayer.size(), 1u);
-    EXPECT_FALSE(fx.ui()._isgameWin);
+    EXPECT_FALSE(fx.ui().win()._isgameWin);
     fx.drag(fx.pieceScreen(14), fx.targetScreen(14) + eng::Vec2{-20, 25});
     EXPECT_EQ(fx.placedCount(), 36);
-    EXPECT_TRUE(fx.ui()._isgameWin);
+    EXPECT_TRUE(fx.ui().win()._isgameWin);
     EXPECT_EQ(card.SetLevelLockUnlock(), 2);
     // Both members ran the win check; the win itself played once.
     fx.step(1.5);
@@ -93,9 +93,9 @@ TEST(BoardChecks, BorderOnlyViewHidesLooseInnerPiecesAndEndsWithTheLastBorderPie
     fx.dragPieceTo(15, spot + (fx.targetScreen(15) - fx.targetScreen(14)));
     ASSERT_FALSE(fx.piece(14)._conttectedPlayer.empty());
 
-    fx.tap(fx.ui()._gamePlayBTN[1]->node());
-    EXPECT_TRUE(fx.ui()._showBorder);
-    EXPECT_EQ(fx.ui()._gamePlayBTN[1]->targetImage()->color(), fx.ui()._pressColor);
+    fx.tap(fx.ui().tools()._gamePlayBTN[1]->node());
+    EXPECT_TRUE(fx.ui().tools()._showBorder);
+    EXPECT_EQ(fx.ui().tools()._gamePlayBTN[1]->targetImage()->color(), fx.ui().tools()._pressColor);
     for (int k = 0; k < 36; ++k) {
         const bool shown = isBorder(k) || k == 8 || k == 14 || k == 15;
         EXPECT_EQ(fx.piece(k).node().activeSelf(), shown) << "piece " << k;
@@ -105,8 +105,8 @@ TEST(BoardChecks, BorderOnlyViewHidesLooseInnerPiecesAndEndsWithTheLastBorderPie
     EXPECT_TRUE(fx.visibleInTray(5));
     fx.dragPieceToTarget(5);
     ASSERT_TRUE(fx.placed(5));
-    EXPECT_FALSE(fx.ui()._showBorder);
-    EXPECT_EQ(fx.ui()._gamePlayBTN[1]->targetImage()->color(), fx.ui()._normalColor);
+    EXPECT_FALSE(fx.ui().tools()._showBorder);
+    EXPECT_EQ(fx.ui().tools()._gamePlayBTN[1]->targetImage()->color(), fx.ui().tools()._normalColor);
     for (int k = 0; k < 36; ++k) EXPECT_TRUE(fx.piece(k).node().activeSelf()) << "piece " << k;
 }
 
@@ -138,8 +138,8 @@ TEST(BoardChecks, WithNothingVisibleInTheTrayTheHintPlacesARandomUnplacedPiece) 
     card.LevelData(progressOf(isBorder));
     fx.startLevel(card);
     // The border-only view hides every inner tray piece: nothing is visible in the tray.
-    fx.tap(fx.ui()._gamePlayBTN[1]->node());
-    ASSERT_TRUE(fx.ui()._showBorder);
+    fx.tap(fx.ui().tools()._gamePlayBTN[1]->node());
+    ASSERT_TRUE(fx.ui().tools()._showBorder);
     for (eng::Node* n : fx.pointer()._scrollBarContainer->children()) ASSERT_FALSE(fx.board().IsCheck(n));
     fx.ui().AfterHintBtnClick();
     EXPECT_EQ(fx.placedCount(), 21);
@@ -148,7 +148,7 @@ TEST(BoardChecks, WithNothingVisibleInTheTrayTheHintPlacesARandomUnplacedPiece) 
         if (!isBorder(k) && fx.placed(k)) hinted = k;
     ASSERT_GE(hinted, 0);
     // Placed while hidden; the board check ended the view, so it shows.
-    EXPECT_FALSE(fx.ui()._showBorder);
+    EXPECT_FALSE(fx.ui().tools()._showBorder);
     EXPECT_TRUE(fx.piece(hinted).node().activeSelf());
 }
 
@@ -159,7 +159,7 @@ TEST(BoardChecks, AHintOnACompleteBoardPlacesNothing) {
     fx.startLevel(card);
     fx.ui().AfterHintBtnClick();
     EXPECT_EQ(fx.placedCount(), 36);
-    EXPECT_FALSE(fx.ui()._isgameWin);
+    EXPECT_FALSE(fx.ui().win()._isgameWin);
 }
 
 TEST(BoardChecks, RectanglesThatOnlyTouchOverlap) {

@@ -216,7 +216,7 @@ TEST(DragDrop, APressOnAnythingAboveTheBoardNeverPicksAPiece) {
     fx.startLevel(0);
     const int k = traySlot(fx, 1);
     // The input blocker lies over everything while effects run.
-    eng::Node* blocker = fx.ui()._intrectablePanel;
+    eng::Node* blocker = fx.ui().screens()._intrectablePanel;
     ASSERT_NE(blocker, nullptr);
     blocker->setActive(true);
     fx.dragPieceTo(k, fx.targetScreen(k));
@@ -225,7 +225,7 @@ TEST(DragDrop, APressOnAnythingAboveTheBoardNeverPicksAPiece) {
     blocker->setActive(false);
     // A tool button takes its press even where a loose piece's press area
     // reaches under it (a piece dropped at the board's top edge).
-    eng::Node& retry = fx.ui()._gamePlayBTN[3]->node();
+    eng::Node& retry = fx.ui().tools()._gamePlayBTN[3]->node();
     const eng::Vec2 button = Fixture::screenOf(retry);
     ASSERT_TRUE(fx.scrollTrayTo(14));
     fx.dragPieceTo(14, {button.x, 356});
@@ -274,13 +274,13 @@ TEST(DragDrop, APlacedPieceIgnoresPressesMovesAndReleases) {
 TEST(DragDrop, PiecesCannotBeTakenFromUnderTheLevelCover) {
     Fixture fx;
     fx.startLevel(0);
-    fx.tap(fx.ui()._gamePlayBTN[3]->node());  // retry: the cover fades in, the level reloads, it fades out
+    fx.tap(fx.ui().tools()._gamePlayBTN[3]->node());  // retry: the cover fades in, the level reloads, it fades out
     const int k = traySlot(fx, 0);
     fx.press(fx.pieceScreen(k));
     EXPECT_EQ(fx.pointer()._movement, nullptr);
     fx.release(fx.pieceScreen(k));
     fx.step(0.5);
-    EXPECT_FALSE(fx.ui()._loadLevelIMG->node().activeSelf());
+    EXPECT_FALSE(fx.ui().screens()._loadLevelIMG->node().activeSelf());
     fx.press(fx.pieceScreen(k));
     EXPECT_EQ(fx.pointer()._movement, &fx.piece(k));
     fx.release(fx.pieceScreen(k));

@@ -12,6 +12,7 @@
 #include "game/data/levels.h"
 #include "game/ui/puzzles_ui_manager.h"
 #include "support/fixture.h"
+#include "../ui/ui_helpers.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ public:
         }
         held.emplace_back(path, std::move(done));
     }
+    void prefetch(const std::string& path) override { early.push_back(path); }
     bool ready(const std::string& path) const override { return have.count(path) > 0; }
     /// The file arrives: its waiting completions run.
     void deliver(const std::string& path) {
@@ -43,14 +45,14 @@ public:
             if (d) d(true);
     }
     std::set<std::string> have;
-    std::vector<std::string> asked;
+    std::vector<std::string> asked, early;
     std::vector<std::pair<std::string, Done>> held;
 };
 
 struct LateFixture {
     Fixture fx;
     HeldAssets* assets = nullptr;
-    LateFixture() {
+    explicit LateFixture(j36test::FixtureOptions o = {}) : fx(std::move(o)) {
         auto a = std::make_unique<HeldAssets>();
         assets = a.get();
         fx.engine().setAssets(std::move(a));
@@ -93,6 +95,41 @@ TEST(LatePicture, TheLastLevelAskedForWinsWhenPicturesArriveOutOfOrder) {
     fx.ui().StartGamePlay(&fx.card(3));
     EXPECT_EQ(t.assets->asked.size(), asked);
     EXPECT_EQ(fx.board().loadCount(), loads + 2);
+}
+
+// A finger rests on a card a moment before it lifts: the picture is asked
+// for with the press, so it may be in by the release.
+TEST(LatePicture, AFingerDownOnAnOpenCardAsksForItsPictureBeforeTheRelease) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "a locked card" : "an open card");
+        LateFixture t(uitest::opts());
+        Fixture& fx = t.fx;
+        j36::Levels* card = nullptr;
+        for (j36::Levels* c : uitest::browser()._allLevel)
+            if (c->lockShown() == locked && !c->_currentData->picturePath.empty()) {
+                card = c;
+                break;
+            }
+        ASSERT_NE(card, nullptr);
+        uitest::bringIntoView(fx, *card);
+        const eng::Vec2 at = Fixture::screenOf(uitest::child(card->node(), "Body"));
+        const int loads = fx.board().loadCount();
+        fx.press(at);
+        fx.step(0.1);
+        EXPECT_TRUE(t.assets->asked.empty()) << "no level asked for before the release";
+        if (locked) {
+            EXPECT_TRUE(t.assets->early.empty()) << "a locked card opens an offer, not its level";
+            continue;
+        }
+        EXPECT_EQ(t.assets->early, std::vector<std::string>{card->_currentData->picturePath});
+        fx.release(at);
+        ASSERT_EQ(t.assets->held.size(), 1u);
+        EXPECT_EQ(t.assets->held[0].first, card->_currentData->picturePath) << "the release waits on the same picture";
+        t.assets->deliver(card->_currentData->picturePath);
+        fx.frame();
+        EXPECT_EQ(fx.board().loadCount(), loads + 1);
+        EXPECT_EQ(fx.board()._currentLevel, card);
+    }
 }
 
 }  // namespace

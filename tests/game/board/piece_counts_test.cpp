@@ -62,7 +62,7 @@ TEST(PieceCounts, AFinishedPictureAt64HasItsOwnRecordsAndPaysInProportion) {
 
     fx.step(2.0);
     placeAll(fx);
-    EXPECT_TRUE(fx.ui()._isgameWin);
+    EXPECT_TRUE(fx.ui().win()._isgameWin);
     eng::Store& st = fx.engine().store();
     EXPECT_EQ(st.getString(j36::countKey(64, "progress", kName), ""), std::string(64, '1'));
     EXPECT_GT(st.getInt(j36::countKey(64, "best", kName), -1), 20);
@@ -70,8 +70,8 @@ TEST(PieceCounts, AFinishedPictureAt64HasItsOwnRecordsAndPaysInProportion) {
     EXPECT_EQ(st.getString(j36::countKey(64, "board", kName), "x"), "");
     EXPECT_EQ(j36::largestCompletedCount(st, kName, true), 64);
     EXPECT_EQ(fx.store().getInt(j36::ProjectID::PendingCoin, 0) - owedBefore,
-              j36::rewardForPieces(fx.ui()._winAmount, 64));
-    EXPECT_GT(j36::rewardForPieces(fx.ui()._winAmount, 64), fx.ui()._winAmount);
+              j36::rewardForPieces(fx.ui().win()._winAmount, 64));
+    EXPECT_GT(j36::rewardForPieces(fx.ui().win()._winAmount, 64), fx.ui().win()._winAmount);
 
     // The 36-piece level: the same values, and it still opens completed.
     EXPECT_EQ(card.LevelData(), before.at("progress"));
@@ -152,7 +152,7 @@ TEST(PieceCounts, A144BoardJoinsOnlyTrueNeighboursAndDrawsUnderTheGameUi) {
     EXPECT_EQ(fx.placedCount(), 0);
     EXPECT_EQ(fx.engine().store().getString(j36::countKey(144, "board", kName), "x"), "");
     placeAll(fx);
-    EXPECT_TRUE(fx.ui()._isgameWin);
+    EXPECT_TRUE(fx.ui().win()._isgameWin);
     for (int k = 0; k < 144; ++k) EXPECT_LT(fx.piece(k).drawOrder(), j36::order::kGameUi) << k;
 }
 
@@ -161,7 +161,7 @@ TEST(PieceCounts, TheWinPanelPlaysTheSamePictureAgainAtTheNextCount) {
     j36::Levels& card = *fx.cardNamed(kName);
     fx.startLevel(card);
     placeAll(fx);
-    ASSERT_TRUE(fx.ui()._isgameWin);
+    ASSERT_TRUE(fx.ui().win()._isgameWin);
     fx.step(3.5);
     eng::Node& more = fx.node("MorePiecesButton");
     ASSERT_TRUE(more.activeInHierarchy());
@@ -170,14 +170,14 @@ TEST(PieceCounts, TheWinPanelPlaysTheSamePictureAgainAtTheNextCount) {
     EXPECT_EQ(fx.board().pieceCount(), 64);
     EXPECT_EQ(fx.board()._currentLevel, &card);
     EXPECT_EQ(fx.placedCount(), 0);
-    EXPECT_FALSE(fx.ui()._winPanel->activeInHierarchy());
+    EXPECT_FALSE(fx.ui().win()._winPanel->activeInHierarchy());
     EXPECT_EQ(card.SetLevelLockUnlock(), 2) << "the 36-piece win stays";
     // At the largest count the button is gone.
     fx.ui().StartGamePlayAt(&card, 144);
     fx.frame();
     placeAll(fx);
     fx.step(3.5);
-    ASSERT_TRUE(fx.ui()._winPanel->activeInHierarchy());
+    ASSERT_TRUE(fx.ui().win()._winPanel->activeInHierarchy());
     EXPECT_FALSE(more.activeInHierarchy());
 }
 
@@ -234,7 +234,7 @@ TEST(PieceCounts, ToolsWorkOnTheCountOnTheBoard) {
     fx.frame();
     // An empty 64-piece board starts again at once, whatever 36 holds.
     fx.tap(fx.node("RetryButton"));
-    EXPECT_FALSE(fx.ui()._retryQuestionPanel->activeInHierarchy());
+    EXPECT_FALSE(fx.ui().screens()._retryQuestionPanel->activeInHierarchy());
     fx.step(1.0);
     EXPECT_EQ(fx.board().pieceCount(), 64);
     // The hint (after its video) places one piece of this board.
@@ -245,7 +245,7 @@ TEST(PieceCounts, ToolsWorkOnTheCountOnTheBoard) {
     EXPECT_EQ(std::count(placed.begin(), placed.end(), '1'), 1);
     // With a piece placed, retry asks first; yes clears only this count.
     fx.tap(fx.node("RetryButton"));
-    ASSERT_TRUE(fx.ui()._retryQuestionPanel->activeInHierarchy());
+    ASSERT_TRUE(fx.ui().screens()._retryQuestionPanel->activeInHierarchy());
     fx.ui().RetryYesBtnClick();
     fx.step(1.0);
     EXPECT_EQ(fx.placedCount(), 0);

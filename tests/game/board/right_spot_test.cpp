@@ -21,7 +21,7 @@ namespace {
 
 std::vector<std::string> notes(Fixture& fx) {
     std::vector<std::string> out;
-    for (const eng::Node* n : fx.ui()._noteTXT)
+    for (const eng::Node* n : fx.ui().screens()._noteTXT)
         if (n->activeInHierarchy()) out.push_back(n->find("Label")->get<eng::Text>()->text());
     return out;
 }

@@ -22,11 +22,11 @@ namespace {
 
 enum Tool { kPicture = 0, kBorder = 1, kHint = 2, kRetry = 3, kBack = 4 };
 
-eng::Button& tool(Fixture& fx, int i) { return *fx.ui()._gamePlayBTN.at(std::size_t(i)); }
+eng::Button& tool(Fixture& fx, int i) { return *fx.ui().tools()._gamePlayBTN.at(std::size_t(i)); }
 
 std::vector<bool> interactable(Fixture& fx) {
     std::vector<bool> v;
-    for (eng::Button* b : fx.ui()._gamePlayBTN) v.push_back(b->interactable());
+    for (eng::Button* b : fx.ui().tools()._gamePlayBTN) v.push_back(b->interactable());
     return v;
 }
 
@@ -40,14 +40,14 @@ TEST(ToolButtons, PictureViewShowsTheFinishedPictureAndFreezesEverythingElse) {
     Fixture fx;
     j36::Levels& card = fx.card(0);
     fx.startLevel(card);
-    eng::Node& view = fx.ui()._finalImageView->node();
+    eng::Node& view = fx.ui().tools()._finalImageView->node();
     EXPECT_FALSE(view.activeSelf());
 
     fx.tap(tool(fx, kPicture).node());
-    EXPECT_TRUE(fx.ui()._eyeView);
+    EXPECT_TRUE(fx.ui().tools()._eyeView);
     EXPECT_TRUE(view.activeSelf());
-    EXPECT_EQ(fx.ui()._finalImageView->sprite().picture, card._currentData->_finalImage.picture);
-    EXPECT_EQ(tool(fx, kPicture).targetImage()->color(), fx.ui()._pressColor);
+    EXPECT_EQ(fx.ui().tools()._finalImageView->sprite().picture, card._currentData->_finalImage.picture);
+    EXPECT_EQ(tool(fx, kPicture).targetImage()->color(), fx.ui().tools()._pressColor);
     EXPECT_EQ(interactable(fx), (std::vector<bool>{true, false, false, false, false}));
     // No piece moves while the picture is shown.
     const int k = fx.pointer()._scrollBarContainer->child(0)->get<j36::gamePlayerMovement>()->IndexOfPlayer;
@@ -56,12 +56,12 @@ TEST(ToolButtons, PictureViewShowsTheFinishedPictureAndFreezesEverythingElse) {
     EXPECT_EQ(fx.pointer()._movement, nullptr);
     // The back button is off: play cannot be left with the view open.
     fx.tap(tool(fx, kBack).node());
-    EXPECT_TRUE(fx.ui()._eyeView);
+    EXPECT_TRUE(fx.ui().tools()._eyeView);
 
     fx.tap(tool(fx, kPicture).node());
-    EXPECT_FALSE(fx.ui()._eyeView);
+    EXPECT_FALSE(fx.ui().tools()._eyeView);
     EXPECT_FALSE(view.activeSelf());
-    EXPECT_EQ(tool(fx, kPicture).targetImage()->color(), fx.ui()._normalColor);
+    EXPECT_EQ(tool(fx, kPicture).targetImage()->color(), fx.ui().tools()._normalColor);
     EXPECT_EQ(interactable(fx), std::vector<bool>(5, true));
     fx.dragPieceTo(k, fx.targetScreen(k));
     EXPECT_FALSE(fx.inTray(k));
@@ -71,21 +71,21 @@ TEST(ToolButtons, BorderButtonTintsAndEveryLoadResetsTheTools) {
     Fixture fx;
     fx.startLevel(0);
     fx.tap(tool(fx, kBorder).node());
-    EXPECT_TRUE(fx.ui()._showBorder);
-    EXPECT_EQ(tool(fx, kBorder).targetImage()->color(), fx.ui()._pressColor);
+    EXPECT_TRUE(fx.ui().tools()._showBorder);
+    EXPECT_EQ(tool(fx, kBorder).targetImage()->color(), fx.ui().tools()._pressColor);
     fx.tap(tool(fx, kBorder).node());
-    EXPECT_FALSE(fx.ui()._showBorder);
-    EXPECT_EQ(tool(fx, kBorder).targetImage()->color(), fx.ui()._normalColor);
+    EXPECT_FALSE(fx.ui().tools()._showBorder);
+    EXPECT_EQ(tool(fx, kBorder).targetImage()->color(), fx.ui().tools()._normalColor);
 
     fx.tap(tool(fx, kBorder).node());
-    ASSERT_TRUE(fx.ui()._showBorder);
-    fx.ui()._isgameWin = true;  // as after a win
+    ASSERT_TRUE(fx.ui().tools()._showBorder);
+    fx.ui().wiring().win._isgameWin = true;  // as after a win
     j36::Levels& next = fx.startLevel(1);
-    EXPECT_FALSE(fx.ui()._showBorder);
-    EXPECT_EQ(tool(fx, kBorder).targetImage()->color(), fx.ui()._normalColor);
-    EXPECT_FALSE(fx.ui()._isgameWin);
+    EXPECT_FALSE(fx.ui().tools()._showBorder);
+    EXPECT_EQ(tool(fx, kBorder).targetImage()->color(), fx.ui().tools()._normalColor);
+    EXPECT_FALSE(fx.ui().win()._isgameWin);
     EXPECT_EQ(interactable(fx), std::vector<bool>(5, true));
-    EXPECT_EQ(fx.ui()._topBar2LevelTXT->text(), next._currentData->_levelName);
+    EXPECT_EQ(fx.ui().screens()._topBar2LevelTXT->text(), next._currentData->_levelName);
     for (int k = 0; k < 36; ++k) EXPECT_TRUE(fx.piece(k).node().activeSelf());
 }
 
@@ -98,13 +98,13 @@ TEST(ToolButtons, RetryOnACompletedLevelReopensItWithEveryPieceInTheTray) {
     const int clicks = played(fx, "button");
     fx.tap(tool(fx, kRetry).node());
     EXPECT_EQ(played(fx, "button"), clicks + 1);
-    ASSERT_TRUE(fx.ui()._retryQuestionPanel->activeSelf()) << "placed pieces: the player is asked first";
-    fx.tap(*fx.ui()._retryQuestionPanel->find("Card/YesButton"));
+    ASSERT_TRUE(fx.ui().screens()._retryQuestionPanel->activeSelf()) << "placed pieces: the player is asked first";
+    fx.tap(*fx.ui().screens()._retryQuestionPanel->find("Card/YesButton"));
     EXPECT_EQ(played(fx, "button"), clicks + 2);
-    EXPECT_TRUE(fx.ui()._loadLevelIMG->node().activeSelf()) << "the cover fades in first";
+    EXPECT_TRUE(fx.ui().screens()._loadLevelIMG->node().activeSelf()) << "the cover fades in first";
     EXPECT_EQ(fx.placedCount(), 36);
     fx.step(0.4);
-    EXPECT_FALSE(fx.ui()._loadLevelIMG->node().activeSelf());
+    EXPECT_FALSE(fx.ui().screens()._loadLevelIMG->node().activeSelf());
     EXPECT_EQ(fx.placedCount(), 0);
     EXPECT_EQ(fx.pointer()._scrollBarContainer->childCount(), 36u);
     EXPECT_EQ(card.SetLevelLockUnlock(), 1);
@@ -131,6 +131,6 @@ TEST(ToolButtons, APlacementSparklesWhereThePieceLands) {
     fx.dragPieceToTarget(0);
     ASSERT_TRUE(fx.placed(0));
     const eng::Vec3 at = fx.piece(0).node().worldPosition();
-    EXPECT_NEAR(eng::distance(fx.ui()._playerPutParticle->node().worldPosition(), at), 0, 1e-4f);
-    EXPECT_GT(fx.ui()._playerPutParticle->aliveCount(), 0);
+    EXPECT_NEAR(eng::distance(fx.ui().win()._playerPutParticle->node().worldPosition(), at), 0, 1e-4f);
+    EXPECT_GT(fx.ui().win()._playerPutParticle->aliveCount(), 0);
 }

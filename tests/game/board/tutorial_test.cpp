@@ -115,8 +115,8 @@ TEST(Tutorial, EachToolButtonEndsIt) {
         Fixture fx(firstRun());
         fx.startLevel(0);
         fx.step(0.8);
-        fx.tap(fx.ui()._gamePlayBTN[std::size_t(button)]->node());
-        if (button == 0) fx.tap(fx.ui()._gamePlayBTN[0]->node());  // close the picture again
+        fx.tap(fx.ui().tools()._gamePlayBTN[std::size_t(button)]->node());
+        if (button == 0) fx.tap(fx.ui().tools()._gamePlayBTN[0]->node());  // close the picture again
         fx.step(0.4);
         expectStopped(fx);
         EXPECT_EQ(fx.placedCount(), 0) << "the hint gave nothing: no advertisement was ready";
@@ -149,7 +149,7 @@ TEST(Tutorial, LeavingTheLevelEndsItAndTheNextLoadShowsNone) {
     Fixture fx(firstRun());
     fx.startLevel(0);
     fx.step(0.5);
-    fx.tap(fx.ui()._gamePlayBTN.back()->node());  // the top bar's back button
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());  // the top bar's back button
     fx.step(0.5);
     EXPECT_EQ(stage(fx), 2);
     EXPECT_FALSE(fx.board()._tutorialObject->activeSelf());

@@ -119,16 +119,16 @@ void winToday(Fixture& fx) {
     ASSERT_EQ(fx.board()._currentLevel, &card) << (fx.board()._currentLevel ? fx.board()._currentLevel->_currentData->_levelName : "-") << " / " << card._currentData->_levelName;
     fx.dragPieceToTarget(35);
     fx.step(4);
-    ASSERT_TRUE(fx.ui()._isgameWin);
+    ASSERT_TRUE(fx.ui().win()._isgameWin);
     eng::Node& home = uitest::child(fx.node("WinPanel"), "HomeButton");
     fx.tap(home.activeSelf() ? home : uitest::child(fx.node("WinPanel"), "NextButton"));
     fx.step(4);
     // Next puzzle: back to the home screen the way the phone's back key goes.
-    if (!uitest::shown(fx.ui()._homePanel)) {
+    if (!uitest::shown(fx.ui().screens()._homePanel)) {
         fx.ui().BackKey();
         fx.step(1);
     }
-    ASSERT_TRUE(uitest::shown(fx.ui()._homePanel));
+    ASSERT_TRUE(uitest::shown(fx.ui().screens()._homePanel));
 }
 
 TEST(TodayStrip, ShowsTheDaysPictureAndPaysOncePerDateWithAStreak) {
@@ -141,7 +141,7 @@ TEST(TodayStrip, ShowsTheDaysPictureAndPaysOncePerDateWithAStreak) {
     EXPECT_EQ(label(fx, "Reward/Label"), "+100 coins");
     EXPECT_EQ(fx.store().getString(j36::kDailyDayKey, ""), "2027-01-10=" + first);
 
-    const int win = fx.ui()._winAmount;
+    const int win = fx.ui().win()._winAmount;
     winToday(fx);
     EXPECT_EQ(fx.ui().Coin(), win + j36::kDailyReward);
     EXPECT_EQ(fx.store().getString(j36::kDailyPaidKey, ""), "2027-01-10");
@@ -195,8 +195,8 @@ TEST(TodayStrip, PlaysALockedLevelFree) {
     fx.tap(uitest::child(fx.node("TodayStrip"), "Face"));
     fx.step(0.5);
     EXPECT_EQ(fx.board()._currentLevel, card);
-    EXPECT_TRUE(uitest::shown(fx.ui()._gamePlayPanel));
-    EXPECT_FALSE(uitest::shown(fx.ui()._getPuzzlePanel));
+    EXPECT_TRUE(uitest::shown(fx.ui().screens()._gamePlayPanel));
+    EXPECT_FALSE(uitest::shown(fx.ui().getPuzzle()._getPuzzlePanel));
     EXPECT_EQ(fx.ui().Coin(), coins);
     EXPECT_EQ(fx.placedCount(), 0);
 }

@@ -131,7 +131,7 @@ TEST(LevelCard, StartUpAppliesTheLockStateTheRecordAndTheStoreCallFor) {
     // ...and when opened it loads with every piece placed.
     fx.startLevel(fx.card(locked));
     EXPECT_EQ(fx.placedCount(), 36);
-    EXPECT_FALSE(fx.ui()._isgameWin);
+    EXPECT_FALSE(fx.ui().win()._isgameWin);
 }
 
 TEST(LevelCard, ProgressAndLockStateSurviveARestart) {

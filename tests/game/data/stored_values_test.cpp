@@ -174,7 +174,7 @@ TEST(StoredValues, BadValuesAreMendedAtStartLoggedOnceAndWrittenBack) {
     EXPECT_FALSE(shownNode(negative2.CompletedImage));
     EXPECT_FALSE(shownNode(negative2.ProgressBar));
     EXPECT_EQ(stray2._progressAmount->text(), "19%");  // 7 of 36 placed
-    EXPECT_EQ(fx.ui()._topBar1CoinTXT->text(), "0");
+    EXPECT_EQ(fx.ui().coins()._topBar1CoinTXT->text(), "0");
     // The half-done level opens with exactly its nine pieces placed.
     fx.startLevel(halfDone2);
     EXPECT_EQ(fx.placedCount(), 9);

@@ -452,7 +452,7 @@ TEST(HostedPacks, TheHostsDailyListNamesTodaysPictureOnceItsPackIsThere) {
     fx.engine().onBack();
     fx.frame();
     EXPECT_FALSE(uitest::shown(&fx.node("MorePuzzlesPage")));
-    EXPECT_TRUE(uitest::shown(fx.ui()._homePanel));
+    EXPECT_TRUE(uitest::shown(fx.ui().screens()._homePanel));
     j36::dailyClockOverride() = nullptr;
 }
 

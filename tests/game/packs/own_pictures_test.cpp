@@ -118,12 +118,13 @@ TEST(OwnPictures, DropThreeGivesTwoPlayableLevelsAndOneClearRefusal) {
     fx.step(0.5);
     EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
     // The player lands on the category's page, which holds the new cards.
-    EXPECT_TRUE(fx.ui()._specificCategoriesPanel->activeInHierarchy());
+    EXPECT_TRUE(fx.ui().screens()._specificCategoriesPanel->activeInHierarchy());
     std::vector<j36::Levels*> own = ownCards(j36::CategoryName::Flowers);
     ASSERT_EQ(own.size(), 2u);
     EXPECT_EQ(fx.board()._allLevelData.size(), before + 2);
     for (j36::Levels* card : own) {
-        EXPECT_TRUE(card->node().isChildOf(fx.ui()._specificCategoriesPanel)) << card->_currentData->_levelName;
+        EXPECT_TRUE(card->node().isChildOf(fx.ui().screens()._specificCategoriesPanel))
+            << card->_currentData->_levelName;
         EXPECT_TRUE(card->_currentData->_isFree);
         EXPECT_EQ(card->SetLevelLockUnlock(), 1) << "own pictures are open, whatever their position";
     }
@@ -145,7 +146,7 @@ TEST(OwnPictures, DropThreeGivesTwoPlayableLevelsAndOneClearRefusal) {
     scrollToEnd(fx);
     fx.tap(own[0]->node());
     fx.step(1.0);
-    ASSERT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
+    ASSERT_TRUE(fx.ui().screens()._gamePlayPanel->activeInHierarchy());
     ASSERT_EQ(fx.board()._currentLevel, own[0]);
     for (j36::Levels* card : own) {
         if (fx.board()._currentLevel != card) fx.startLevel(*card);
@@ -538,7 +539,7 @@ TEST(OwnPictures, SideMenuTakesATypedFolderPath) {
     eng::sdl::handleEvent(fx.engine().input(), esc);
     fx.frame();
     EXPECT_FALSE(shown(fx, "PopupCanvas/PictureImport/ImportPanel"));
-    EXPECT_TRUE(fx.ui()._homePanel->activeInHierarchy());
+    EXPECT_TRUE(fx.ui().screens()._homePanel->activeInHierarchy());
 
     openFromMenu();
     ASSERT_TRUE(shown(fx, "PopupCanvas/PictureImport/ImportPanel/Card/PathField"));
@@ -592,11 +593,11 @@ TEST(OwnPictures, DropDuringPlayKeepsThePuzzle) {
     Fixture fx(withData(data));
     fx.startLevel(0);
     fx.settleTray();
-    ASSERT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
+    ASSERT_TRUE(fx.ui().screens()._gamePlayPanel->activeInHierarchy());
     dropThreeIntoFlowers(fx);
     EXPECT_EQ(ownCards(j36::CategoryName::Flowers).size(), 2u);
-    EXPECT_TRUE(fx.ui()._gamePlayPanel->activeInHierarchy());
-    EXPECT_FALSE(fx.ui()._specificCategoriesPanel->activeInHierarchy());
+    EXPECT_TRUE(fx.ui().screens()._gamePlayPanel->activeInHierarchy());
+    EXPECT_FALSE(fx.ui().screens()._specificCategoriesPanel->activeInHierarchy());
     ASSERT_TRUE(fx.scrollTrayTo(0));
     fx.dragPieceToTarget(0);
     EXPECT_TRUE(fx.placed(0)) << "the board still takes pieces";

@@ -55,7 +55,7 @@ TEST_P(BackKeyOverAnAd, BelongsToTheAd) {
     const int placedBefore = fx.placedCount();
     const std::vector<std::string> panels = uitest::shownPanels(u);
     auto stillPlaying = [&] {
-        EXPECT_TRUE(shown(u._gamePlayPanel));
+        EXPECT_TRUE(shown(u.screens()._gamePlayPanel));
         EXPECT_EQ(fx.board()._currentLevel, &level);
         EXPECT_EQ(uitest::shownPanels(u), panels) << "no list came back beneath the ad";
     };
@@ -127,7 +127,7 @@ TEST(BackKeyOverTheConsentForm, BelongsToTheForm) {
         EXPECT_NE(consentForm().formView(), nullptr) << "the form waits for an answer";
         EXPECT_EQ(uitest::shownPanels(u), panels) << "nothing beneath the form moved";
         if (level) {
-            EXPECT_TRUE(shown(u._gamePlayPanel));
+            EXPECT_TRUE(shown(u.screens()._gamePlayPanel));
             EXPECT_EQ(fx.board()._currentLevel, level);
         }
         fx.tap(*consentForm().acceptButton());
@@ -136,7 +136,7 @@ TEST(BackKeyOverTheConsentForm, BelongsToTheForm) {
         backKey(fx);
         fx.step(0.3);
         EXPECT_NE(uitest::shownPanels(u), panels) << "answered: back goes one screen back again";
-        EXPECT_FALSE(shown(u._gamePlayPanel));
+        EXPECT_FALSE(shown(u.screens()._gamePlayPanel));
     }
 }
 

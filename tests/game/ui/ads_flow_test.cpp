@@ -74,22 +74,22 @@ void toWinPanel(Fixture& fx) {
     playAlmostDone(fx);
     uitest::placePieces(fx, {35});
     fx.step(3.1);
-    ASSERT_TRUE(shown(fx.ui()._winPanel));
+    ASSERT_TRUE(shown(fx.ui().win()._winPanel));
 }
 
 TEST(AdsOn, TheVideoOffersAppearAndTheGetCoinPanelOpens) {
     AdsOn a(kAllOn);
     Fixture& fx = *a.fx;
     auto& u = fx.ui();
-    eng::Node& more = child(*u._topBar1, "More");
+    eng::Node& more = child(*u.screens()._topBar1, "More");
     EXPECT_TRUE(shown(&more));
     fx.tap(more);
-    EXPECT_TRUE(shown(u._getCoinPanel));
-    EXPECT_TRUE(shown(u._blackBgPanel));
-    EXPECT_EQ(uitest::text(u._getFreeCointTXT), "Get +" + std::to_string(u._freeCoinAmount));
-    fx.tap(child(*u._getCoinPanel, "CloseButton"));
-    EXPECT_FALSE(shown(u._getCoinPanel));
-    EXPECT_FALSE(shown(u._blackBgPanel));
+    EXPECT_TRUE(shown(u.coins()._getCoinPanel));
+    EXPECT_TRUE(shown(u.screens()._blackBgPanel));
+    EXPECT_EQ(uitest::text(u.coins()._getFreeCointTXT), "Get +" + std::to_string(u.coins()._freeCoinAmount));
+    fx.tap(child(*u.coins()._getCoinPanel, "CloseButton"));
+    EXPECT_FALSE(shown(u.coins()._getCoinPanel));
+    EXPECT_FALSE(shown(u.screens()._blackBgPanel));
 }
 
 TEST(AdsOn, ClaimingFreeCoinsPaysAfterTheVideoCloses) {
@@ -97,14 +97,14 @@ TEST(AdsOn, ClaimingFreeCoinsPaysAfterTheVideoCloses) {
     Fixture& fx = *a.fx;
     auto& u = fx.ui();
     a.readyRewarded();
-    fx.tap(child(*u._topBar1, "More"));
-    fx.tap(child(*u._getCoinPanel, "ClaimButton"));
+    fx.tap(child(*u.screens()._topBar1, "More"));
+    fx.tap(child(*u.coins()._getCoinPanel, "ClaimButton"));
     EXPECT_EQ(u.Coin(), 0);  // nothing before the video closes
     a.watchAndClose();
     fx.step(2.6);
-    EXPECT_EQ(u.Coin(), u._freeCoinAmount);
-    EXPECT_FALSE(shown(u._getCoinPanel));
-    EXPECT_FALSE(shown(u._blackBgPanel));
+    EXPECT_EQ(u.Coin(), u.coins()._freeCoinAmount);
+    EXPECT_FALSE(shown(u.coins()._getCoinPanel));
+    EXPECT_FALSE(shown(u.screens()._blackBgPanel));
 }
 
 TEST(AdsOn, FreeCoinsOnTheOfferKeepItOpenForTheBuy) {
@@ -112,7 +112,7 @@ TEST(AdsOn, FreeCoinsOnTheOfferKeepItOpenForTheBuy) {
     Fixture& fx = *a.fx;
     auto& u = fx.ui();
     a.readyRewarded();
-    u.setCoin(1000 - u._freeCoinAmount);
+    u.setCoin(1000 - u.coins()._freeCoinAmount);
     Levels* locked = nullptr;
     for (Levels* c : browser()._allLevel)
         if (c->lockShown()) {
@@ -122,13 +122,13 @@ TEST(AdsOn, FreeCoinsOnTheOfferKeepItOpenForTheBuy) {
     ASSERT_NE(locked, nullptr);
     uitest::bringIntoView(fx, *locked);
     uitest::tapCard(fx, *locked);
-    fx.tap(child(*u._getPuzzlePanel, "FreeCoinsButton"));
+    fx.tap(child(*u.getPuzzle()._getPuzzlePanel, "FreeCoinsButton"));
     a.watchAndClose();
-    EXPECT_FLOAT_EQ(u._coinStartPos->anchoredPosition().y, -400.f);
+    EXPECT_FLOAT_EQ(u.coins()._coinStartPos->anchoredPosition().y, -400.f);
     fx.step(2.5);
     EXPECT_EQ(u.Coin(), 1000);
-    EXPECT_TRUE(shown(u._getPuzzlePanel));
-    fx.tap(child(*u._getPuzzlePanel, "UnlockButton"));
+    EXPECT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
+    fx.tap(child(*u.getPuzzle()._getPuzzlePanel, "UnlockButton"));
     EXPECT_EQ(u.Coin(), 0);
     EXPECT_EQ(locked->SetLevelLockUnlock(), 1);
 }
@@ -139,16 +139,16 @@ TEST(AdsOn, DoubleCoinsPaysTwiceTheWinAndMovesOn) {
     auto& u = fx.ui();
     a.readyRewarded();
     toWinPanel(fx);
-    Levels* next = u._nextLevelPuzzle;
+    Levels* next = u.win()._nextLevelPuzzle;
     ASSERT_NE(next, nullptr);
-    eng::Node& dbl = child(*u._winPanel, "DoubleCoinsButton");
+    eng::Node& dbl = child(*u.win()._winPanel, "DoubleCoinsButton");
     ASSERT_TRUE(shown(&dbl));
     fx.tap(dbl);
     a.watchAndClose();
     fx.step(3.0);
-    EXPECT_EQ(u.Coin(), 2 * u._winAmount);
+    EXPECT_EQ(u.Coin(), 2 * u.win()._winAmount);
     EXPECT_EQ(fx.board()._currentLevel, next);
-    EXPECT_FALSE(shown(u._winPanel));
+    EXPECT_FALSE(shown(u.win()._winPanel));
 }
 
 TEST(AdsOn, NextGoesThroughAnInterstitialWhenTheSettingsAskForOne) {
@@ -157,16 +157,16 @@ TEST(AdsOn, NextGoesThroughAnInterstitialWhenTheSettingsAskForOne) {
     auto& u = fx.ui();
     a.readyInterstitial();
     toWinPanel(fx);
-    Levels* next = u._nextLevelPuzzle;
-    fx.tap(*u._winNextBtn);
+    Levels* next = u.win()._nextLevelPuzzle;
+    fx.tap(*u.win()._winNextBtn);
     ASSERT_NE(a.ads().showing(), nullptr);
     EXPECT_FALSE(a.ads().showing()->rewarded);
     fx.step(3.0);  // the advertisement is still up: nothing moves on
     EXPECT_EQ(u.Coin(), 0);
-    EXPECT_TRUE(shown(u._winPanel));
+    EXPECT_TRUE(shown(u.win()._winPanel));
     a.watchAndClose();
     fx.step(3.0);
-    EXPECT_EQ(u.Coin(), u._winAmount);
+    EXPECT_EQ(u.Coin(), u.win()._winAmount);
     EXPECT_EQ(fx.board()._currentLevel, next);
 }
 
@@ -176,10 +176,10 @@ TEST(AdsOn, NextSkipsTheInterstitialWhenLevelCompleteIsOff) {
     auto& u = fx.ui();
     a.readyInterstitial();
     toWinPanel(fx);
-    fx.tap(*u._winNextBtn);
+    fx.tap(*u.win()._winNextBtn);
     EXPECT_EQ(a.ads().showing(), nullptr);
     fx.step(3.0);
-    EXPECT_EQ(u.Coin(), u._winAmount);
+    EXPECT_EQ(u.Coin(), u.win()._winAmount);
 }
 
 TEST(AdsOn, ThePrivacyButtonOpensOnlyASecureAddress) {
@@ -206,13 +206,13 @@ TEST(AdsOn, ThePrivacyButtonOpensOnlyASecureAddress) {
         const std::string policy = nlohmann::json::parse(std::string("\"") + c.policy + "\"").get<std::string>();
         ASSERT_EQ(j36::ApiManager::instance->adsData.policy, policy);
         std::vector<std::string> opened;
-        u.openUrl = [&opened](const std::string& url) {
+        u.setOpenUrl([&opened](const std::string& url) {
             opened.push_back(url);
             return true;
-        };
-        fx.tap(u._homePanelBTN[2]->node());
+        });
+        fx.tap(u.screens()._homePanelBTN[2]->node());
         const std::size_t sounds = fx.audio().played.size();
-        fx.tap(child(*u._settingPanel, "PrivacyButton"));
+        fx.tap(child(*u.screens()._settingPanel, "PrivacyButton"));
         EXPECT_EQ(fx.audio().played.size(), sounds + 1);
         EXPECT_EQ(opened, c.opens ? std::vector<std::string>{policy} : std::vector<std::string>{});
         EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "SettingPanel"}));
@@ -223,9 +223,9 @@ TEST(AdsOn, AdvertisingSwitchedOffHidesTheOffers) {
     AdsOn a(R"({"ads": false})");
     Fixture& fx = *a.fx;
     auto& u = fx.ui();
-    EXPECT_FALSE(shown(&child(*u._topBar1, "More")));
+    EXPECT_FALSE(shown(&child(*u.screens()._topBar1, "More")));
     u.MoreCoinBtnClick(true);
-    EXPECT_FALSE(shown(u._getCoinPanel));
+    EXPECT_FALSE(shown(u.coins()._getCoinPanel));
 }
 
 // A free-coin video's coins are owed in the store the moment the video says
@@ -251,7 +251,7 @@ TEST(AdsOn, AFreeCoinVideosCoinsAreOwedFromTheMomentTheyAreEarned) {
         AdsOn a(kAllOn);
         Fixture& fx = *a.fx;
         auto& u = fx.ui();
-        const int F = u._freeCoinAmount;
+        const int F = u.coins()._freeCoinAmount;
         ASSERT_GT(F, 0);
         if (c.rewarded) a.readyRewarded();
         else a.readyInterstitial();
@@ -265,10 +265,10 @@ TEST(AdsOn, AFreeCoinVideosCoinsAreOwedFromTheMomentTheyAreEarned) {
             ASSERT_NE(locked, nullptr);
             uitest::bringIntoView(fx, *locked);
             uitest::tapCard(fx, *locked);
-            fx.tap(child(*u._getPuzzlePanel, "FreeCoinsButton"));
+            fx.tap(child(*u.getPuzzle()._getPuzzlePanel, "FreeCoinsButton"));
         } else {
-            fx.tap(child(*u._topBar1, "More"));
-            fx.tap(child(*u._getCoinPanel, "ClaimButton"));
+            fx.tap(child(*u.screens()._topBar1, "More"));
+            fx.tap(child(*u.coins()._getCoinPanel, "ClaimButton"));
         }
         ASSERT_NE(a.ads().showing(), nullptr);
         EXPECT_EQ(u.Coin() + u.PendingCoin(), 0) << "nothing before the reward";
@@ -291,7 +291,7 @@ TEST(AdsOn, AFreeCoinVideosCoinsAreOwedFromTheMomentTheyAreEarned) {
         fx.restart();
         EXPECT_EQ(fx.ui().Coin(), F) << "paid once";
         EXPECT_EQ(fx.ui().PendingCoin(), 0);
-        EXPECT_EQ(uitest::text(fx.ui()._topBar1CoinTXT), std::to_string(F));
+        EXPECT_EQ(uitest::text(fx.ui().coins()._topBar1CoinTXT), std::to_string(F));
         fx.restart();
         EXPECT_EQ(fx.ui().Coin(), F) << "and never again";
     }
@@ -320,23 +320,23 @@ TEST(AdsOn, DoubleCoinsWithNoVideoToShowSaysSo) {
         auto& u = fx.ui();
         if (c.ready) a.readyRewarded();
         toWinPanel(fx);
-        eng::Node& dbl = child(*u._winPanel, "DoubleCoinsButton");
+        eng::Node& dbl = child(*u.win()._winPanel, "DoubleCoinsButton");
         EXPECT_EQ(shown(&dbl), c.offered);
         if (!c.offered) continue;
         fx.tap(dbl);
         EXPECT_EQ(a.ads().showing() != nullptr, c.plays);
         if (c.plays) continue;
         bool noted = false;
-        for (eng::Node* n : u._noteTXT)
+        for (eng::Node* n : u.screens()._noteTXT)
             if (shown(n))
                 if (eng::Node* l = n->find("Label"))
                     noted = noted || uitest::text(l->get<eng::Text>()).rfind("No video right now", 0) == 0;
         EXPECT_TRUE(noted) << "the no-video note rises";
-        EXPECT_TRUE(shown(u._winPanel));
-        ASSERT_TRUE(shown(u._winNextBtn));
-        fx.tap(*u._winNextBtn);
+        EXPECT_TRUE(shown(u.win()._winPanel));
+        ASSERT_TRUE(shown(u.win()._winNextBtn));
+        fx.tap(*u.win()._winNextBtn);
         fx.step(3.0);
-        EXPECT_EQ(u.Coin(), u._winAmount);
+        EXPECT_EQ(u.Coin(), u.win()._winAmount);
     }
 }
 

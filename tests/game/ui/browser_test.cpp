@@ -76,8 +76,8 @@ TEST(CategoryBrowser, OrdersFollowTheSeedAndStayForTheRun) {
         for (GameRawCategoryes* r : browser()._allRawCategoryBtn)
             for (Levels* c : r->_showCategories) samplesFirst.push_back(c->_currentData->_levelName);
         // Leaving and coming back shows the same order and the same samples.
-        fx.tap(fx.ui()._homePanelBTN[1]->node());
-        fx.tap(fx.ui()._homePanelBTN[0]->node());
+        fx.tap(fx.ui().screens()._homePanelBTN[1]->node());
+        fx.tap(fx.ui().screens()._homePanelBTN[0]->node());
         std::vector<std::string> shownOrder;
         for (eng::Node* n : browser()._homeContainer->children())
             shownOrder.push_back(n->get<Levels>()->_currentData->_levelName);

@@ -27,11 +27,11 @@ Levels& openOffer(Fixture& fx, int coins) {
     Levels& card = firstLocked();
     uitest::bringIntoView(fx, card);
     uitest::tapCard(fx, card);
-    EXPECT_TRUE(shown(fx.ui()._getPuzzlePanel));
+    EXPECT_TRUE(shown(fx.ui().getPuzzle()._getPuzzlePanel));
     return card;
 }
 
-eng::Node& unlockButton(Fixture& fx) { return child(*fx.ui()._getPuzzlePanel, "UnlockButton"); }
+eng::Node& unlockButton(Fixture& fx) { return child(*fx.ui().getPuzzle()._getPuzzlePanel, "UnlockButton"); }
 
 TEST(Coins, BuyingWithEnoughCoinsOpensTheLevelAndClosesTheOffer) {
     struct Case {
@@ -46,17 +46,17 @@ TEST(Coins, BuyingWithEnoughCoinsOpensTheLevelAndClosesTheOffer) {
         fx.tap(unlockButton(fx));
         EXPECT_EQ(u.Coin(), c.left);
         EXPECT_EQ(fx.store().getInt(j36::ProjectID::Coin, -1), c.left);
-        EXPECT_EQ(text(u._topBar1CoinTXT), std::to_string(c.left));
+        EXPECT_EQ(text(u.coins()._topBar1CoinTXT), std::to_string(c.left));
         EXPECT_EQ(fx.store().getInt(card.lockKey(), -1), 1);
         EXPECT_FALSE(card.lockShown());
         // The unlock effect plays behind the blocker for 2 s, then the offer closes.
-        EXPECT_TRUE(shown(u._intrectablePanel));
+        EXPECT_TRUE(shown(u.screens()._intrectablePanel));
         fx.step(1.9);
-        EXPECT_TRUE(shown(u._getPuzzlePanel));
+        EXPECT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
         fx.step(0.2);
-        EXPECT_FALSE(shown(u._getPuzzlePanel));
-        EXPECT_FALSE(shown(u._blackBgPanel));
-        EXPECT_FALSE(shown(u._intrectablePanel));
+        EXPECT_FALSE(shown(u.getPuzzle()._getPuzzlePanel));
+        EXPECT_FALSE(shown(u.screens()._blackBgPanel));
+        EXPECT_FALSE(shown(u.screens()._intrectablePanel));
         // The level is not started: the player taps the now open card.
         EXPECT_EQ(fx.board().loadCount(), loads);
         uitest::tapCard(fx, card);
@@ -72,9 +72,9 @@ TEST(Coins, TooFewCoinsRaisesTheMessageAndChangesNothing) {
     EXPECT_EQ(u.Coin(), 999);
     EXPECT_EQ(fx.store().getInt(card.lockKey(), -1), 0);
     EXPECT_TRUE(card.lockShown());
-    EXPECT_TRUE(shown(u._getPuzzlePanel));
+    EXPECT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
     // The message that rose is now last in the rotation.
-    eng::Node* m = u._notEnoughCoinTXT.back();
+    eng::Node* m = u.coins()._notEnoughCoinTXT.back();
     EXPECT_TRUE(shown(m));
     EXPECT_TRUE(fx.engine().tweens().isRunning(j36::kNotEnoughCoinTweenId));
     EXPECT_LT(m->anchoredPosition().y, 0.f);  // still low: it starts at -200 and rises after 0.1 s
@@ -90,11 +90,11 @@ TEST(Coins, MessagesRiseInRotationAndStopWhenTheOfferOpensAgain) {
     Levels& card = openOffer(fx, 0);
     for (int i = 0; i < 3; ++i) fx.tap(unlockButton(fx));
     int rising = 0;
-    for (eng::Node* m : u._notEnoughCoinTXT) rising += shown(m);
+    for (eng::Node* m : u.coins()._notEnoughCoinTXT) rising += shown(m);
     EXPECT_EQ(rising, 3);
-    fx.tap(child(*u._getPuzzlePanel, "CloseButton"));
+    fx.tap(child(*u.getPuzzle()._getPuzzlePanel, "CloseButton"));
     uitest::tapCard(fx, card);
-    for (eng::Node* m : u._notEnoughCoinTXT) EXPECT_FALSE(shown(m));
+    for (eng::Node* m : u.coins()._notEnoughCoinTXT) EXPECT_FALSE(shown(m));
     EXPECT_FALSE(fx.engine().tweens().isRunning(j36::kNotEnoughCoinTweenId));
 }
 
@@ -109,14 +109,14 @@ TEST(Coins, TheFlightCountsUpWhileCoinsLandAndEndsAtTheExactAmount) {
         auto& u = fx.ui();
         u.setCoin(40);
         fx.engine().routines().start(u.GetCoinAnimation(c.amount, false));
-        EXPECT_TRUE(shown(u._intrectablePanel));
+        EXPECT_TRUE(shown(u.screens()._intrectablePanel));
         // Watch the balance while the coins land.
         std::vector<int> seen{u.Coin()};
         for (int f = 0; f < 200; ++f) {
             fx.frame();
             if (u.Coin() != seen.back()) seen.push_back(u.Coin());
         }
-        const int n = int(u._allCoin.size());
+        const int n = int(u.coins()._allCoin.size());
         if (c.perCoin > 0) {
             // One step per landing coin, then the rest at the end (none when the coins add up).
             ASSERT_EQ(int(seen.size()), n + 1 + (n * c.perCoin != c.amount ? 1 : 0));
@@ -125,26 +125,26 @@ TEST(Coins, TheFlightCountsUpWhileCoinsLandAndEndsAtTheExactAmount) {
             ASSERT_EQ(seen.size(), 2u);
         }
         EXPECT_EQ(seen.back(), 40 + c.amount);
-        EXPECT_EQ(text(u._topBar1CoinTXT), std::to_string(40 + c.amount));
-        EXPECT_EQ(text(u._topBar2CoinTXT), std::to_string(40 + c.amount));
-        EXPECT_EQ(text(u._winLevelTotalCoinTXT), std::to_string(40 + c.amount));
-        EXPECT_FALSE(shown(u._intrectablePanel));
+        EXPECT_EQ(text(u.coins()._topBar1CoinTXT), std::to_string(40 + c.amount));
+        EXPECT_EQ(text(u.coins()._topBar2CoinTXT), std::to_string(40 + c.amount));
+        EXPECT_EQ(text(u.win()._winLevelTotalCoinTXT), std::to_string(40 + c.amount));
+        EXPECT_FALSE(shown(u.screens()._intrectablePanel));
     }
 }
 
 TEST(Coins, TheBlockerSwallowsTapsForTheWholeFlight) {
     Fixture fx(uitest::opts());
     auto& u = fx.ui();
-    const int n = int(u._allCoin.size());
+    const int n = int(u.coins()._allCoin.size());
     const double flight = 1.0 / 60 + n * 0.125 + 0.85;
     fx.engine().routines().start(u.GetCoinAnimation(50, false));
     fx.step(flight - 0.1);
-    EXPECT_TRUE(shown(u._intrectablePanel));
-    fx.tap(u._homePanelBTN[1]->node());
+    EXPECT_TRUE(shown(u.screens()._intrectablePanel));
+    fx.tap(u.screens()._homePanelBTN[1]->node());
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "HomePanel"}));
     fx.step(0.2);
-    EXPECT_FALSE(shown(u._intrectablePanel));
-    fx.tap(u._homePanelBTN[1]->node());
+    EXPECT_FALSE(shown(u.screens()._intrectablePanel));
+    fx.tap(u.screens()._homePanelBTN[1]->node());
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "CategoriesPanel"}));
 }
 
@@ -167,24 +167,24 @@ TEST(Coins, AFlightFromTheOfferStartsLower) {
     Fixture fx(uitest::opts());
     auto& u = fx.ui();
     fx.engine().routines().start(u.GetCoinAnimation(10, true));
-    EXPECT_FLOAT_EQ(u._coinStartPos->anchoredPosition().y, -400.f);
+    EXPECT_FLOAT_EQ(u.coins()._coinStartPos->anchoredPosition().y, -400.f);
     fx.step(3);
     fx.engine().routines().start(u.GetCoinAnimation(10, false));
-    EXPECT_FLOAT_EQ(u._coinStartPos->anchoredPosition().y, 0.f);
+    EXPECT_FLOAT_EQ(u.coins()._coinStartPos->anchoredPosition().y, 0.f);
     // The coins end where the top bars show the balance.
     fx.step(3);
-    const eng::Vec3 end = u._coinEndPos->worldPosition();
-    const eng::Vec3 icon = u._topBar1CoinPos->worldPosition();
+    const eng::Vec3 end = u.coins()._coinEndPos->worldPosition();
+    const eng::Vec3 icon = u.coins()._topBar1CoinPos->worldPosition();
     EXPECT_NEAR(end.x, icon.x, 1e-3f);
     EXPECT_NEAR(end.y, icon.y, 1e-3f);
-    for (eng::Node* c : u._allCoin) EXPECT_EQ(c->parent(), u._coinEndPos);
+    for (eng::Node* c : u.coins()._allCoin) EXPECT_EQ(c->parent(), u.coins()._coinEndPos);
 }
 
 TEST(Coins, WithoutAdvertisingTheGetCoinPanelStaysClosed) {
     Fixture fx(uitest::opts());
     auto& u = fx.ui();
-    fx.tap(child(*u._topBar1, "More"));
-    EXPECT_FALSE(shown(u._getCoinPanel));
+    fx.tap(child(*u.screens()._topBar1, "More"));
+    EXPECT_FALSE(shown(u.coins()._getCoinPanel));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "game/data/piece_counts.h"
 #include "game/ui/continue_strip.h"
 #include "game/ui/theme.h"
 #include "ui_helpers.h"
@@ -19,7 +20,7 @@ using uitest::browser;
 using uitest::child;
 using uitest::shown;
 
-j36::ContinueStrip& strip(Fixture& fx) { return *fx.ui()._continueStrip; }
+j36::ContinueStrip& strip(Fixture& fx) { return *fx.ui().screens()._continueStrip; }
 
 std::vector<Levels*> homeOrder() {
     std::vector<Levels*> out;
@@ -34,7 +35,7 @@ Levels& openCard(int skip = 0) {
 }
 
 void backHome(Fixture& fx) {
-    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());
     fx.frame();
 }
 
@@ -69,7 +70,7 @@ TEST(ContinueStrip, ShowsTheLastLevelPlayedUntilItIsFinishedAndOpensIt) {
 
     // A tap opens that level with its pieces in place.
     fx.tap(s);
-    EXPECT_TRUE(shown(fx.ui()._gamePlayPanel));
+    EXPECT_TRUE(shown(fx.ui().screens()._gamePlayPanel));
     EXPECT_EQ(fx.board()._currentLevel, &b);
     EXPECT_EQ(fx.placedCount(), 3);
     backHome(fx);
@@ -90,11 +91,11 @@ TEST(ContinueStrip, ShowsTheLastLevelPlayedUntilItIsFinishedAndOpensIt) {
     uitest::placePieces(fx, rest);
     fx.step(3.2);
     auto& u = fx.ui();
-    ASSERT_TRUE(shown(u._winPanel));
+    ASSERT_TRUE(shown(u.win()._winPanel));
     Levels* finished = fx.board()._currentLevel;
-    if (shown(u._winNextBtn)) {
+    if (shown(u.win()._winNextBtn)) {
         // The next level loads: that one is now the level to continue.
-        fx.tap(*u._winNextBtn);
+        fx.tap(*u.win()._winNextBtn);
         fx.step(3.0);
         Levels* next = fx.board()._currentLevel;
         ASSERT_NE(next, finished);
@@ -104,11 +105,11 @@ TEST(ContinueStrip, ShowsTheLastLevelPlayedUntilItIsFinishedAndOpensIt) {
         // Nothing placed there yet.
         EXPECT_EQ(uitest::text(child(strip(fx).node(), "Percent").get<eng::Text>()), "0%");
     } else {
-        fx.tap(*u._winHomeBtn);
+        fx.tap(*u.win()._winHomeBtn);
         fx.step(3.0);
         EXPECT_FALSE(shown(&strip(fx).node())) << "a finished level is nothing to continue";
     }
-    ASSERT_TRUE(shown(u._homePanel));
+    ASSERT_TRUE(shown(u.screens()._homePanel));
     EXPECT_NE(strip(fx).card(), finished);
     EXPECT_EQ(homeOrder().size(), cards);
 }
@@ -126,7 +127,7 @@ TEST(ContinueStrip, AFinishedLevelShowsNoStrip) {
     uitest::placePieces(fx, {35});
     ASSERT_EQ(a.SetLevelLockUnlock(), 2);
     fx.step(3.2);
-    ASSERT_TRUE(shown(fx.ui()._winPanel));
+    ASSERT_TRUE(shown(fx.ui().win()._winPanel));
     fx.ui().BackToHomePanel();  // as the win panel's home button ends
     fx.frame();
     EXPECT_FALSE(shown(&strip(fx).node()));
@@ -185,8 +186,105 @@ TEST(ContinueStrip, AStoredNameThatIsNoPlayableLevelShowsNoStrip) {
 }
 
 TEST(ContinueStrip, ItsKeyCanBeNoLevelsKey) {
-    // Every key a level writes starts with the game's prefix; the strip's does not.
+    // Every key a level writes starts with the game's prefix; the strip's do not.
     EXPECT_NE(j36::kLastPlayedKey.rfind(j36::ProjectID::Projectid, 0), 0u);
+    EXPECT_NE(j36::kLastPiecesPrefix.rfind(j36::ProjectID::Projectid, 0), 0u);
+    // Nor can a level's count key be the last-level key, whatever the name.
+    EXPECT_NE(j36::kLastPlayedKey.rfind(j36::kLastPiecesPrefix, 0), 0u);
+}
+
+TEST(ContinueStrip, OpensTheBoardAtTheCountLastPlayed) {
+    Fixture fx(uitest::opts());
+    // A picture finished at 36 pieces, then played partly at 64 from its card's chip.
+    Levels& a = openCard(0);
+    const std::string name = a._currentData->_levelName;
+    uitest::storeProgress(fx.store(), name, {});
+    a.SetLevelLockUnlock(2);
+    uitest::tapCard(fx, a);
+    backHome(fx);
+    eng::Node* chip = a.node().find("Body/PiecesChip/Face");
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(shown(chip));
+    fx.tap(*chip);
+    fx.tap(*fx.node("PieceChoice").find("Panel/Pieces64"));
+    ASSERT_EQ(fx.board().pieceCount(), 64);
+    std::vector<int> first;
+    for (int k = 0; k < 16; ++k) first.push_back(k);
+    uitest::placePieces(fx, first);
+    ASSERT_EQ(fx.placedCount(), 16);
+    backHome(fx);
+
+    // The strip says the count and its progress, not the finished 36-piece picture's.
+    ASSERT_TRUE(shown(&strip(fx).node()));
+    EXPECT_EQ(strip(fx).card(), &a);
+    EXPECT_EQ(strip(fx).pieces(), 64);
+    eng::Node& s = strip(fx).node();
+    EXPECT_EQ(uitest::text(child(s, "Name").get<eng::Text>()), name);
+    EXPECT_EQ(uitest::text(child(s, "Percent").get<eng::Text>()), "25% of 64 pieces") << "16 of 64";
+    // The 36-piece keys keep what they held; the count sits beside them.
+    EXPECT_EQ(fx.store().getString(j36::ProjectID::LevelData + name, ""), std::string(36, '1'));
+    EXPECT_EQ(a.SetLevelLockUnlock(), 2);
+    EXPECT_EQ(fx.store().getString(j36::kLastPlayedKey, ""), name);
+    EXPECT_EQ(fx.store().getInt(j36::kLastPiecesPrefix + name, 0), 64);
+
+    // A tap opens the 64 board as it was left.
+    fx.tap(s);
+    EXPECT_TRUE(shown(fx.ui().screens()._gamePlayPanel));
+    EXPECT_EQ(fx.board()._currentLevel, &a);
+    EXPECT_EQ(fx.board().pieceCount(), 64);
+    EXPECT_EQ(fx.placedCount(), 16);
+    backHome(fx);
+
+    // Another level played at 36 is the one to continue then, at 36.
+    Levels& b = openCard(1);
+    uitest::bringIntoView(fx, b);
+    uitest::tapCard(fx, b);
+    ASSERT_EQ(fx.board().pieceCount(), 36);
+    uitest::placePieces(fx, {0});
+    backHome(fx);
+    ASSERT_TRUE(shown(&strip(fx).node()));
+    EXPECT_EQ(strip(fx).card(), &b);
+    EXPECT_EQ(strip(fx).pieces(), 36);
+    EXPECT_EQ(uitest::text(child(s, "Percent").get<eng::Text>()), "3%") << "1 of 36, no count";
+    EXPECT_EQ(fx.store().getInt(j36::kLastPiecesPrefix + b._currentData->_levelName, -1), -1)
+        << "a level only played at 36 keeps no count";
+}
+
+TEST(ContinueStrip, TheStoredCountDecidesAfterARestart) {
+    struct Case {
+        const char* what;
+        int count;     ///< stored as the level's last count; 0 = none
+        int placed64;  ///< pieces placed at 64
+        bool shows;
+        const char* percent;
+    } cases[] = {
+        {"64 pieces, a quarter placed", 64, 16, true, "25% of 64 pieces"},
+        {"64 pieces, all placed", 64, 64, false, ""},
+        {"no count: 36 pieces, finished", 0, 16, false, ""},
+        {"a count that is no count: 36", 50, 16, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        j36test::FixtureOptions o = uitest::opts();
+        Fixture fx(o);
+        Levels& a = openCard(0);
+        const std::string name = a._currentData->_levelName;
+        uitest::storeProgress(fx.store(), name, {});
+        a.SetLevelLockUnlock(2);
+        std::string p64(64, '0');
+        for (int k = 0; k < c.placed64; ++k) p64[std::size_t(k)] = '1';
+        j36::setCountProgress(fx.store(), 64, name, p64);
+        fx.store().setString(j36::kLastPlayedKey, name);
+        if (c.count) fx.store().setInt(j36::kLastPiecesPrefix + name, c.count);
+        fx.restart();
+        fx.step(0.2);
+        ASSERT_EQ(shown(&strip(fx).node()), c.shows);
+        if (!c.shows) continue;
+        EXPECT_EQ(uitest::text(child(strip(fx).node(), "Percent").get<eng::Text>()), c.percent);
+        fx.tap(strip(fx).node());
+        EXPECT_EQ(fx.board().pieceCount(), c.count);
+        EXPECT_EQ(fx.placedCount(), c.placed64);
+    }
 }
 
 TEST(LevelNames, DrawableTextLeavesOutEmojiAndKeepsLetters) {
@@ -236,9 +334,9 @@ TEST(LevelNames, LongOrEmojiNamesFitTheTopBarAndTheCards) {
         for (eng::Text* t : {card._levelNameTXT, static_cast<eng::Text*>(nullptr)}) {
             if (!t) {
                 fx.startLevel(card);
-                t = u._topBar2LevelTXT;
+                t = u.screens()._topBar2LevelTXT;
             }
-            SCOPED_TRACE(t == u._topBar2LevelTXT ? "top bar" : "card");
+            SCOPED_TRACE(t == u.screens()._topBar2LevelTXT ? "top bar" : "card");
             if (c.shown) {
                 EXPECT_EQ(t->text(), c.shown);
             } else {
@@ -251,8 +349,8 @@ TEST(LevelNames, LongOrEmojiNamesFitTheTopBarAndTheCards) {
             EXPECT_LE(t->preferredSize().x, t->node().size().x) << "inside its label";
         }
         // The top bar's title ends before the coin balance begins.
-        eng::Node& pill = child(*u._topBar2, "CoinPill");
-        const eng::Text& title = *u._topBar2LevelTXT;
+        eng::Node& pill = child(*u.screens()._topBar2, "CoinPill");
+        const eng::Text& title = *u.screens()._topBar2LevelTXT;
         EXPECT_LT(title.node().worldRect().xMax(), pill.worldRect().x);
     }
 }

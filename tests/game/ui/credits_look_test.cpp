@@ -34,18 +34,18 @@ TEST(CreditsLook, EveryRowClearsTheNextAndNoAuthorIsAFileName) {
     j36test::Fixture fx(uitest::opts());
     auto& u = fx.ui();
     u.setCoin(1250);
-    eng::Node& balance = *u._BlackBGCoinPos->parent();
-    fx.tap(u._homePanelBTN[2]->node());
-    fx.tap(child(*u._settingPanel, "CreditsButton"));
-    ASSERT_TRUE(shown(u._creditsPanel));
+    eng::Node& balance = *u.coins()._BlackBGCoinPos->parent();
+    fx.tap(u.screens()._homePanelBTN[2]->node());
+    fx.tap(child(*u.screens()._settingPanel, "CreditsButton"));
+    ASSERT_TRUE(shown(u.about()._creditsPanel));
     EXPECT_FALSE(shown(&balance)) << "no bright balance over the dimmed page";
     // The page lies below the top bars, clear of their balance.
-    EXPECT_LT(u._creditsPanel->worldRect().yMax(), child(*u._topBar1, "CoinPill").worldRect().y);
+    EXPECT_LT(u.about()._creditsPanel->worldRect().yMax(), child(*u.screens()._topBar1, "CoinPill").worldRect().y);
 
     // Every row drawn at once, so every row's place is laid out.
-    for (eng::Node* row : u._creditsContent->children()) row->child(0)->setActive(true);
+    for (eng::Node* row : u.about()._creditsContent->children()) row->child(0)->setActive(true);
     fx.frame();
-    const auto& rows = u._creditsContent->children();
+    const auto& rows = u.about()._creditsContent->children();
     int twoLine = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         eng::Node* author = rows[i]->find("Author");
@@ -65,7 +65,7 @@ TEST(CreditsLook, EveryRowClearsTheNextAndNoAuthorIsAFileName) {
     }
     EXPECT_GT(twoLine, 0) << "the list has entries of two lines";
 
-    fx.tap(child(*u._creditsPanel, "CloseButton"));
+    fx.tap(child(*u.about()._creditsPanel, "CloseButton"));
     EXPECT_TRUE(balance.activeSelf()) << "the buying pop-ups show the balance again";
 }
 

@@ -53,14 +53,14 @@ Some words.
 TEST(Credits, OpenFromSettingsListsEveryShippedWork) {
     j36test::Fixture fx(uitest::opts());
     auto& u = fx.ui();
-    fx.tap(u._homePanelBTN[2]->node());
-    fx.tap(child(*u._settingPanel, "CreditsButton"));
-    ASSERT_TRUE(shown(u._creditsPanel));
-    EXPECT_TRUE(shown(u._blackBgPanel));
+    fx.tap(u.screens()._homePanelBTN[2]->node());
+    fx.tap(child(*u.screens()._settingPanel, "CreditsButton"));
+    ASSERT_TRUE(shown(u.about()._creditsPanel));
+    EXPECT_TRUE(shown(u.screens()._blackBgPanel));
     // One row for each work in CREDITS.md (pictures, sounds, music, fonts), plus the headings.
     std::size_t works = 0;
     bool panda = false;
-    for (eng::Node* row : u._creditsContent->children())
+    for (eng::Node* row : u.about()._creditsContent->children())
         if (eng::Node* n = row->find("Name")) {
             ++works;
             if (n->get<eng::Text>()->text() == "Red Panda") {
@@ -72,11 +72,11 @@ TEST(Credits, OpenFromSettingsListsEveryShippedWork) {
     EXPECT_TRUE(panda);
     // Only the rows near the window draw.
     int drawn = 0;
-    for (eng::Node* row : u._creditsContent->children()) drawn += row->child(0)->activeSelf();
+    for (eng::Node* row : u.about()._creditsContent->children()) drawn += row->child(0)->activeSelf();
     EXPECT_LT(drawn, 30);
-    fx.tap(child(*u._creditsPanel, "CloseButton"));
-    EXPECT_FALSE(shown(u._creditsPanel));
-    EXPECT_FALSE(shown(u._blackBgPanel));
+    fx.tap(child(*u.about()._creditsPanel, "CloseButton"));
+    EXPECT_FALSE(shown(u.about()._creditsPanel));
+    EXPECT_FALSE(shown(u.screens()._blackBgPanel));
 }
 
 }  // namespace

@@ -76,12 +76,12 @@ TEST(FeedbackScreens, ContinueStripRetryQuestionAndRightSpot) {
     cam.shoot("play-right-spot.png");
     fx.step(2.0);
 
-    fx.tap(u._gamePlayBTN[3]->node());
+    fx.tap(u.tools()._gamePlayBTN[3]->node());
     fx.step(0.2);
     cam.shoot("retry-question.png");
-    fx.tap(child(*u._retryQuestionPanel, "Card/NoButton"));
+    fx.tap(child(*u.screens()._retryQuestionPanel, "Card/NoButton"));
 
-    fx.tap(u._gamePlayBTN.back()->node());
+    fx.tap(u.tools()._gamePlayBTN.back()->node());
     cam.pictures();
     fx.step(0.3);
     cam.pictures();
@@ -100,7 +100,7 @@ TEST(FeedbackScreens, ALongNameWithEmojiInTheTopBarTheStripAndTheCard) {
     fx.startLevel(card);
     fx.step(0.3);
     cam.shoot("play-long-name.png");
-    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());
     uitest::bringIntoView(fx, card);
     cam.pictures();
     cam.shoot("home-long-name.png");

@@ -25,7 +25,7 @@ using uitest::shown;
 /// The texts of the rising notes on screen now.
 std::vector<std::string> notes(const j36::Puzzles_UIManager& u) {
     std::vector<std::string> out;
-    for (const eng::Node* n : u._noteTXT)
+    for (const eng::Node* n : u.screens()._noteTXT)
         if (shown(n)) out.push_back(uitest::text(child(*n, "Label").get<eng::Text>()));
     return out;
 }
@@ -79,12 +79,12 @@ TEST(RetryQuestion, AskedOnlyWhenAPieceIsPlacedAndEachAnswerDoesWhatItSays) {
         ASSERT_EQ(fx.placedCount(), int(c.placed.size()));
         const int loads = fx.board().loadCount();
 
-        fx.tap(u._gamePlayBTN[3]->node());
-        EXPECT_EQ(shown(u._retryQuestionPanel), c.asked);
+        fx.tap(u.tools()._gamePlayBTN[3]->node());
+        EXPECT_EQ(shown(u.screens()._retryQuestionPanel), c.asked);
         if (c.asked) {
-            EXPECT_EQ(uitest::text(child(*u._retryQuestionPanel, "Card/Title").get<eng::Text>()),
+            EXPECT_EQ(uitest::text(child(*u.screens()._retryQuestionPanel, "Card/Title").get<eng::Text>()),
                       "Start this puzzle again?");
-            EXPECT_FALSE(shown(&u._loadLevelIMG->node())) << "nothing is wiped before the answer";
+            EXPECT_FALSE(shown(&u.screens()._loadLevelIMG->node())) << "nothing is wiped before the answer";
             fx.step(1.0);
             EXPECT_EQ(fx.board().loadCount(), loads);
             EXPECT_EQ(fx.placedCount(), int(c.placed.size()));
@@ -95,18 +95,18 @@ TEST(RetryQuestion, AskedOnlyWhenAPieceIsPlacedAndEachAnswerDoesWhatItSays) {
             fx.dragPieceToTarget(k);
             EXPECT_TRUE(fx.inTray(k));
         }
-        if (c.answer == Answer::Yes) fx.tap(child(*u._retryQuestionPanel, "Card/YesButton"));
-        if (c.answer == Answer::No) fx.tap(child(*u._retryQuestionPanel, "Card/NoButton"));
+        if (c.answer == Answer::Yes) fx.tap(child(*u.screens()._retryQuestionPanel, "Card/YesButton"));
+        if (c.answer == Answer::No) fx.tap(child(*u.screens()._retryQuestionPanel, "Card/NoButton"));
         if (c.answer == Answer::BackKey) {
             u.BackKey();
             fx.frame();
         }
         fx.step(0.5);
-        EXPECT_FALSE(shown(u._retryQuestionPanel));
+        EXPECT_FALSE(shown(u.screens()._retryQuestionPanel));
         EXPECT_EQ(fx.board().loadCount(), loads + (c.restarts ? 1 : 0));
         EXPECT_EQ(fx.placedCount(), c.restarts ? 0 : int(c.placed.size()));
         EXPECT_EQ(card.FindSetIndex().size(), c.restarts ? 0u : c.placed.size()) << "what the store holds";
-        EXPECT_TRUE(shown(u._gamePlayPanel)) << "still playing";
+        EXPECT_TRUE(shown(u.screens()._gamePlayPanel)) << "still playing";
     }
 }
 
@@ -141,19 +141,19 @@ TEST(RisingNotes, AVideoButtonWithNoVideoSaysSoAndAReadyVideoShows) {
         switch (c.offer) {
             case Offer::Hint:
                 uitest::tapCard(fx, firstOpenCard());
-                button = &u._gamePlayBTN[2]->node();
+                button = &u.tools()._gamePlayBTN[2]->node();
                 break;
             case Offer::FreeCoins:
-                fx.tap(child(*u._topBar1, "More"));
-                ASSERT_TRUE(shown(u._getCoinPanel));
-                button = &child(*u._getCoinPanel, "ClaimButton");
+                fx.tap(child(*u.screens()._topBar1, "More"));
+                ASSERT_TRUE(shown(u.coins()._getCoinPanel));
+                button = &child(*u.coins()._getCoinPanel, "ClaimButton");
                 break;
             case Offer::FreeCoinsOnOffer: {
                 Levels& locked = firstLockedCard();
                 uitest::bringIntoView(fx, locked);
                 uitest::tapCard(fx, locked);
-                ASSERT_TRUE(shown(u._getPuzzlePanel));
-                button = &child(*u._getPuzzlePanel, "FreeCoinsButton");
+                ASSERT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
+                button = &child(*u.getPuzzle()._getPuzzlePanel, "FreeCoinsButton");
                 break;
             }
         }
@@ -193,13 +193,13 @@ TEST(RisingNotes, ThePrivacyButtonSaysWhenThereIsNoAddressOrItCannotOpen) {
         Fixture& fx = *fxp;
         auto& u = fx.ui();
         int calls = 0;
-        u.openUrl = [&calls, &c](const std::string&) {
+        u.setOpenUrl([&calls, &c](const std::string&) {
             ++calls;
             return c.opener;
-        };
+        });
         // From the side menu, over the home screen.
-        fx.tap(child(*u._topBar1, "MenuButton"));
-        fx.tap(child(*u.menupanal, "PrivacyItem"));
+        fx.tap(child(*u.screens()._topBar1, "MenuButton"));
+        fx.tap(child(*u.screens().menupanal, "PrivacyItem"));
         EXPECT_EQ(notes(u), c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
         EXPECT_EQ(calls, std::string(c.policy).rfind("https://", 0) == 0 ? 1 : 0);
     }
@@ -208,9 +208,9 @@ TEST(RisingNotes, ThePrivacyButtonSaysWhenThereIsNoAddressOrItCannotOpen) {
 TEST(HowToPlay, TheSideMenuSaysTheSnapRule) {
     Fixture fx(uitest::opts());
     auto& u = fx.ui();
-    fx.tap(child(*u._topBar1, "MenuButton"));
-    ASSERT_TRUE(shown(u.menupanal));
-    eng::Node& how = child(child(*u.menupanal, "HowTo"), "Text");
+    fx.tap(child(*u.screens()._topBar1, "MenuButton"));
+    ASSERT_TRUE(shown(u.screens().menupanal));
+    eng::Node& how = child(child(*u.screens().menupanal, "HowTo"), "Text");
     EXPECT_TRUE(shown(&how));
     const std::string said = uitest::text(how.get<eng::Text>());
     EXPECT_EQ(said.rfind("Start with the border: a piece snaps once it is on the edge or next to a placed piece", 0), 0u)
@@ -226,8 +226,8 @@ TEST(UnlockOffer, ShowsTheBoughtStateAtOnceAndTheNextOfferAsAnOffer) {
     Levels& locked = firstLockedCard();
     uitest::bringIntoView(fx, locked);
     uitest::tapCard(fx, locked);
-    eng::Node& lockMark = child(*u._getPuzzlePanel, "Picture/Lock");
-    eng::Button& unlock = *child(*u._getPuzzlePanel, "UnlockButton").get<eng::Button>();
+    eng::Node& lockMark = child(*u.getPuzzle()._getPuzzlePanel, "Picture/Lock");
+    eng::Button& unlock = *child(*u.getPuzzle()._getPuzzlePanel, "UnlockButton").get<eng::Button>();
     ASSERT_TRUE(shown(&lockMark));
     ASSERT_TRUE(unlock.interactable());
 
@@ -240,18 +240,18 @@ TEST(UnlockOffer, ShowsTheBoughtStateAtOnceAndTheNextOfferAsAnOffer) {
     EXPECT_FALSE(shown(locked.LockImage));
     EXPECT_EQ(u.Coin(), 1500);
     fx.step(1.0);
-    EXPECT_TRUE(shown(u._getPuzzlePanel)) << "the closing keeps its time";
+    EXPECT_TRUE(shown(u.getPuzzle()._getPuzzlePanel)) << "the closing keeps its time";
     fx.tap(unlock.node());
     EXPECT_EQ(u.Coin(), 1500) << "no second purchase";
     fx.step(1.5);
-    EXPECT_FALSE(shown(u._getPuzzlePanel));
+    EXPECT_FALSE(shown(u.getPuzzle()._getPuzzlePanel));
 
     // The next locked level's offer is an offer again.
     Levels& next = firstLockedCard();
     ASSERT_NE(&next, &locked);
     uitest::bringIntoView(fx, next);
     uitest::tapCard(fx, next);
-    ASSERT_TRUE(shown(u._getPuzzlePanel));
+    ASSERT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
     EXPECT_TRUE(shown(&lockMark));
     EXPECT_TRUE(unlock.interactable());
     EXPECT_EQ(uitest::text(child(unlock.node(), "Face/Label").get<eng::Text>()), "Unlock");

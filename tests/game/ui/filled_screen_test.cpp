@@ -102,14 +102,14 @@ TEST(FilledScreen, HomePlayAndPanelsShowNoBandOnAPhoneOrAWideWindow) {
         if (const std::string f = writeTo(std::string("desktop-") + shape.name + "-home.png"); !f.empty())
             eng::savePicture(*home, f);
 
-        fx.tap(fx.ui()._homePanelBTN[2]->node());
-        fx.tap(uitest::child(*fx.ui()._settingPanel, "CreditsButton"));
+        fx.tap(fx.ui().screens()._homePanelBTN[2]->node());
+        fx.tap(uitest::child(*fx.ui().screens()._settingPanel, "CreditsButton"));
         auto credits = s.shot();
         EXPECT_TRUE(noBandShows(*credits, s.r->viewport())) << "a panel over settings";
         EXPECT_LT(brightness(credits->at(2, 2)), brightness(home->at(2, 2))) << "the panel's scrim dims the band";
-        fx.tap(uitest::child(*fx.ui()._creditsPanel, "CloseButton"));
+        fx.tap(uitest::child(*fx.ui().about()._creditsPanel, "CloseButton"));
 
-        fx.tap(fx.ui()._homePanelBTN[0]->node());
+        fx.tap(fx.ui().screens()._homePanelBTN[0]->node());
         j36::Levels* open = nullptr;
         for (j36::Levels* c : uitest::browser()._allLevel)
             if (!c->lockShown() && uitest::shown(c->node().find("Body"))) open = open ? open : c;

@@ -48,7 +48,7 @@ TEST(PictureWait, ThePlayScreenSaysThePictureIsComingUntilThePiecesAreThere) {
     ASSERT_NE(card, nullptr);
     uitest::tapCard(fx, *card);
     fx.step(0.5);
-    ASSERT_TRUE(uitest::shown(fx.ui()._gamePlayPanel));
+    ASSERT_TRUE(uitest::shown(fx.ui().screens()._gamePlayPanel));
     EXPECT_TRUE(wait.showing()) << "the picture has not arrived";
     {
         eng::Renderer r(eng::RendererConfig{.headless = true, .windowWidth = 540, .windowHeight = 960});
@@ -71,7 +71,7 @@ TEST(PictureWait, ThePlayScreenSaysThePictureIsComingUntilThePiecesAreThere) {
     EXPECT_EQ(fx.board()._currentLevel, card);
 
     // Back and into the same level again: its picture is here now, no note.
-    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());
     uitest::tapCard(fx, *card);
     fx.frame();
     EXPECT_FALSE(wait.showing());

@@ -41,7 +41,7 @@ void openWithMissing(Fixture& fx, Levels& card, const std::vector<int>& missing)
     ASSERT_EQ(fx.board()._currentLevel, &card);
 }
 
-eng::Node& winNode(Fixture& fx, const char* path) { return child(*fx.ui()._winPanel, path); }
+eng::Node& winNode(Fixture& fx, const char* path) { return child(*fx.ui().win()._winPanel, path); }
 
 std::string winRow(Fixture& fx) { return text(winNode(fx, "Records/Text").get<eng::Text>()); }
 
@@ -104,9 +104,9 @@ TEST(Records, WinPanelShowsTheTimeAndTheBestAndTheCardKeepsIt) {
         openWithMissing(fx, card, {35});
         fx.step(w.play);
         uitest::placePieces(fx, {35});
-        ASSERT_TRUE(fx.ui()._isgameWin);
+        ASSERT_TRUE(fx.ui().win()._isgameWin);
         fx.step(3.2);
-        ASSERT_TRUE(shown(fx.ui()._winPanel));
+        ASSERT_TRUE(shown(fx.ui().win()._winPanel));
         const std::string row = winRow(fx);
         EXPECT_NE(row.find(w.time), std::string::npos) << row;
         EXPECT_NE(row.find(w.best), std::string::npos) << row;
@@ -116,16 +116,16 @@ TEST(Records, WinPanelShowsTheTimeAndTheBestAndTheCardKeepsIt) {
         if (w.stored < 0) EXPECT_EQ(stored, kept);
         else EXPECT_NEAR(stored, w.stored, 5);
         kept = stored;
-        fx.tap(*(fx.ui()._winHomeBtn->activeSelf() ? fx.ui()._winHomeBtn : fx.ui()._winNextBtn));
+        fx.tap(*(fx.ui().win()._winHomeBtn->activeSelf() ? fx.ui().win()._winHomeBtn : fx.ui().win()._winNextBtn));
         fx.step(3.5);
-        ASSERT_FALSE(shown(fx.ui()._winPanel));
+        ASSERT_FALSE(shown(fx.ui().win()._winPanel));
         fx.ui().BackToHomePanel();
-        fx.ui().OpenClosePanel({fx.ui()._topBar1, fx.ui()._homePanel});
+        fx.ui().OpenClosePanel({fx.ui().screens()._topBar1, fx.ui().screens()._homePanel});
         fx.step(0.2);
         if (round < 3) {
             fx.board()._currentLevel = &card;
             fx.board().RetryLevel();  // play it again
-            fx.ui().OpenClosePanel({fx.ui()._topBar1, fx.ui()._homePanel});
+            fx.ui().OpenClosePanel({fx.ui().screens()._topBar1, fx.ui().screens()._homePanel});
         }
     }
     // The completed card shows the best time, with a way to watch the solve.
@@ -141,7 +141,7 @@ TEST(Records, WinPanelShowsTheTimeAndTheBestAndTheCardKeepsIt) {
     EXPECT_FALSE(child(strip, "WatchButton").activeSelf());
     // Records are new keys: the progress and the coins are the game's own.
     EXPECT_EQ(card.LevelData(), std::string(36, '1'));
-    EXPECT_EQ(fx.store().getInt(j36::ProjectID::Coin, 0) - coinsBefore, 3 * fx.ui()._winAmount);
+    EXPECT_EQ(fx.store().getInt(j36::ProjectID::Coin, 0) - coinsBefore, 3 * fx.ui().win()._winAmount);
 }
 
 TEST(Records, AReplayRebuildsTheBoardAndEndsOnTheSamePlacedBoard) {
@@ -199,11 +199,11 @@ TEST(Records, AReplayRebuildsTheBoardAndEndsOnTheSamePlacedBoard) {
             fx.dragPieceToTarget(k);
             logged();
         }
-    ASSERT_TRUE(fx.ui()._isgameWin);
+    ASSERT_TRUE(fx.ui().win()._isgameWin);
     const Seen won = look(fx);
     ASSERT_EQ(int(won.placed.size()), 36);
     fx.step(3.2);
-    ASSERT_TRUE(shown(fx.ui()._winPanel));
+    ASSERT_TRUE(shown(fx.ui().win()._winPanel));
     const std::string progressKey = card.progressKey();
     const std::string solve = fx.store().getString(BoardRecords::solveKey(card), "");
     ASSERT_FALSE(solve.empty());
@@ -215,7 +215,7 @@ TEST(Records, AReplayRebuildsTheBoardAndEndsOnTheSamePlacedBoard) {
     BoardRecords& r = *BoardRecords::Instance;
     ASSERT_TRUE(r.replaying());
     ASSERT_EQ(r.replayTotal(), int(after.size()) + 2) << "every drop and the two switches of the border view";
-    EXPECT_FALSE(shown(fx.ui()._winPanel));
+    EXPECT_FALSE(shown(fx.ui().win()._winPanel));
     EXPECT_TRUE(shown(r._replayOverlay));
     EXPECT_TRUE(look(fx) == start) << describe(look(fx));
 
@@ -236,7 +236,7 @@ TEST(Records, AReplayRebuildsTheBoardAndEndsOnTheSamePlacedBoard) {
     EXPECT_FALSE(r.replaying());
     EXPECT_TRUE(look(fx) == won);
     EXPECT_FALSE(shown(r._replayOverlay));
-    EXPECT_TRUE(shown(fx.ui()._winPanel)) << "back to the panel it was watched from";
+    EXPECT_TRUE(shown(fx.ui().win()._winPanel)) << "back to the panel it was watched from";
     // A replay only looks: the stored values are as the win left them.
     EXPECT_EQ(fx.store().getString(progressKey, ""), std::string(36, '1'));
     EXPECT_EQ(fx.store().getString(BoardRecords::solveKey(card), ""), solve);
@@ -256,9 +256,9 @@ TEST(Records, AReplayFromTheCardTakesAboutTwentySecondsAndATapOrBackSkipsIt) {
             ASSERT_TRUE(fx.scrollTrayTo(k));
             fx.dragPieceToTarget(k);
         }
-        ASSERT_TRUE(fx.ui()._isgameWin);
+        ASSERT_TRUE(fx.ui().win()._isgameWin);
         fx.step(3.2);
-        fx.tap(*(fx.ui()._winHomeBtn->activeSelf() ? fx.ui()._winHomeBtn : fx.ui()._winNextBtn));
+        fx.tap(*(fx.ui().win()._winHomeBtn->activeSelf() ? fx.ui().win()._winHomeBtn : fx.ui().win()._winNextBtn));
         fx.step(3.5);
         fx.ui().BackToHomePanel();
         fx.step(0.2);
@@ -269,7 +269,7 @@ TEST(Records, AReplayFromTheCardTakesAboutTwentySecondsAndATapOrBackSkipsIt) {
         fx.tap(child(strip, "WatchButton"));
         BoardRecords& r = *BoardRecords::Instance;
         ASSERT_TRUE(r.replaying());
-        EXPECT_TRUE(shown(fx.ui()._gamePlayPanel));
+        EXPECT_TRUE(shown(fx.ui().screens()._gamePlayPanel));
         EXPECT_EQ(fx.placedCount(), 32);
         fx.step(8);
         ASSERT_TRUE(r.replaying()) << "sped up, not rushed";
@@ -287,11 +287,11 @@ TEST(Records, AReplayFromTheCardTakesAboutTwentySecondsAndATapOrBackSkipsIt) {
             EXPECT_NEAR(eng::distance(fx.piece(k).node().worldPosition(), fx.piece(k)._targettrans->worldPosition()), 0,
                         1e-4f);
         EXPECT_FALSE(shown(r._replayOverlay));
-        EXPECT_TRUE(shown(fx.ui()._gamePlayPanel)) << "the completed level stays on the board";
+        EXPECT_TRUE(shown(fx.ui().screens()._gamePlayPanel)) << "the completed level stays on the board";
         // Back works as before once the replay is over.
         fx.engine().onBack();
         fx.frame();
-        EXPECT_FALSE(shown(fx.ui()._gamePlayPanel));
+        EXPECT_FALSE(shown(fx.ui().screens()._gamePlayPanel));
     }
 }
 
@@ -333,7 +333,7 @@ TEST(Records, WriteWinScreenshot) {
     fx->frame();
     ASSERT_TRUE(eng::savePicture(*renderer.readPixels(), dir + "replay.png"));
     BoardRecords::Instance->skipReplay();
-    fx->tap(*fx->ui()._winHomeBtn);
+    fx->tap(*fx->ui().win()._winHomeBtn);
     fx->step(3.5);
     fx->ui().BackToHomePanel();
     uitest::bringIntoView(*fx, card);

@@ -23,8 +23,8 @@ using uitest::child;
 using uitest::shown;
 using uitest::text;
 
-eng::Node& tab(Fixture& fx, int i) { return fx.ui()._homePanelBTN.at(std::size_t(i))->node(); }
-eng::Node& backButton(Fixture& fx) { return fx.ui()._gamePlayBTN.back()->node(); }
+eng::Node& tab(Fixture& fx, int i) { return fx.ui().screens()._homePanelBTN.at(std::size_t(i))->node(); }
+eng::Node& backButton(Fixture& fx) { return fx.ui().tools()._gamePlayBTN.back()->node(); }
 
 /// The first card of a list (home order / record order) that is open.
 Levels& firstOpen(const std::vector<Levels*>& list) {
@@ -36,21 +36,21 @@ Levels& firstOpen(const std::vector<Levels*>& list) {
 TEST(ScreenFlow, SplashGivesWayToTheFilledHomeListAfterOneSecond) {
     Fixture fx(uitest::opts(1, /*skipSplash=*/false));
     auto& u = fx.ui();
-    EXPECT_TRUE(shown(u._splashPanel));
+    EXPECT_TRUE(shown(u.screens()._splashPanel));
     fx.step(0.95);
-    EXPECT_TRUE(shown(u._splashPanel));
-    EXPECT_EQ(u._lastOpenPanel, nullptr);
+    EXPECT_TRUE(shown(u.screens()._splashPanel));
+    EXPECT_EQ(u.screens()._lastOpenPanel, nullptr);
     fx.step(0.1);
-    EXPECT_FALSE(shown(u._splashPanel));
+    EXPECT_FALSE(shown(u.screens()._splashPanel));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "HomePanel"}));
-    EXPECT_EQ(u._lastOpenPanel, u._homePanel);
+    EXPECT_EQ(u.screens()._lastOpenPanel, u.screens()._homePanel);
     EXPECT_EQ(int(browser()._homeContainer->childCount()), fx.levelCount());
     // The home tab carries the selected tint.
-    EXPECT_EQ(u._homePanelBTN[0]->targetImage()->color(), u._pressColor);
-    EXPECT_EQ(u._homePanelBTN[1]->targetImage()->color(), u._normalColor);
-    EXPECT_EQ(u._homePanelBTN[2]->targetImage()->color(), u._normalColor);
+    EXPECT_EQ(u.screens()._homePanelBTN[0]->targetImage()->color(), u.tools()._pressColor);
+    EXPECT_EQ(u.screens()._homePanelBTN[1]->targetImage()->color(), u.tools()._normalColor);
+    EXPECT_EQ(u.screens()._homePanelBTN[2]->targetImage()->color(), u.tools()._normalColor);
     // The version label shows the application's version.
-    EXPECT_EQ(text(u._versionTXT), eng::Engine::version());
+    EXPECT_EQ(text(u.about()._versionTXT), eng::Engine::version());
 }
 
 // The splash ends a second after the program started: start-up before the
@@ -65,12 +65,12 @@ TEST(ScreenFlow, SplashCountsTheStartUpBeforeItsFirstFrame) {
         o.startupSeconds = c.startup;
         Fixture fx(o);
         auto& u = fx.ui();
-        EXPECT_TRUE(shown(u._splashPanel)) << "the first frame shows the splash";
+        EXPECT_TRUE(shown(u.screens()._splashPanel)) << "the first frame shows the splash";
         fx.step(c.stillShownAt - fx.engine().clock().now());
-        EXPECT_TRUE(shown(u._splashPanel)) << "at " << fx.engine().clock().now();
+        EXPECT_TRUE(shown(u.screens()._splashPanel)) << "at " << fx.engine().clock().now();
         fx.step(c.goneBy - fx.engine().clock().now());
-        EXPECT_FALSE(shown(u._splashPanel)) << "at " << fx.engine().clock().now();
-        EXPECT_EQ(u._lastOpenPanel, u._homePanel);
+        EXPECT_FALSE(shown(u.screens()._splashPanel)) << "at " << fx.engine().clock().now();
+        EXPECT_EQ(u.screens()._lastOpenPanel, u.screens()._homePanel);
     }
 }
 
@@ -82,13 +82,13 @@ TEST(ScreenFlow, PlayingFromHomeReturnsToHomeInHomeOrder) {
     uitest::tapCard(fx, card);
     EXPECT_EQ(fx.board()._currentLevel, &card);
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar2"}));
-    EXPECT_TRUE(shown(u._gamePlayPanel));
-    EXPECT_EQ(text(u._topBar2LevelTXT), card._currentData->_levelName);
+    EXPECT_TRUE(shown(u.screens()._gamePlayPanel));
+    EXPECT_EQ(text(u.screens()._topBar2LevelTXT), card._currentData->_levelName);
 
     fx.tap(backButton(fx));
-    EXPECT_FALSE(shown(u._gamePlayPanel));
+    EXPECT_FALSE(shown(u.screens()._gamePlayPanel));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "HomePanel"}));
-    EXPECT_EQ(u._lastOpenPanel, u._homePanel);
+    EXPECT_EQ(u.screens()._lastOpenPanel, u.screens()._homePanel);
     for (Levels* c : browser()._allLevel) EXPECT_EQ(c->node().siblingIndex(), c->_homeIndex);
 }
 
@@ -97,7 +97,7 @@ TEST(ScreenFlow, PlayingFromTheCategoriesPanelReturnsThere) {
     auto& u = fx.ui();
     fx.tap(tab(fx, 1));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "CategoriesPanel"}));
-    EXPECT_EQ(u._homePanelBTN[1]->targetImage()->color(), u._pressColor);
+    EXPECT_EQ(u.screens()._homePanelBTN[1]->targetImage()->color(), u.tools()._pressColor);
     // Every row holds its own two sample cards.
     for (j36::GameRawCategoryes* row : browser()._allRawCategoryBtn) {
         ASSERT_EQ(row->_showCategories.size(), 2u);
@@ -108,7 +108,7 @@ TEST(ScreenFlow, PlayingFromTheCategoriesPanelReturnsThere) {
     EXPECT_EQ(fx.board()._currentLevel, &card);
     fx.tap(backButton(fx));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "CategoriesPanel"}));
-    EXPECT_EQ(u._lastOpenPanel, u._categoriesPanel);
+    EXPECT_EQ(u.screens()._lastOpenPanel, u.screens()._categoriesPanel);
     EXPECT_EQ(card.node().parent(), browser()._allRawCategoryBtn[0]->_parent);
 }
 
@@ -120,8 +120,8 @@ TEST(ScreenFlow, ACategoryPageShowsItsCardsAndLeadsBackToIt) {
     uitest::bringIntoView(fx, travel.node());
     fx.tap(child(travel.node(), "Header"));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar2", "SpecificCategoriesPanel"}));
-    EXPECT_EQ(text(u._topBar2LevelTXT), "Travel Spots");
-    EXPECT_EQ(u._lastOpenPanel, u._specificCategoriesPanel);
+    EXPECT_EQ(text(u.screens()._topBar2LevelTXT), "Travel Spots");
+    EXPECT_EQ(u.screens()._lastOpenPanel, u.screens()._specificCategoriesPanel);
     ASSERT_EQ(browser()._specificategoryContainer->childCount(), travel._currentInraw.size());
     for (std::size_t i = 0; i < travel._currentInraw.size(); ++i)
         EXPECT_EQ(browser()._specificategoryContainer->child(i), &travel._currentInraw[i]->node());
@@ -132,13 +132,13 @@ TEST(ScreenFlow, ACategoryPageShowsItsCardsAndLeadsBackToIt) {
     EXPECT_EQ(fx.board()._currentLevel, &card);
     fx.tap(backButton(fx));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar2", "SpecificCategoriesPanel"}));
-    EXPECT_EQ(text(u._topBar2LevelTXT), "Travel Spots");
+    EXPECT_EQ(text(u.screens()._topBar2LevelTXT), "Travel Spots");
 
     // Back from the page: the categories panel with its samples, but the page
     // stays the list the player last chose from.
     fx.tap(backButton(fx));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "CategoriesPanel"}));
-    EXPECT_EQ(u._lastOpenPanel, u._specificCategoriesPanel);
+    EXPECT_EQ(u.screens()._lastOpenPanel, u.screens()._specificCategoriesPanel);
     for (j36::GameRawCategoryes* row : browser()._allRawCategoryBtn)
         for (Levels* c : row->_showCategories) EXPECT_EQ(c->node().parent(), row->_parent);
 
@@ -149,7 +149,7 @@ TEST(ScreenFlow, ACategoryPageShowsItsCardsAndLeadsBackToIt) {
     uitest::tapCard(fx, sample);
     fx.tap(backButton(fx));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar2", "SpecificCategoriesPanel"}));
-    EXPECT_EQ(text(u._topBar2LevelTXT), "Animals");
+    EXPECT_EQ(text(u.screens()._topBar2LevelTXT), "Animals");
 }
 
 TEST(ScreenFlow, RowsShowTheirDisplayNames) {
@@ -176,17 +176,17 @@ TEST(ScreenFlow, ALockedCardOpensItsOfferOverTheList) {
     uitest::bringIntoView(fx, *locked);
     uitest::tapCard(fx, *locked);
     EXPECT_EQ(fx.board().loadCount(), loads);
-    EXPECT_TRUE(shown(u._blackBgPanel));
-    EXPECT_TRUE(shown(u._getPuzzlePanel));
-    EXPECT_EQ(u._currentGetPuzzle, locked);
-    EXPECT_EQ(text(u._getPuzzleCoinTXT), "1000");
-    EXPECT_TRUE(u._getPuzzleLevelIMG->sprite().valid());
+    EXPECT_TRUE(shown(u.screens()._blackBgPanel));
+    EXPECT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
+    EXPECT_EQ(u.getPuzzle()._currentGetPuzzle, locked);
+    EXPECT_EQ(text(u.getPuzzle()._getPuzzleCoinTXT), "1000");
+    EXPECT_TRUE(u.getPuzzle()._getPuzzleLevelIMG->sprite().valid());
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "HomePanel"}));
     // Close: back on the list, nothing else changed.
-    fx.tap(child(*u._getPuzzlePanel, "CloseButton"));
-    EXPECT_FALSE(shown(u._getPuzzlePanel));
-    EXPECT_FALSE(shown(u._blackBgPanel));
-    EXPECT_EQ(u._currentGetPuzzle, locked);
+    fx.tap(child(*u.getPuzzle()._getPuzzlePanel, "CloseButton"));
+    EXPECT_FALSE(shown(u.getPuzzle()._getPuzzlePanel));
+    EXPECT_FALSE(shown(u.screens()._blackBgPanel));
+    EXPECT_EQ(u.getPuzzle()._currentGetPuzzle, locked);
 }
 
 TEST(ScreenFlow, SettingsAndTheSideMenu) {
@@ -194,24 +194,24 @@ TEST(ScreenFlow, SettingsAndTheSideMenu) {
     auto& u = fx.ui();
     fx.tap(tab(fx, 2));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "SettingPanel"}));
-    EXPECT_EQ(u._lastOpenPanel, u._homePanel);
-    EXPECT_EQ(u._homePanelBTN[2]->targetImage()->color(), u._pressColor);
+    EXPECT_EQ(u.screens()._lastOpenPanel, u.screens()._homePanel);
+    EXPECT_EQ(u.screens()._homePanelBTN[2]->targetImage()->color(), u.tools()._pressColor);
     fx.tap(tab(fx, 0));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "HomePanel"}));
 
-    fx.tap(child(*u._topBar1, "MenuButton"));
-    EXPECT_TRUE(shown(u.menupanal));
-    fx.tap(child(*u.menupanal, "Sheet/Body/Tagline"));  // the sheet itself keeps the menu open
-    EXPECT_TRUE(shown(u.menupanal));
+    fx.tap(child(*u.screens()._topBar1, "MenuButton"));
+    EXPECT_TRUE(shown(u.screens().menupanal));
+    fx.tap(child(*u.screens().menupanal, "Sheet/Body/Tagline"));  // the sheet itself keeps the menu open
+    EXPECT_TRUE(shown(u.screens().menupanal));
     fx.tap(eng::Vec2{1000, 1000});  // beside it: closes
-    EXPECT_FALSE(shown(u.menupanal));
-    fx.tap(child(*u._topBar1, "MenuButton"));
-    fx.tap(child(*u.menupanal, "CloseButton"));
-    EXPECT_FALSE(shown(u.menupanal));
+    EXPECT_FALSE(shown(u.screens().menupanal));
+    fx.tap(child(*u.screens()._topBar1, "MenuButton"));
+    fx.tap(child(*u.screens().menupanal, "CloseButton"));
+    EXPECT_FALSE(shown(u.screens().menupanal));
     // The menu's categories item goes there and closes the menu.
-    fx.tap(child(*u._topBar1, "MenuButton"));
-    fx.tap(child(*u.menupanal, "CategoriesItem"));
-    EXPECT_FALSE(shown(u.menupanal));
+    fx.tap(child(*u.screens()._topBar1, "MenuButton"));
+    fx.tap(child(*u.screens().menupanal, "CategoriesItem"));
+    EXPECT_FALSE(shown(u.screens().menupanal));
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "CategoriesPanel"}));
 }
 
@@ -232,7 +232,7 @@ TEST(ScreenFlow, TheBackKeyClosesWhatIsOnTopOrGoesOneScreenBack) {
 
     u.menubtnclick();
     backKey(fx);
-    EXPECT_FALSE(shown(u.menupanal));
+    EXPECT_FALSE(shown(u.screens().menupanal));
 
     Levels* locked = nullptr;
     for (Levels* c : browser()._allLevel)
@@ -242,8 +242,8 @@ TEST(ScreenFlow, TheBackKeyClosesWhatIsOnTopOrGoesOneScreenBack) {
         }
     u.LockLevelClick(locked);
     backKey(fx);
-    EXPECT_FALSE(shown(u._getPuzzlePanel));
-    EXPECT_FALSE(shown(u._blackBgPanel));
+    EXPECT_FALSE(shown(u.getPuzzle()._getPuzzlePanel));
+    EXPECT_FALSE(shown(u.screens()._blackBgPanel));
 
     fx.tap(tab(fx, 1));
     browser().rowFor(j36::CategoryName::Arts)->GoInCatogoryPanel();
@@ -251,7 +251,7 @@ TEST(ScreenFlow, TheBackKeyClosesWhatIsOnTopOrGoesOneScreenBack) {
     u.StartGamePlay(&card);
     backKey(fx);  // play -> the category page
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar2", "SpecificCategoriesPanel"}));
-    EXPECT_FALSE(shown(u._gamePlayPanel));
+    EXPECT_FALSE(shown(u.screens()._gamePlayPanel));
     backKey(fx);  // page -> categories
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "CategoriesPanel"}));
     backKey(fx);  // categories -> home
@@ -261,10 +261,10 @@ TEST(ScreenFlow, TheBackKeyClosesWhatIsOnTopOrGoesOneScreenBack) {
     u.StartGamePlay(&card);
     u.EyeBtnClick();
     backKey(fx);
-    EXPECT_TRUE(shown(u._gamePlayPanel));
+    EXPECT_TRUE(shown(u.screens()._gamePlayPanel));
     u.EyeBtnClick();
     backKey(fx);
-    EXPECT_FALSE(shown(u._gamePlayPanel));
+    EXPECT_FALSE(shown(u.screens()._gamePlayPanel));
 }
 
 // The --level option opens a level by name right after the splash.
@@ -286,7 +286,7 @@ TEST(ScreenFlow, StartLevelOptionOpensThatLevel) {
     auto& u = *j36::Puzzles_UIManager::Instance;
     ASSERT_NE(j36::GameLevelManager::Instance->_currentLevel, nullptr);
     EXPECT_EQ(j36::GameLevelManager::Instance->_currentLevel->_currentData->_levelName, "Kitten");
-    EXPECT_TRUE(shown(u._gamePlayPanel));
+    EXPECT_TRUE(shown(u.screens()._gamePlayPanel));
 }
 
 TEST(ScreenFlow, StartLevelOptionWithAnUnknownNameStaysHome) {
@@ -305,15 +305,15 @@ TEST(ScreenFlow, StartLevelOptionWithAnUnknownNameStaysHome) {
     EXPECT_EQ(errors, 1);
     auto& u = *j36::Puzzles_UIManager::Instance;
     EXPECT_EQ(uitest::shownPanels(u), (std::vector<std::string>{"TopBar1", "HomePanel"}));
-    EXPECT_FALSE(shown(u._gamePlayPanel));
+    EXPECT_FALSE(shown(u.screens()._gamePlayPanel));
 }
 
 TEST(ScreenFlow, StartLevelOptionWithALockedLevelShowsItsOffer) {
     Direct d("Crab");  // the sixth Animals record: priced, locked on a fresh install
     auto& u = *j36::Puzzles_UIManager::Instance;
-    EXPECT_TRUE(shown(u._getPuzzlePanel));
-    EXPECT_FALSE(shown(u._gamePlayPanel));
-    EXPECT_EQ(u._currentGetPuzzle->_currentData->_levelName, "Crab");
+    EXPECT_TRUE(shown(u.getPuzzle()._getPuzzlePanel));
+    EXPECT_FALSE(shown(u.screens()._gamePlayPanel));
+    EXPECT_EQ(u.getPuzzle()._currentGetPuzzle->_currentData->_levelName, "Crab");
 }
 
 }  // namespace

@@ -161,21 +161,21 @@ TEST(Screens, Goldens) {
     variety(fx);
     checkGolden(s, "home");
 
-    fx.tap(fx.ui()._homePanelBTN[1]->node());
+    fx.tap(fx.ui().screens()._homePanelBTN[1]->node());
     j36::GameRawCategoryes& row = *browser().rowFor(j36::CategoryName::Flowers);
     uitest::bringIntoView(fx, row.node());
     fx.tap(uitest::child(row.node(), "Header"));
     s.pictures();
     checkGolden(s, "category");
 
-    fx.tap(fx.ui()._gamePlayBTN.back()->node());
-    fx.tap(fx.ui()._homePanelBTN[0]->node());
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());
+    fx.tap(fx.ui().screens()._homePanelBTN[0]->node());
     Levels& card = openCard();
     uitest::tapCard(fx, card);
     fx.step(0.2);
     checkGolden(s, "play");
 
-    fx.tap(fx.ui()._gamePlayBTN.back()->node());
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());
     toWinPanel(fx);
     checkGolden(s, "win");
 }
@@ -194,7 +194,7 @@ TEST(Screens, WriteDocsScreenshots) {
     variety(fx);
     s.save(dir + "home.png");
 
-    fx.tap(u._homePanelBTN[1]->node());
+    fx.tap(u.screens()._homePanelBTN[1]->node());
     s.pictures();
     s.save(dir + "categories.png");
 
@@ -203,7 +203,7 @@ TEST(Screens, WriteDocsScreenshots) {
     fx.tap(uitest::child(row.node(), "Header"));
     s.pictures();
     s.save(dir + "category.png");
-    fx.tap(u._gamePlayBTN.back()->node());
+    fx.tap(u.tools()._gamePlayBTN.back()->node());
     for (auto [cat, file] : {std::pair{j36::CategoryName::Foods, "category-foods.png"},
                              std::pair{j36::CategoryName::Tech, "category-tech.png"}}) {
         j36::GameRawCategoryes& page = *browser().rowFor(cat);
@@ -211,24 +211,24 @@ TEST(Screens, WriteDocsScreenshots) {
         fx.tap(uitest::child(page.node(), "Header"));
         s.pictures();
         s.save(dir + file);
-        fx.tap(u._gamePlayBTN.back()->node());
+        fx.tap(u.tools()._gamePlayBTN.back()->node());
     }
 
-    fx.tap(u._homePanelBTN[2]->node());
+    fx.tap(u.screens()._homePanelBTN[2]->node());
     s.save(dir + "settings.png");
-    fx.tap(uitest::child(*u._settingPanel, "CreditsButton"));
+    fx.tap(uitest::child(*u.screens()._settingPanel, "CreditsButton"));
     s.save(dir + "credits.png");
-    fx.tap(uitest::child(*u._creditsPanel, "CloseButton"));
+    fx.tap(uitest::child(*u.about()._creditsPanel, "CloseButton"));
 
-    fx.tap(u._homePanelBTN[0]->node());
-    fx.tap(uitest::child(*u._topBar1, "MenuButton"));
+    fx.tap(u.screens()._homePanelBTN[0]->node());
+    fx.tap(uitest::child(*u.screens()._topBar1, "MenuButton"));
     s.save(dir + "menu.png");
-    fx.tap(uitest::child(*u.menupanal, "CloseButton"));
+    fx.tap(uitest::child(*u.screens().menupanal, "CloseButton"));
 
     Levels& locked = lockedCard();
     uitest::bringIntoView(fx, locked);
     uitest::tapCard(fx, locked);
-    fx.tap(uitest::child(*u._getPuzzlePanel, "UnlockButton"));  // 1250 coins: unlocks, with the shine
+    fx.tap(uitest::child(*u.getPuzzle()._getPuzzlePanel, "UnlockButton"));  // 1250 coins: unlocks, with the shine
     fx.step(0.4);
     s.save(dir + "get-puzzle.png");
     fx.step(2);
@@ -236,18 +236,18 @@ TEST(Screens, WriteDocsScreenshots) {
     Levels& locked2 = lockedCard();
     uitest::bringIntoView(fx, locked2);
     uitest::tapCard(fx, locked2);
-    fx.tap(uitest::child(*u._getPuzzlePanel, "UnlockButton"));
+    fx.tap(uitest::child(*u.getPuzzle()._getPuzzlePanel, "UnlockButton"));
     fx.step(0.3);
     s.save(dir + "get-puzzle-not-enough.png");
-    fx.tap(uitest::child(*u._getPuzzlePanel, "CloseButton"));
+    fx.tap(uitest::child(*u.getPuzzle()._getPuzzlePanel, "CloseButton"));
 
     // The free-coin offer exists only with advertising on; show it as it would appear.
-    for (eng::Node* n : u._adsOnly) n->setActive(true);
-    u._blackBgPanel->setActive(true);
-    u._getCoinPanel->setActive(true);
+    for (eng::Node* n : u.screens()._adsOnly) n->setActive(true);
+    u.screens()._blackBgPanel->setActive(true);
+    u.coins()._getCoinPanel->setActive(true);
     s.save(dir + "get-coin.png");
-    u._blackBgPanel->setActive(false);
-    u._getCoinPanel->setActive(false);
+    u.screens()._blackBgPanel->setActive(false);
+    u.coins()._getCoinPanel->setActive(false);
 
     // A level in progress: some pieces placed, the rest in the tray.
     Levels* partial = nullptr;
@@ -261,7 +261,7 @@ TEST(Screens, WriteDocsScreenshots) {
     uitest::tapCard(fx, *partial);
     fx.step(0.3);
     s.save(dir + "play.png");
-    fx.tap(u._gamePlayBTN.back()->node());
+    fx.tap(u.tools()._gamePlayBTN.back()->node());
 
     Levels& w = openCard();
     uitest::storeProgress(fx.store(), w._currentData->_levelName, {35});
@@ -273,7 +273,7 @@ TEST(Screens, WriteDocsScreenshots) {
     s.save(dir + "win-effects.png");
     fx.step(2.5);
     s.save(dir + "win.png");
-    fx.tap(*u._winNextBtn);
+    fx.tap(*u.win()._winNextBtn);
     fx.step(0.9);
     s.save(dir + "coin-flight.png");
 }

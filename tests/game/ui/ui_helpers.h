@@ -43,8 +43,9 @@ inline eng::Node& child(const eng::Node& n, std::string_view path) {
 /// The managed panels that are shown, by name.
 inline std::vector<std::string> shownPanels(const j36::Puzzles_UIManager& u) {
     std::vector<std::string> out;
-    for (const eng::Node* n : {u._topBar2, u._topBar1, u._homePanel, u._settingPanel, u._categoriesPanel,
-                               u._specificCategoriesPanel})
+    for (const eng::Node* n :
+         {u.screens()._topBar2, u.screens()._topBar1, u.screens()._homePanel, u.screens()._settingPanel,
+          u.screens()._categoriesPanel, u.screens()._specificCategoriesPanel})
         if (n && n->activeSelf()) out.push_back(n->name());
     return out;
 }

@@ -91,7 +91,7 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
     o.scriptedAds = ads;
     Fixture fx(o);
     auto& u = fx.ui();
-    const std::int32_t W = u._winAmount;
+    const std::int32_t W = u.win()._winAmount;
     ASSERT_GT(W, 0);
     if (ads) {
         // Advertising on (a settings document fetched now), one rewarded
@@ -123,7 +123,7 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
     killHere("before the win");
     log->commits.clear();
     uitest::placePieces(fx, {35});
-    ASSERT_TRUE(u._isgameWin);
+    ASSERT_TRUE(u.win()._isgameWin);
     owed = W;
     // The completed level and the reward it owes went to the store in one commit.
     const std::string completedAt = "2";
@@ -139,19 +139,19 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
     EXPECT_TRUE(found);
     killHere("at the winning placement");
     frames(3.1, "win panel open");
-    ASSERT_TRUE(shown(u._winPanel));
+    ASSERT_TRUE(shown(u.win()._winPanel));
 
     switch (c.path) {
     case Path::Next:
-        ASSERT_TRUE(shown(u._winNextBtn));
-        fx.tap(*u._winNextBtn);
+        ASSERT_TRUE(shown(u.win()._winNextBtn));
+        fx.tap(*u.win()._winNextBtn);
         break;
     case Path::Home:
-        ASSERT_TRUE(shown(u._winHomeBtn));
-        fx.tap(*u._winHomeBtn);
+        ASSERT_TRUE(shown(u.win()._winHomeBtn));
+        fx.tap(*u.win()._winHomeBtn);
         break;
     case Path::Double:
-        fx.tap(child(*u._winPanel, "DoubleCoinsButton"));
+        fx.tap(child(*u.win()._winPanel, "DoubleCoinsButton"));
         ASSERT_NE(fx.ads()->showing(), nullptr);
         frames(0.5, "during the video");
         fx.ads()->earnReward();
@@ -167,11 +167,11 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
     case Path::DoubleVideoFails:
         // A video that fails to open pays nothing: only the base reward stays owed, and next pays it.
         fx.ads()->failNextShow = eng::ads::AdError{eng::ads::AdError::Internal, "The ad could not be shown."};
-        fx.tap(child(*u._winPanel, "DoubleCoinsButton"));
+        fx.tap(child(*u.win()._winPanel, "DoubleCoinsButton"));
         frames(0.5, "after the failed video");
         EXPECT_EQ(fx.ads()->showing(), nullptr);
-        ASSERT_TRUE(shown(u._winNextBtn));
-        fx.tap(*u._winNextBtn);
+        ASSERT_TRUE(shown(u.win()._winNextBtn));
+        fx.tap(*u.win()._winNextBtn);
         break;
     }
     frames(0.8, "coins flying");
@@ -180,7 +180,7 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
     frames(2.0, "flight over");
     EXPECT_EQ(u.Coin(), before + owed);
     EXPECT_EQ(u.PendingCoin(), 0);
-    EXPECT_EQ(uitest::text(u._topBar1CoinTXT), std::to_string(before + owed));
+    EXPECT_EQ(uitest::text(u.coins()._topBar1CoinTXT), std::to_string(before + owed));
 
     // Every kill point, reopened: what was owed is paid at the start, once.
     for (const Kill& k : kills) {
@@ -191,7 +191,7 @@ TEST_P(WonReward, IsNeverLostAndNeverPaidTwice) {
             Fixture next(again);
             EXPECT_EQ(next.ui().Coin(), before + k.owed);
             EXPECT_EQ(next.ui().PendingCoin(), 0);
-            EXPECT_EQ(uitest::text(next.ui()._topBar1CoinTXT), std::to_string(before + k.owed));
+            EXPECT_EQ(uitest::text(next.ui().coins()._topBar1CoinTXT), std::to_string(before + k.owed));
         }
         Fixture third(again);  // and the start after that pays nothing more
         EXPECT_EQ(third.ui().Coin(), before + k.owed);

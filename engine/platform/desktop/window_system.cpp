@@ -3,14 +3,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "app/window.h"
+#include "engine/platform/desktop/window.h"
 
 #ifdef J36_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
-namespace j36app {
+namespace eng::desktop {
 
 #ifdef J36_HAVE_X11
 namespace {
@@ -56,4 +56,4 @@ bool windowManagerPresent(SDL_Window* window) {
     return true;
 }
 
-}  // namespace j36app
+}  // namespace eng::desktop

@@ -1,4 +1,4 @@
-#include "app/window.h"
+#include "engine/platform/desktop/window.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace j36app {
+namespace eng::desktop {
 
 namespace {
 
@@ -221,4 +221,4 @@ void WindowManners::setFullscreen(bool on) {
     mode_ = Mode::Windowed;
 }
 
-}  // namespace j36app
+}  // namespace eng::desktop

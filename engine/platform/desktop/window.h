@@ -20,7 +20,7 @@ namespace eng {
 class Engine;
 }
 
-namespace j36app {
+namespace eng::desktop {
 
 /// The window's remembered place: its windowed geometry and whether it was in full screen.
 struct WindowPlace {
@@ -79,4 +79,4 @@ private:
     WindowPlace windowed_;
 };
 
-}  // namespace j36app
+}  // namespace eng::desktop
