@@ -1,5 +1,7 @@
 // Sanitizer builds only. SDL unloads the graphics and sound libraries it
-// opened at quit; a few of them leave small allocations behind, and once
+// opened at quit, and the platform opens sound, fonts, HTTP and the HEIF
+// decoder itself while it runs (engine/platform/desktop/shared_library.h); a
+// few of them leave small allocations behind, and once
 // they are unloaded LeakSanitizer can no longer name them (their frames point
 // past the program's end), so neither a suppression nor a person can tell
 // what leaked. Keeping every loaded library until the process ends lets the

@@ -106,6 +106,8 @@ set(J36_ENGINE_DESKTOP_SOURCES
   platform/desktop/picture_webp.cpp
   platform/desktop/renderer.cpp
   platform/desktop/renderer.h
+  platform/desktop/shared_library.cpp
+  platform/desktop/shared_library.h
   platform/desktop/sdl_haptics.cpp
   platform/desktop/sdl_haptics.h
   platform/desktop/sdl_input.cpp

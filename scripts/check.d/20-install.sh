@@ -48,6 +48,27 @@ for f in ./usr/games/jigsaw36 ./usr/share/games/jigsaw36/levels/catalogue.json .
   grep -q " $f\( -> .*\)\?\$" "$tmp/deb.list" || { echo "install: the package lacks $f" >&2; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q libsdl2-2.0-0 || { echo "install: the package names no SDL dependency" >&2; exit 1; }
+# Libraries the program opens while it runs (sound, fonts, HTTP, HEIF) are
+# invisible to dpkg-shlibdeps: every library the program names, linked or
+# opened, must be in Depends under the package that ships it here.
+depends=$(dpkg-deb -f "$deb" Depends)
+for so in $(strings build/dev/app/jigsaw36 | grep -oE 'lib[A-Za-z0-9_+]+(-[0-9.]+)?\.so(\.[0-9]+)+' | sort -u); do
+  # (awk reads to the end: a reader that stops early would break the pipe)
+  lib=$(ldconfig -p | awk -v so="$so" '$1 == so && !found { found = $NF } END { print found }')
+  [ -n "$lib" ] || { echo "install: the program names $so, which is not installed here" >&2; exit 1; }
+  real=$(readlink -f "$lib")
+  pkg=""
+  # dpkg knows a file by the path its package gave it: /usr/lib or /lib (merged /usr).
+  for path in "$real" "${real#/usr}" "$lib"; do
+    pkg=$( (dpkg -S "$path" 2>/dev/null || true) | awk -F: 'NR == 1 { print $1 }')
+    [ -z "$pkg" ] || break
+  done
+  [ -n "$pkg" ] || continue  # not from a package (built by hand): nothing to name
+  case ", $depends," in
+    *", $pkg "*|*", $pkg,"*) ;;
+    *) echo "install: the package does not depend on $pkg (for $so)" >&2; exit 1 ;;
+  esac
+done
 # Every asset the package carries is named in its copyright file.
 mkdir "$tmp/root"
 dpkg-deb -x "$deb" "$tmp/root"

@@ -4,12 +4,15 @@
 // game takes over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
@@ -56,6 +59,63 @@ TEST(StartOrder, TheSplashIsShownBeforeTheStoreTheCatalogueAndTheSound) {
         ASSERT_GE(at, 0) << later;
         EXPECT_GT(at, splash) << later << " came before the splash was on screen";
     }
+}
+
+/// The program in a real window (SDL's offscreen driver) with the dummy sound
+/// device, `env` before it; its stderr and exit status.
+struct GameRun {
+    std::vector<std::string> stderrLines, log;
+    int status = -1;
+};
+GameRun runGame(const std::string& env, const std::string& args) {
+    const fs::path dir = fs::temp_directory_path() / ("j36_start_libs_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " '" +
+                            std::string(J36_GAME_BINARY) + "' --data-dir '" + (dir / "data").string() +
+                            "' --window 540x960 " + args + " >/dev/null 2>'" + (dir / "stderr").string() + "'";
+    GameRun r;
+    r.status = std::system(cmd.c_str());
+    r.stderrLines = lines(dir / "stderr");
+    r.log = lines(dir / "data" / "jigsaw36.log");
+    fs::remove_all(dir);
+    return r;
+}
+
+TEST(StartOrder, SoundFontsAndHttpLibrariesAreOpenedOnlyAfterTheFirstFrame) {
+    // The dynamic linker tells each library it loads, in order with the log's lines.
+    const GameRun r = runGame("LD_DEBUG=files timeout -s TERM 3", "");
+    const int splash = lineOf(r.stderrLines, "Splash shown");
+    ASSERT_GE(splash, 0) << "no splash line";
+    for (const char* soname : {J36_MIXER_SONAME, J36_TTF_SONAME, J36_CURL_SONAME}) {
+        const int at = lineOf(r.stderrLines, std::string("file=") + soname + " ");
+        ASSERT_GE(at, 0) << soname << " was never opened";
+        EXPECT_GT(at, splash) << soname << " was loaded before the first frame";
+        EXPECT_NE(r.stderrLines[std::size_t(at)].find("dynamically loaded"), std::string::npos)
+            << soname << " is linked, not opened: " << r.stderrLines[std::size_t(at)];
+    }
+}
+
+TEST(StartOrder, ALibraryThatCannotServeTurnsOnlyItsServiceOff) {
+    // Each library replaced by one that has none of its functions.
+    const fs::path hollow = fs::temp_directory_path() / ("j36_hollow_" + std::to_string(::getpid()));
+    fs::remove_all(hollow);
+    fs::create_directories(hollow);
+    for (const char* soname : {J36_MIXER_SONAME, J36_TTF_SONAME, J36_CURL_SONAME})
+        fs::copy_file(J36_HOLLOW_LIBRARY, hollow / soname);
+    const GameRun r = runGame("LD_LIBRARY_PATH='" + hollow.string() + "'", "--frames 90 --fixed-step 0.0166667");
+    fs::remove_all(hollow);
+
+    EXPECT_EQ(r.status, 0) << "the game did not run to its last frame";
+    EXPECT_GE(lineOf(r.log, "jigsaw36 closing after 90 frames"), 0);
+    EXPECT_GE(lineOf(r.log, "Levels catalogued"), 0);
+    for (const char* off : {"Sound is off", "Fonts are off", "HTTP is off"}) {
+        int n = 0;
+        for (const std::string& l : r.log) n += l.find(off) != std::string::npos;
+        EXPECT_EQ(n, 1) << "lines saying \"" << off << "\"";
+    }
+    // Offline, the game's own settings document (a file:// address) is still read.
+    EXPECT_LT(lineOf(r.log, "Failed to fetch"), 0) << r.log[std::size_t(std::max(0, lineOf(r.log, "Failed to fetch")))];
 }
 
 std::shared_ptr<eng::Picture> drawn(eng::Engine& engine, eng::Renderer& renderer) {

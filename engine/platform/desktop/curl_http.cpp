@@ -11,16 +11,66 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/desktop/shared_library.h"
 
 namespace eng {
 
 namespace {
+
+// The functions of libcurl this client calls: the library (with TLS, name
+// services and their own libraries) is opened on a worker when the first
+// client is made, not when the program starts.
+#define J36_CURL_FUNCTIONS(F)                     \
+    F(globalInit, curl_global_init)               \
+    F(urlNew, curl_url)                           \
+    F(urlSet, curl_url_set)                       \
+    F(urlGet, curl_url_get)                       \
+    F(urlCleanup, curl_url_cleanup)               \
+    F(free, curl_free)                            \
+    F(multiInit, curl_multi_init)                 \
+    F(multiAddHandle, curl_multi_add_handle)      \
+    F(multiRemoveHandle, curl_multi_remove_handle) \
+    F(multiPerform, curl_multi_perform)           \
+    F(multiInfoRead, curl_multi_info_read)        \
+    F(multiCleanup, curl_multi_cleanup)           \
+    F(easyInit, curl_easy_init)                   \
+    F(easySetopt, curl_easy_setopt)               \
+    F(easyGetinfo, curl_easy_getinfo)             \
+    F(easyStrerror, curl_easy_strerror)           \
+    F(easyCleanup, curl_easy_cleanup)
+
+struct CurlApi {
+    J36_CURL_FUNCTIONS(J36_LIBRARY_FIELD)
+};
+#define J36_CURL_SYMBOL(member, symbol) J36_LIBRARY_SYMBOL(CurlApi, member, symbol)
+
+/// libcurl, opened and set up once for the whole process; nullptr (after one
+/// log line) when it is not installed: every request then fails, as offline.
+const CurlApi* openCurl() {
+    static const CurlApi* api = [] () -> const CurlApi* {
+        static CurlApi table;
+        std::string why;
+        if (!openLibrary(J36_CURL_SONAME, {J36_CURL_FUNCTIONS(J36_CURL_SYMBOL)}, &table, sizeof table, why)) {
+            log::error("HTTP is off, the game plays offline: " + why);
+            return nullptr;
+        }
+        if (table.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) log::error("HTTP: curl_global_init failed");
+        return &table;
+    }();
+    return api;
+}
+
+/// The opening, started on a worker by the first client and shared by every later one.
+std::shared_future<const CurlApi*> curlOpening() {
+    static const std::shared_future<const CurlApi*> opening = std::async(std::launch::async, openCurl).share();
+    return opening;
+}
 
 /// The redirect rule's state for one transfer: whether the first answer has
 /// come (connections after it are redirects), whether the request began at an
@@ -50,13 +100,6 @@ struct CurlHttp::Transfer {
 };
 
 namespace {
-
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) log::error("HTTP: curl_global_init failed");
-    });
-}
 
 bool internalV4(std::uint32_t a) {  // host byte order
     const auto in = [a](std::uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
@@ -122,21 +165,52 @@ std::size_t onHeader(char*, std::size_t size, std::size_t count, void* user) {
     return size * count;
 }
 
+/// A file:// address taken apart by curl's own parser: its host and its decoded path.
+bool fileAddressByCurl(const CurlApi* curl, const std::string& url, std::string& host, std::string& file) {
+    CURLU* u = curl->urlNew();
+    char* h = nullptr;
+    char* path = nullptr;
+    const bool parsed = u && curl->urlSet(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                        curl->urlGet(u, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK;
+    if (parsed) curl->urlGet(u, CURLUPART_HOST, &h, 0);
+    file = parsed && path ? path : "";
+    host = h ? h : "";
+    curl->free(h);
+    curl->free(path);
+    curl->urlCleanup(u);
+    return parsed;
+}
+
+/// The same without libcurl (the game's own documents are still read):
+/// file://[host]/path, the query and fragment dropped, %XX decoded.
+bool fileAddressByHand(const std::string& url, std::string& host, std::string& file) {
+    if (url.size() < 7 || strncasecmp(url.c_str(), "file://", 7) != 0) return false;
+    const std::size_t slash = url.find('/', 7);
+    if (slash == std::string::npos) return false;
+    host = url.substr(7, slash - 7);
+    const std::string path = url.substr(slash, url.find_first_of("?#", slash) - slash);
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    file.clear();
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
+            file += char(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+            i += 2;
+        } else {
+            file += path[i];
+        }
+    }
+    return true;
+}
+
 /// file:// read here rather than by curl: only a regular file, opened so that
 /// a pipe or a device cannot hold the main thread, and at most `cap` bytes.
-HttpResult readLocalDocument(const std::string& url, std::size_t cap) {
+HttpResult readLocalDocument(const CurlApi* curl, const std::string& url, std::size_t cap) {
     HttpResult r;
-    CURLU* u = curl_url();
-    char* host = nullptr;
-    char* path = nullptr;
-    const bool parsed = u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                        curl_url_get(u, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK;
-    if (parsed) curl_url_get(u, CURLUPART_HOST, &host, 0);
-    std::string file = parsed && path ? path : "";
-    const bool localHost = !host || !*host || strcasecmp(host, "localhost") == 0;
-    curl_free(host);
-    curl_free(path);
-    curl_url_cleanup(u);
+    std::string host, file;
+    const bool parsed = curl ? fileAddressByCurl(curl, url, host, file) : fileAddressByHand(url, host, file);
+    const bool localHost = host.empty() || strcasecmp(host.c_str(), "localhost") == 0;
     if (!parsed || file.empty() || file.find('\0') != std::string::npos) {
         r.error = "not a readable file address";
         return r;
@@ -203,20 +277,39 @@ std::size_t CurlHttp::onWrite(char* data, std::size_t size, std::size_t count, v
     return n;
 }
 
+namespace {
+
+/// The table once the worker has opened the library (waiting for it, if it has not yet).
+const CurlApi* curl() { return curlOpening().get(); }
+
+}  // namespace
+
 CurlHttp::CurlHttp(HttpLimits limits) : limits_(limits) {
-    globalInit();
-    multi_ = curl_multi_init();
-    if (!multi_) log::error("HTTP: cannot create the transfer queue; every request will fail");
+    curlOpening();  // the library opens meanwhile; the first request waits for it only if it comes first
+}
+
+void* CurlHttp::queue() {
+    if (!multiTried_) {
+        multiTried_ = true;
+        if (const CurlApi* c = curl()) {
+            multi_ = c->multiInit();
+            if (!multi_) log::error("HTTP: cannot create the transfer queue; every request will fail");
+        }
+    }
+    return multi_;
 }
 
 CurlHttp::~CurlHttp() {
+    if (!multiTried_ && transfers_.empty()) return;  // never used: nothing of the library's to let go
+    const CurlApi* c = curl();
+    if (!c) return;
     CURLM* m = static_cast<CURLM*>(multi_);
     for (auto& t : transfers_) {
-        if (t->added) curl_multi_remove_handle(m, t->easy);
-        if (t->easy) curl_easy_cleanup(t->easy);
+        if (t->added) c->multiRemoveHandle(m, t->easy);
+        if (t->easy) c->easyCleanup(t->easy);
     }
     transfers_.clear();
-    if (m) curl_multi_cleanup(m);
+    if (m) c->multiCleanup(m);
 }
 
 void CurlHttp::get(const std::string& url, Callback cb) {
@@ -225,13 +318,14 @@ void CurlHttp::get(const std::string& url, Callback cb) {
     t->cap = limits_.maxBodyBytes;
     if (url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0) {
         t->done = true;  // answered on the next poll, like every other request
-        t->local = readLocalDocument(url, t->cap);
+        t->local = readLocalDocument(curl(), url, t->cap);
         transfers_.push_back(std::move(t));
         return;
     }
     t->guard.isInternal = limits_.isInternal;
-    CURLM* m = static_cast<CURLM*>(multi_);
-    t->easy = m ? curl_easy_init() : nullptr;
+    CURLM* m = static_cast<CURLM*>(queue());
+    const CurlApi* c = curl();
+    t->easy = m ? c->easyInit() : nullptr;
     if (!t->easy) {
         // Reported on the next poll, like every other outcome: callers never see a callback inside get().
         t->done = true;
@@ -240,29 +334,29 @@ void CurlHttp::get(const std::string& url, Callback cb) {
         return;
     }
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");  // files are read above
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
+    c->easySetopt(e, CURLOPT_URL, url.c_str());
+    c->easySetopt(e, CURLOPT_PRIVATE, t.get());
+    c->easySetopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+    c->easySetopt(e, CURLOPT_WRITEFUNCTION, &onWrite);
+    c->easySetopt(e, CURLOPT_WRITEDATA, t.get());
+    c->easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+    c->easySetopt(e, CURLOPT_HTTPGET, 1L);
+    c->easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");  // files are read above
+    c->easySetopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    c->easySetopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    c->easySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c->easySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    c->easySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    c->easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
+    c->easySetopt(e, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
     // Lets a server's announced length fail early; the write callback covers the rest.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBodyBytes));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "jigsaw36/" J36_VERSION);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t->guard);
-    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
-    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &t->guard);
-    if (curl_multi_add_handle(m, e) != CURLM_OK) {
+    c->easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBodyBytes));
+    c->easySetopt(e, CURLOPT_USERAGENT, "jigsaw36/" J36_VERSION);
+    c->easySetopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+    c->easySetopt(e, CURLOPT_HEADERDATA, &t->guard);
+    c->easySetopt(e, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+    c->easySetopt(e, CURLOPT_OPENSOCKETDATA, &t->guard);
+    if (c->multiAddHandle(m, e) != CURLM_OK) {
         t->done = true;
         t->earlyError = "cannot queue a request for " + url;
     } else {
@@ -274,14 +368,15 @@ void CurlHttp::get(const std::string& url, Callback cb) {
 void CurlHttp::poll() {
     if (transfers_.empty()) return;
     CURLM* m = static_cast<CURLM*>(multi_);
+    const CurlApi* c = m ? curl() : nullptr;
     if (m) {
         int running = 0;
-        curl_multi_perform(m, &running);
+        c->multiPerform(m, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        while (CURLMsg* msg = c->multiInfoRead(m, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            c->easyGetinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
             if (!t) continue;
             t->code = msg->data.result;
             t->done = true;
@@ -304,10 +399,10 @@ void CurlHttp::poll() {
             r.error = "redirect to " + t.guard.refused + " refused: an address on this machine or a private network";
         } else {
             long status = 0;
-            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            c->easyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
             r.status = status;
             const char* effective = nullptr;
-            if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            if (c->easyGetinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
                 r.url = effective;
             if (t.code == CURLE_OK) {
                 r.ok = true;
@@ -316,11 +411,11 @@ void CurlHttp::poll() {
             } else if (t.overCap || t.code == CURLE_FILESIZE_EXCEEDED) {
                 r.error = "body over " + std::to_string(t.cap) + " bytes";
             } else {
-                r.error = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.code));
+                r.error = t.errbuf[0] ? std::string(t.errbuf) : std::string(c->easyStrerror(t.code));
             }
         }
-        if (t.added) curl_multi_remove_handle(m, t.easy);
-        if (t.easy) curl_easy_cleanup(t.easy);
+        if (t.added) c->multiRemoveHandle(m, t.easy);
+        if (t.easy) c->easyCleanup(t.easy);
         finished.emplace_back(std::move(t.cb), std::move(r));
         it = transfers_.erase(it);
     }

@@ -20,6 +20,9 @@
 // with curl's own error text; a status >= 400 is a completed transfer with
 // error "HTTP <status>". Destroying the client cancels pending transfers
 // without calling their callbacks. Main thread only.
+//
+// libcurl itself is opened on a worker when the first client is made (see
+// shared_library.h); without it every request fails, as when offline.
 #include <functional>
 #include <list>
 #include <memory>
@@ -50,8 +53,11 @@ public:
 private:
     struct Transfer;
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* transfer);
+    /// The transfer queue, made at the first request; nullptr when it cannot be.
+    void* queue();
     HttpLimits limits_;
     void* multi_ = nullptr;  // CURLM*
+    bool multiTried_ = false;
     std::list<std::unique_ptr<Transfer>> transfers_;
 };
 

@@ -7,10 +7,63 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/platform/desktop/shared_library.h"
 
 namespace eng {
 
 namespace {
+
+// The functions of SDL2_mixer this service calls. The library (with its
+// codecs and synthesiser) is opened by the first create(), on the worker that
+// opens the device after the first frame, not when the program starts.
+#define J36_MIX_FUNCTIONS(F) \
+    F(AllocateChannels, Mix_AllocateChannels) \
+    F(CloseAudio, Mix_CloseAudio) \
+    F(FadeInMusic, Mix_FadeInMusic) \
+    F(FadeInMusicPos, Mix_FadeInMusicPos) \
+    F(FreeChunk, Mix_FreeChunk) \
+    F(FreeMusic, Mix_FreeMusic) \
+    F(GetChunk, Mix_GetChunk) \
+    F(GetMusicPosition, Mix_GetMusicPosition) \
+    F(GroupOldest, Mix_GroupOldest) \
+    F(HaltChannel, Mix_HaltChannel) \
+    F(HaltMusic, Mix_HaltMusic) \
+    F(Init, Mix_Init) \
+    F(LoadMUS, Mix_LoadMUS) \
+    F(LoadWAV, Mix_LoadWAV) \
+    F(OpenAudio, Mix_OpenAudio) \
+    F(Pause, Mix_Pause) \
+    F(PauseMusic, Mix_PauseMusic) \
+    F(PlayChannel, Mix_PlayChannel) \
+    F(Playing, Mix_Playing) \
+    F(PlayingMusic, Mix_PlayingMusic) \
+    F(QuerySpec, Mix_QuerySpec) \
+    F(Quit, Mix_Quit) \
+    F(Resume, Mix_Resume) \
+    F(ResumeMusic, Mix_ResumeMusic) \
+    F(Volume, Mix_Volume) \
+    F(VolumeMusic, Mix_VolumeMusic)
+
+struct MixApi {
+    J36_MIX_FUNCTIONS(J36_LIBRARY_FIELD)
+};
+#define J36_MIX_SYMBOL(member, symbol) J36_LIBRARY_SYMBOL(MixApi, member, symbol)
+
+/// SDL2_mixer, opened once; nullptr (after one log line) when it is not installed.
+const MixApi* openMixer() {
+    static const MixApi* api = [] () -> const MixApi* {
+        static MixApi table;
+        std::string why;
+        if (openLibrary(J36_MIXER_SONAME, {J36_MIX_FUNCTIONS(J36_MIX_SYMBOL)}, &table, sizeof table, why))
+            return &table;
+        log::error("Sound is off, the game runs muted: " + why);
+        return nullptr;
+    }();
+    return api;
+}
+
+// Set by the first create() that opened the library: every MixerAudio is made there, after it.
+const MixApi* mix = nullptr;
 
 int toMixVolume(float v) {
     if (!(v > 0.f)) return 0;  // also catches NaN
@@ -24,28 +77,30 @@ constexpr int kMusicFadeInMs = 250;
 }  // namespace
 
 bool MixerAudio::openDevice() {
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log::info(std::string("No audio device, the game runs muted: ") + Mix_GetError());
+    if (mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log::info(std::string("No audio device, the game runs muted: ") + SDL_GetError());
         return false;
     }
-    Mix_AllocateChannels(kChannels);
+    mix->AllocateChannels(kChannels);
     return true;
 }
 
 std::unique_ptr<Audio> MixerAudio::create() {
+    mix = openMixer();
+    if (!mix) return std::make_unique<RecordingAudio>();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log::info(std::string("No audio device, the game runs muted: ") + SDL_GetError());
         return std::make_unique<RecordingAudio>();
     }
     // Decoders for OGG load on first use too; asking here only saves the first clip's wait.
-    Mix_Init(MIX_INIT_OGG);
+    mix->Init(MIX_INIT_OGG);
     if (!openDevice()) {
-        Mix_Quit();
+        mix->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return std::make_unique<RecordingAudio>();
     }
     auto audio = std::unique_ptr<MixerAudio>(new MixerAudio());
-    Mix_QuerySpec(&audio->deviceFreq_, &audio->deviceFormat_, &audio->deviceChannels_);
+    mix->QuerySpec(&audio->deviceFreq_, &audio->deviceFormat_, &audio->deviceChannels_);
     return audio;
 }
 
@@ -58,22 +113,22 @@ std::unique_ptr<Audio> MixerAudio::createLoaded(const std::vector<std::pair<std:
     return audio;
 }
 
-bool MixerAudio::clipsSounding() const { return Mix_Playing(-1) > 0; }
+bool MixerAudio::clipsSounding() const { return mix->Playing(-1) > 0; }
 
-bool MixerAudio::musicAudible() const { return started_ && !muted_ && !paused() && Mix_PlayingMusic() != 0; }
+bool MixerAudio::musicAudible() const { return started_ && !muted_ && !paused() && mix->PlayingMusic() != 0; }
 
 bool MixerAudio::releaseDevice() {
     // The music is closed with the device and opened again at its place.
     musicPos_ = 0;
     if (music_) {
-        if (started_) musicPos_ = std::max(0.0, Mix_GetMusicPosition(music_));
-        Mix_HaltMusic();
-        Mix_FreeMusic(music_);
+        if (started_) musicPos_ = std::max(0.0, mix->GetMusicPosition(music_));
+        mix->HaltMusic();
+        mix->FreeMusic(music_);
         music_ = nullptr;
     }
-    Mix_HaltChannel(-1);
+    mix->HaltChannel(-1);
     finishClosing();
-    closing_ = std::thread([] { Mix_CloseAudio(); });
+    closing_ = std::thread([] { mix->CloseAudio(); });
     return true;
 }
 
@@ -86,26 +141,26 @@ bool MixerAudio::reopenDevice() {
     if (!openDevice()) return false;
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
+    mix->QuerySpec(&freq, &format, &channels);
     if (freq != deviceFreq_ || format != deviceFormat_ || channels != deviceChannels_) {
         // Another device took the default's place: clips are decoded for the format they play in.
         deviceFreq_ = freq, deviceFormat_ = format, deviceChannels_ = channels;
         for (auto& [name, chunk] : clips_) {
-            Mix_Chunk* again = Mix_LoadWAV(clipPaths_[name].c_str());
+            Mix_Chunk* again = mix->LoadWAV(clipPaths_[name].c_str());
             if (!again) continue;  // keeps the old one rather than none
-            Mix_FreeChunk(chunk);
+            mix->FreeChunk(chunk);
             chunk = again;
         }
     }
     if (!musicPath_.empty()) {
-        music_ = Mix_LoadMUS(musicPath_.c_str());
+        music_ = mix->LoadMUS(musicPath_.c_str());
         if (!music_) {
-            log::error("Could not load music " + musicPath_ + ": " + Mix_GetError());
+            log::error("Could not load music " + musicPath_ + ": " + SDL_GetError());
         } else if (started_) {
-            Mix_VolumeMusic(muted_ ? 0 : musicVolume_);
-            if (Mix_FadeInMusicPos(music_, -1, kMusicFadeInMs, musicPos_) != 0)
-                log::error(std::string("Could not start the music: ") + Mix_GetError());
-            if (paused()) Mix_PauseMusic();
+            mix->VolumeMusic(muted_ ? 0 : musicVolume_);
+            if (mix->FadeInMusicPos(music_, -1, kMusicFadeInMs, musicPos_) != 0)
+                log::error(std::string("Could not start the music: ") + SDL_GetError());
+            if (paused()) mix->PauseMusic();
         }
     }
     return true;
@@ -113,31 +168,31 @@ bool MixerAudio::reopenDevice() {
 
 MixerAudio::~MixerAudio() {
     if (deviceOpen()) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        mix->HaltChannel(-1);
+        mix->HaltMusic();
     }
-    for (auto& [name, chunk] : clips_) Mix_FreeChunk(chunk);
+    for (auto& [name, chunk] : clips_) mix->FreeChunk(chunk);
     clips_.clear();
-    if (music_) Mix_FreeMusic(music_);
-    if (deviceOpen()) Mix_CloseAudio();
+    if (music_) mix->FreeMusic(music_);
+    if (deviceOpen()) mix->CloseAudio();
     finishClosing();
-    Mix_Quit();
+    mix->Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool MixerAudio::loadClip(const std::string& name, const std::string& path) {
     if (!wakeDevice()) return false;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    Mix_Chunk* chunk = mix->LoadWAV(path.c_str());
     if (!chunk) {
-        log::error("Could not load sound clip " + path + ": " + Mix_GetError());
+        log::error("Could not load sound clip " + path + ": " + SDL_GetError());
         return false;
     }
     auto it = clips_.find(name);
     if (it != clips_.end()) {
         // A channel may still be playing the old chunk; it must stop before the memory goes.
         for (int ch = 0; ch < kChannels; ++ch)
-            if (Mix_Playing(ch) && Mix_GetChunk(ch) == it->second) Mix_HaltChannel(ch);
-        Mix_FreeChunk(it->second);
+            if (mix->Playing(ch) && mix->GetChunk(ch) == it->second) mix->HaltChannel(ch);
+        mix->FreeChunk(it->second);
         it->second = chunk;
     } else {
         clips_.emplace(name, chunk);
@@ -154,29 +209,29 @@ void MixerAudio::playOneShot(const std::string& name, float volume) {
     // mixing thread never plays a first buffer at the channel's old volume.
     int ch = -1;
     for (int i = 0; i < kChannels; ++i)
-        if (!Mix_Playing(i)) {
+        if (!mix->Playing(i)) {
             ch = i;
             break;
         }
     if (ch < 0) {
-        ch = Mix_GroupOldest(-1);
+        ch = mix->GroupOldest(-1);
         if (ch < 0) return;
-        Mix_HaltChannel(ch);
+        mix->HaltChannel(ch);
     }
-    Mix_Volume(ch, toMixVolume(volume));
-    Mix_PlayChannel(ch, it->second, 0);
+    mix->Volume(ch, toMixVolume(volume));
+    mix->PlayChannel(ch, it->second, 0);
 }
 
 bool MixerAudio::loadMusic(const std::string& path) {
     if (!wakeDevice()) return false;
-    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    Mix_Music* m = mix->LoadMUS(path.c_str());
     if (!m) {
-        log::error("Could not load music " + path + ": " + Mix_GetError());
+        log::error("Could not load music " + path + ": " + SDL_GetError());
         return false;
     }
     if (music_) {
-        Mix_HaltMusic();
-        Mix_FreeMusic(music_);
+        mix->HaltMusic();
+        mix->FreeMusic(music_);
     }
     music_ = m;
     musicPath_ = path;
@@ -197,9 +252,9 @@ void MixerAudio::playMusic(float volume) {
         if (!wakeDevice() || !music_) return;
     }
     if (!music_) return;
-    Mix_VolumeMusic(muted_ ? 0 : musicVolume_);
-    if (Mix_FadeInMusic(music_, -1, kMusicFadeInMs) != 0) {
-        log::error(std::string("Could not start the music: ") + Mix_GetError());
+    mix->VolumeMusic(muted_ ? 0 : musicVolume_);
+    if (mix->FadeInMusic(music_, -1, kMusicFadeInMs) != 0) {
+        log::error(std::string("Could not start the music: ") + SDL_GetError());
         return;
     }
     started_ = true;
@@ -208,7 +263,7 @@ void MixerAudio::playMusic(float volume) {
 void MixerAudio::setMusicMuted(bool muted) {
     muted_ = muted;
     if (!muted && started_ && !wakeDevice()) return;
-    if (deviceOpen()) Mix_VolumeMusic(muted ? 0 : musicVolume_);
+    if (deviceOpen()) mix->VolumeMusic(muted ? 0 : musicVolume_);
 }
 
 void MixerAudio::setPaused(bool paused) {
@@ -219,25 +274,25 @@ void MixerAudio::setPaused(bool paused) {
         return;
     }
     if (paused) {
-        Mix_Pause(-1);
-        Mix_PauseMusic();
+        mix->Pause(-1);
+        mix->PauseMusic();
     } else {
-        Mix_Resume(-1);
-        Mix_ResumeMusic();
+        mix->Resume(-1);
+        mix->ResumeMusic();
     }
 }
 
-bool MixerAudio::musicPlaying() const { return started_ && (!deviceOpen() || Mix_PlayingMusic() != 0); }
+bool MixerAudio::musicPlaying() const { return started_ && (!deviceOpen() || mix->PlayingMusic() != 0); }
 
-int MixerAudio::channelsPlaying() const { return deviceOpen() ? Mix_Playing(-1) : 0; }
+int MixerAudio::channelsPlaying() const { return deviceOpen() ? mix->Playing(-1) : 0; }
 
 void MixerAudio::stopEffects() {
-    if (deviceOpen()) Mix_HaltChannel(-1);
+    if (deviceOpen()) mix->HaltChannel(-1);
 }
 
 double MixerAudio::musicPosition() const {
     if (!deviceOpen()) return musicPath_.empty() ? -1.0 : musicPos_;
-    return music_ ? Mix_GetMusicPosition(music_) : -1.0;
+    return music_ ? mix->GetMusicPosition(music_) : -1.0;
 }
 
 }  // namespace eng

@@ -35,9 +35,10 @@ public:
     /// Channels mixed at once; enough for a click, a snap, coins and a fanfare together.
     static constexpr int kChannels = 16;
 
-    /// Opens the default audio device (44.1 kHz stereo). When none opens it logs
-    /// one information line and returns a RecordingAudio, so the game runs the
-    /// same, muted.
+    /// Opens SDL2_mixer (the first time) and the default audio device (44.1 kHz
+    /// stereo). When no device opens it logs one information line, when the
+    /// library is not installed one error line, and returns a RecordingAudio, so
+    /// the game runs the same, muted.
     static std::unique_ptr<Audio> create();
     /// create(), then the clips (name, path) and the music track loaded: the
     /// slow part of starting sound, which may run on a worker thread while the

@@ -8,29 +8,64 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/platform/desktop/shared_library.h"
 #include "engine/ui/font_face.h"
 
 namespace eng {
 
 namespace {
 
+// The functions of SDL2_ttf the fonts use. The library (FreeType, HarfBuzz and
+// theirs) is opened by the first font asked for: the first frame draws none.
+#define J36_TTF_FUNCTIONS(F) \
+    F(CloseFont, TTF_CloseFont) \
+    F(FontHeight, TTF_FontHeight) \
+    F(FontLineSkip, TTF_FontLineSkip) \
+    F(Init, TTF_Init) \
+    F(OpenFont, TTF_OpenFont) \
+    F(Quit, TTF_Quit) \
+    F(RenderUTF8_Blended, TTF_RenderUTF8_Blended) \
+    F(SizeUTF8, TTF_SizeUTF8) \
+    F(WasInit, TTF_WasInit)
+
+struct TtfApi {
+    J36_TTF_FUNCTIONS(J36_LIBRARY_FIELD)
+};
+#define J36_TTF_SYMBOL(member, symbol) J36_LIBRARY_SYMBOL(TtfApi, member, symbol)
+
+// Set once the library is open (see fontFace); a face or a started cache implies it.
+const TtfApi* ttf = nullptr;
+
+/// SDL2_ttf, opened once; nullptr (after one log line) when it is not installed.
+const TtfApi* openTtf() {
+    static const TtfApi* api = [] () -> const TtfApi* {
+        static TtfApi table;
+        std::string why;
+        if (openLibrary(J36_TTF_SONAME, {J36_TTF_FUNCTIONS(J36_TTF_SYMBOL)}, &table, sizeof table, why))
+            return &table;
+        log::error("Fonts are off, the game shows no text: " + why);
+        return nullptr;
+    }();
+    return api;
+}
+
 class TtfFace final : public FontFace {
 public:
     explicit TtfFace(TTF_Font* f) : f_(f) {}
-    ~TtfFace() override { TTF_CloseFont(f_); }
+    ~TtfFace() override { ttf->CloseFont(f_); }
     TtfFace(const TtfFace&) = delete;
     TtfFace& operator=(const TtfFace&) = delete;
 
     int lineWidth(const std::string& s) override {
         int w = 0, h = 0;
-        if (s.empty() || TTF_SizeUTF8(f_, s.c_str(), &w, &h) != 0) return 0;
+        if (s.empty() || ttf->SizeUTF8(f_, s.c_str(), &w, &h) != 0) return 0;
         return w;
     }
-    int lineSkip() const override { return TTF_FontLineSkip(f_); }
-    int height() const override { return TTF_FontHeight(f_); }
+    int lineSkip() const override { return ttf->FontLineSkip(f_); }
+    int height() const override { return ttf->FontHeight(f_); }
 
     bool renderLine(const std::string& s, std::vector<std::uint8_t>& alpha, int& w, int& h) override {
-        SDL_Surface* raw = TTF_RenderUTF8_Blended(f_, s.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* raw = ttf->RenderUTF8_Blended(f_, s.c_str(), SDL_Color{255, 255, 255, 255});
         if (!raw) return false;
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(raw);
@@ -62,7 +97,7 @@ struct FontCache {
     // Fonts live as long as the program; close them at exit so leak checkers stay quiet.
     ~FontCache() {
         open.clear();
-        if (ttfReady) TTF_Quit();
+        if (ttfReady) ttf->Quit();
     }
 };
 
@@ -76,20 +111,23 @@ FontCache& fonts() {
 FontFace* fontFace(const std::string& path, int size) {
     FontCache& fc = fonts();
     if (!fc.ttfReady && !fc.ttfFailed) {
-        if (TTF_WasInit() || TTF_Init() == 0) {
+        ttf = openTtf();
+        if (!ttf) {
+            fc.ttfFailed = true;
+        } else if (ttf->WasInit() || ttf->Init() == 0) {
             fc.ttfReady = true;
         } else {
             fc.ttfFailed = true;
-            log::error(std::string("SDL_ttf could not start: ") + TTF_GetError());
+            log::error(std::string("SDL_ttf could not start: ") + SDL_GetError());
         }
     }
     if (!fc.ttfReady) return nullptr;
     auto key = std::make_pair(path, size);
     if (auto it = fc.open.find(key); it != fc.open.end()) return it->second.get();
-    TTF_Font* f = size > 0 ? TTF_OpenFont(path.c_str(), size) : nullptr;
+    TTF_Font* f = size > 0 ? ttf->OpenFont(path.c_str(), size) : nullptr;
     if (!f) {
         if (fc.reported.insert(path).second)
-            log::error("Cannot open font " + path + ": " + (size > 0 ? TTF_GetError() : "bad point size"));
+            log::error("Cannot open font " + path + ": " + (size > 0 ? SDL_GetError() : "bad point size"));
         return nullptr;
     }
     auto face = std::make_unique<TtfFace>(f);
