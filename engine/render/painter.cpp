@@ -333,20 +333,32 @@ void Painter::recordParticles(const DrawEntry& d, ParticleEffect& fx) {
 
 void Painter::computeDamage() {
     damage_.clear();
-    // The previous frame's spans by node, for lookup.
-    prevIndex_.clear();
-    for (std::uint32_t j = 0; j < prevSpans_.size(); ++j) prevIndex_.push_back({prevSpans_[j].node, j});
-    std::sort(prevIndex_.begin(), prevIndex_.end());
     prevMatched_.assign(prevSpans_.size(), 0);
     kept_.clear();
+    // Most frames draw the same nodes in the same order: those pair up by
+    // position, and only the rest need the lookup by node.
+    const std::size_t sameOrder = [&] {
+        std::size_t k = 0;
+        while (k < spans_.size() && k < prevSpans_.size() && spans_[k].node == prevSpans_[k].node) ++k;
+        return k;
+    }();
+    if (sameOrder < spans_.size()) {
+        // The previous frame's spans by node, for lookup.
+        prevIndex_.clear();
+        for (std::uint32_t j = 0; j < prevSpans_.size(); ++j) prevIndex_.push_back({prevSpans_[j].node, j});
+        std::sort(prevIndex_.begin(), prevIndex_.end());
+    }
     for (std::uint32_t i = 0; i < spans_.size(); ++i) {
         const Span& s = spans_[i];
-        auto it = std::lower_bound(prevIndex_.begin(), prevIndex_.end(), std::pair<Node*, std::uint32_t>{s.node, 0});
-        if (it == prevIndex_.end() || it->first != s.node || prevMatched_[it->second]) {
-            damage_.push_back(s.bounds);  // new on screen
-            continue;
+        std::uint32_t j = i;
+        if (i >= sameOrder) {
+            auto it = std::lower_bound(prevIndex_.begin(), prevIndex_.end(), std::pair<Node*, std::uint32_t>{s.node, 0});
+            if (it == prevIndex_.end() || it->first != s.node || prevMatched_[it->second]) {
+                damage_.push_back(s.bounds);  // new on screen
+                continue;
+            }
+            j = it->second;
         }
-        const std::uint32_t j = it->second;
         prevMatched_[j] = 1;
         const Span& p = prevSpans_[j];
         const bool same = s.end - s.begin == p.end - p.begin &&

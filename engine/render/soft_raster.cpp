@@ -226,9 +226,16 @@ const Picture* Raster::level(const std::shared_ptr<Picture>& pic, int lvl) {
 void Raster::dropExpired() {
     ++frame_;
     for (auto it = mips_.begin(); it != mips_.end();) {
-        auto owner = it->second.owner.lock();
+        // Drawn last frame: its version was checked then (and a later edit is
+        // caught at the next use), so only whether the picture is gone.
+        const bool recent = it->second.lastUse + 1 >= frame_;
         const bool idle = frame_ - it->second.lastUse > kIdleFrames;
-        if (!owner || owner->version() != it->second.version || idle) {
+        bool stale = it->second.owner.expired() || idle;
+        if (!stale && !recent) {
+            auto owner = it->second.owner.lock();
+            stale = !owner || owner->version() != it->second.version;
+        }
+        if (stale) {
             bytes_ -= it->second.bytes;
             it = mips_.erase(it);
             continue;
