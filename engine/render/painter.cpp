@@ -558,6 +558,8 @@ const std::vector<PixelRect>& Painter::paint(Node& root, std::uint32_t* target, 
         if (double(area) > kFullShare * double(out.area())) full = true;
     }
     const soft::Rgba8 bg = rgba(Color{clearColor.r, clearColor.g, clearColor.b, 1.f});
+    // Samples are worth keeping for what moves over a still scene.
+    raster_.keepSamples = !full;
     if (full) {
         raster_.clear(bg);
         for (std::size_t i = 0; i < ops_.size(); ++i) execute(i, out);

@@ -410,8 +410,11 @@ void Raster::sampleRows(Mips& m, int lvl, const Picture& p, Region s, Area dst, 
     for (Samples& c : m.samples)
         if (c.lvl == lvl && c.w == W && c.h == H && c.cols == cols_ && c.rows == rows_) hit = &c;
     // Kept only for sprites mostly in view (a moving one), not for the slivers
-    // a damage rectangle cuts out of those around it.
-    const bool keep = !hit && 2ll * (x1 - x0) * (y1 - y0) >= 1ll * W * H;
+    // a damage rectangle cuts out of those around it; and seldom for one that
+    // is sampled anew frame after frame (moving by fractions of a pixel).
+    m.sampleMisses = hit ? 0 : m.sampleMisses + 1;
+    const bool keep = !hit && keepSamples && 2ll * (x1 - x0) * (y1 - y0) >= 1ll * W * H &&
+                      (m.sampleMisses <= 2 || m.sampleMisses % 8 == 0);
     if (keep) {
         hit = m.samples[0].lastUse <= m.samples[1].lastUse ? &m.samples[0] : &m.samples[1];
         const std::size_t before = hit->px.size() * 4;

@@ -58,6 +58,9 @@ public:
     /// changed or not drawn for a while, and keeps their memory in budget.
     void dropExpired();
     int cachedPictures() const { return int(mips_.size()); }
+    /// Off: sampled sprites keep no samples (a frame repainted in full, where
+    /// nothing is likely to be drawn at the same place again soon).
+    bool keepSamples = true;
     std::size_t cachedBytes() const { return bytes_; }
 
     static constexpr std::size_t kBudgetBytes = std::size_t(96) << 20;
@@ -79,6 +82,7 @@ private:
         /// Premultiplied copies: [0] full size (made only when needed), [1] half, [2] quarter, ...
         std::vector<std::shared_ptr<Picture>> levels;
         std::array<Samples, 2> samples;  ///< the last two sizes sampled at
+        int sampleMisses = 0;  ///< samplings in a row that found no kept samples
         int opacity = 0;  ///< 1 every pixel opaque, -1 not, 0 not looked at yet
         std::size_t bytes = 0;
         std::uint64_t lastUse = 0;
