@@ -6,6 +6,9 @@
 // reports their ratio; that figure is what to compare between machines.
 // BM_DissolveStep is the CPU cost of one win-dissolve frame over the 960 x 960
 // finished picture (no drawing), next to the empty frame.
+// BM_MovedSpriteKeptAgainstResampled: a reduced piece dragged by whole pixels
+// (drawn from its kept samples) against the same piece moved by a fraction of
+// a pixel every frame (sampled anew), on one CPU raster, alternately.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 #include "engine/fx/effects.h"
 #include "engine/platform/desktop/renderer.h"
 #include "engine/render/shapes.h"
+#include "engine/render/soft_raster.h"
 #include "engine/scene/canvas.h"
 #include "engine/scene/node.h"
 #include "engine/ui/image.h"
@@ -186,5 +190,37 @@ void BM_LabelRasterise(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LabelRasterise)->Unit(benchmark::kMicrosecond);
+
+void BM_MovedSpriteKeptAgainstResampled(benchmark::State& state) {
+    constexpr int kW = 540, kH = 960;
+    std::vector<std::uint32_t> target(std::size_t(kW) * kH, eng::Picture::pack(40, 60, 90, 255));
+    auto piece = pattern(300, 300, 5, true);
+    eng::soft::Raster kept, resampled;
+    kept.setTarget(target.data(), kW, kH, kW);
+    resampled.setTarget(target.data(), kW, kH, kW);
+    using clock = std::chrono::steady_clock;
+    double keptSec = 0, resampledSec = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const float step = float(i++ % 50);
+        const eng::soft::Area whole{100.3f + step, 200.7f + step, 159.f, 159.f};
+        const eng::soft::Area fraction{100.3f + step * 1.37f, 200.7f + step * 0.61f, 159.f, 159.f};
+        auto t0 = clock::now();
+        kept.dropExpired();
+        kept.blit(piece, {0, 0, 300, 300}, whole, {255, 255, 255, 255});
+        auto t1 = clock::now();
+        resampled.dropExpired();
+        resampled.blit(piece, {0, 0, 300, 300}, fraction, {255, 255, 255, 255});
+        auto t2 = clock::now();
+        keptSec += std::chrono::duration<double>(t1 - t0).count();
+        resampledSec += std::chrono::duration<double>(t2 - t1).count();
+        benchmark::DoNotOptimize(target.data());
+    }
+    const double n = double(state.iterations());
+    state.counters["kept_us"] = keptSec / n * 1e6;
+    state.counters["resampled_us"] = resampledSec / n * 1e6;
+    state.counters["resampled_over_kept"] = keptSec > 0 ? resampledSec / keptSec : 0;
+}
+BENCHMARK(BM_MovedSpriteKeptAgainstResampled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/fx/effects.h"
 #include "engine/scene/canvas.h"
@@ -183,6 +184,19 @@ void Painter::record(Node& root) {
     }
 }
 
+std::uint8_t Painter::kindOf(const Component& c) {
+    // A cast per component and entry costs more than the rest of the
+    // recording; the answer depends only on the component's class.
+    const std::type_info* type = &typeid(c);
+    for (const auto& [t, kind] : kinds_)
+        if (t == type) return kind;
+    const std::uint8_t kind = std::uint8_t((dynamic_cast<const Image*>(&c) ? kImage : 0) |
+                                           (dynamic_cast<const Text*>(&c) ? kText : 0) |
+                                           (dynamic_cast<const ParticleEffect*>(&c) ? kParticles : 0));
+    kinds_.push_back({type, kind});
+    return kind;
+}
+
 void Painter::recordEntry(const DrawEntry& d) {
     Node& n = *d.node;
     Image* img = nullptr;
@@ -190,9 +204,10 @@ void Painter::recordEntry(const DrawEntry& d) {
     ParticleEffect* fx = nullptr;
     for (const auto& c : n.components()) {
         if (!c->enabled()) continue;
-        if (!img) img = dynamic_cast<Image*>(c.get());
-        if (!txt) txt = dynamic_cast<Text*>(c.get());
-        if (!fx) fx = dynamic_cast<ParticleEffect*>(c.get());
+        const std::uint8_t kind = kindOf(*c);
+        if (!img && (kind & kImage)) img = static_cast<Image*>(c.get());
+        if (!txt && (kind & kText)) txt = static_cast<Text*>(c.get());
+        if (!fx && (kind & kParticles)) fx = static_cast<ParticleEffect*>(c.get());
     }
     if (!img && !txt && !(fx && fx->aliveCount() > 0)) return;
     if (d.alpha <= 0) return;
@@ -318,20 +333,32 @@ void Painter::recordParticles(const DrawEntry& d, ParticleEffect& fx) {
 
 void Painter::computeDamage() {
     damage_.clear();
-    // The previous frame's spans by node, for lookup.
-    prevIndex_.clear();
-    for (std::uint32_t j = 0; j < prevSpans_.size(); ++j) prevIndex_.push_back({prevSpans_[j].node, j});
-    std::sort(prevIndex_.begin(), prevIndex_.end());
     prevMatched_.assign(prevSpans_.size(), 0);
     kept_.clear();
+    // Most frames draw the same nodes in the same order: those pair up by
+    // position, and only the rest need the lookup by node.
+    const std::size_t sameOrder = [&] {
+        std::size_t k = 0;
+        while (k < spans_.size() && k < prevSpans_.size() && spans_[k].node == prevSpans_[k].node) ++k;
+        return k;
+    }();
+    if (sameOrder < spans_.size()) {
+        // The previous frame's spans by node, for lookup.
+        prevIndex_.clear();
+        for (std::uint32_t j = 0; j < prevSpans_.size(); ++j) prevIndex_.push_back({prevSpans_[j].node, j});
+        std::sort(prevIndex_.begin(), prevIndex_.end());
+    }
     for (std::uint32_t i = 0; i < spans_.size(); ++i) {
         const Span& s = spans_[i];
-        auto it = std::lower_bound(prevIndex_.begin(), prevIndex_.end(), std::pair<Node*, std::uint32_t>{s.node, 0});
-        if (it == prevIndex_.end() || it->first != s.node || prevMatched_[it->second]) {
-            damage_.push_back(s.bounds);  // new on screen
-            continue;
+        std::uint32_t j = i;
+        if (i >= sameOrder) {
+            auto it = std::lower_bound(prevIndex_.begin(), prevIndex_.end(), std::pair<Node*, std::uint32_t>{s.node, 0});
+            if (it == prevIndex_.end() || it->first != s.node || prevMatched_[it->second]) {
+                damage_.push_back(s.bounds);  // new on screen
+                continue;
+            }
+            j = it->second;
         }
-        const std::uint32_t j = it->second;
         prevMatched_[j] = 1;
         const Span& p = prevSpans_[j];
         const bool same = s.end - s.begin == p.end - p.begin &&
@@ -495,6 +522,22 @@ void Painter::paintBands(const BandColours& b) {
     }
 }
 
+std::uint32_t Painter::firstVisible(const PixelRect& r) {
+    auto contains = [&](const PixelRect& outer) {
+        return outer.x0 <= r.x0 && outer.y0 <= r.y0 && outer.x1 >= r.x1 && outer.y1 >= r.y1;
+    };
+    for (std::size_t k = spans_.size(); k-- > 0;) {
+        const Span& s = spans_[k];
+        if (!contains(s.bounds)) continue;  // no operation of it covers the rectangle
+        for (std::uint32_t i = s.end; i-- > s.begin;) {
+            const PaintOp& op = ops_[i];
+            if (contains(op.clip) && raster_.overwrites(pics_[i], op.src, op.dst, op.mod, r.x0, r.y0, r.x1, r.y1))
+                return i;
+        }
+    }
+    return 0;
+}
+
 const std::vector<PixelRect>& Painter::paint(Node& root, std::uint32_t* target, int stride) {
     record(root);
     raster_.dropExpired();
@@ -515,6 +558,8 @@ const std::vector<PixelRect>& Painter::paint(Node& root, std::uint32_t* target, 
         if (double(area) > kFullShare * double(out.area())) full = true;
     }
     const soft::Rgba8 bg = rgba(Color{clearColor.r, clearColor.g, clearColor.b, 1.f});
+    // Samples are worth keeping for what moves over a still scene.
+    raster_.keepSamples = !full;
     if (full) {
         raster_.clear(bg);
         for (std::size_t i = 0; i < ops_.size(); ++i) execute(i, out);
@@ -522,11 +567,14 @@ const std::vector<PixelRect>& Painter::paint(Node& root, std::uint32_t* target, 
         damage_.assign(1, out);
     } else {
         for (const PixelRect& r : damage_) {
-            raster_.setClip(r.x0, r.y0, r.x1, r.y1);
-            raster_.fill({float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, bg);
+            const std::uint32_t from = firstVisible(r);
+            if (from == 0) {
+                raster_.setClip(r.x0, r.y0, r.x1, r.y1);
+                raster_.fill({float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, bg);
+            }
             for (const Span& s : spans_) {
-                if (intersect(s.bounds, r).empty()) continue;
-                for (std::uint32_t i = s.begin; i < s.end; ++i) execute(i, r);
+                if (s.end <= from || intersect(s.bounds, r).empty()) continue;
+                for (std::uint32_t i = std::max(s.begin, from); i < s.end; ++i) execute(i, r);
             }
         }
         // Operations never reach into the bands, so they change only with their colours.

@@ -226,14 +226,28 @@ const Picture* Raster::level(const std::shared_ptr<Picture>& pic, int lvl) {
 void Raster::dropExpired() {
     ++frame_;
     for (auto it = mips_.begin(); it != mips_.end();) {
-        auto owner = it->second.owner.lock();
+        // Drawn last frame: its version was checked then (and a later edit is
+        // caught at the next use), so only whether the picture is gone.
+        const bool recent = it->second.lastUse + 1 >= frame_;
         const bool idle = frame_ - it->second.lastUse > kIdleFrames;
-        if (!owner || owner->version() != it->second.version || idle) {
+        bool stale = it->second.owner.expired() || idle;
+        if (!stale && !recent) {
+            auto owner = it->second.owner.lock();
+            stale = !owner || owner->version() != it->second.version;
+        }
+        if (stale) {
             bytes_ -= it->second.bytes;
             it = mips_.erase(it);
-        } else {
-            ++it;
+            continue;
         }
+        // Samples not drawn with for a while (the size changed for good) go.
+        for (Samples& c : it->second.samples)
+            if (!c.px.empty() && frame_ - c.lastUse > kSamplesIdleFrames) {
+                it->second.bytes -= c.px.size() * 4;
+                bytes_ -= c.px.size() * 4;
+                c = Samples{};
+            }
+        ++it;
     }
     // Over budget (a long list of large thumbnails): the least recently drawn go first.
     while (bytes_ > kBudgetBytes) {
@@ -293,7 +307,37 @@ void Raster::blit(const std::shared_ptr<Picture>& pic, Region src, Area dst, Rgb
         copy(*p, s, true);
         return;
     }
-    sampleRows(*p, s, dst, x0, y0, x1, y1, mod);
+    sampleRows(entryFor(pic), lvl, *p, s, dst, x0, y0, x1, y1, mod);
+}
+
+bool Raster::overwrites(const std::shared_ptr<Picture>& pic, Region src, Area dst, Rgba8 mod, int x0, int y0, int x1,
+                        int y1) {
+    // An opaque source over an opaque target leaves nothing of the target.
+    if (mod.a != 255 || dst.w <= 0 || dst.h <= 0) return false;
+    const int X0 = coverStart(dst.x), Y0 = coverStart(dst.y);
+    if (x0 < X0 || y0 < Y0 || x1 > coverStart(dst.x + dst.w) || y1 > coverStart(dst.y + dst.h)) return false;
+    if (!pic) return true;
+    if (src.w <= 0 || src.h <= 0 || pic->width() <= 0 || pic->height() <= 0 || !opaque(pic)) return false;
+    // The pixel-for-pixel paths draw only where a source pixel exists (the
+    // reduced copies of an opaque picture are opaque too); sampling draws
+    // every pixel.
+    const Picture* p = pic.get();
+    Region s = src;
+    auto exact = [&](const Region& r) {
+        return std::fabs(dst.w - r.w) < 0.01f && std::fabs(dst.h - r.h) < 0.01f && std::fabs(r.x - std::round(r.x)) < 0.01f &&
+               std::fabs(r.y - std::round(r.y)) < 0.01f;
+    };
+    if (!exact(s)) {
+        const float k = std::max(dst.w / src.w, dst.h / src.h);
+        int lvl = 0;
+        while (lvl < 16 && k * float(2 << lvl) <= 1.0001f) ++lvl;
+        p = level(pic, lvl);
+        const float fx = float(p->width()) / float(pic->width()), fy = float(p->height()) / float(pic->height());
+        s = {src.x * fx, src.y * fy, src.w * fx, src.h * fy};
+        if (!exact(s)) return true;
+    }
+    const int offX = int(std::lround(s.x)) - X0, offY = int(std::lround(s.y)) - Y0;
+    return x0 + offX >= 0 && y0 + offY >= 0 && x1 + offX <= p->width() && y1 + offY <= p->height();
 }
 
 void Raster::copyRows(const Picture& p, int offX, int offY, int x0, int y0, int x1, int y1, Rgba8 mod,
@@ -309,52 +353,93 @@ void Raster::copyRows(const Picture& p, int offX, int offY, int x0, int y0, int 
     }
 }
 
-void Raster::sampleRows(const Picture& p, Region s, Area dst, int x0, int y0, int x1, int y1, Rgba8 mod8) {
+void Raster::sampleTables(const Picture& p, Region s, Area dst, int X0, int Y0, int X1, int Y1) {
     // Sampling stays inside the region, so a sprite cut from an atlas never
     // picks up its neighbour's pixels at the edge.
-    const int rx0 = std::clamp(int(std::floor(s.x + 1e-3f)), 0, p.width() - 1);
-    const int rx1 = std::clamp(int(std::ceil(s.x + s.w - 1e-3f)), rx0 + 1, p.width());
-    const int ry0 = std::clamp(int(std::floor(s.y + 1e-3f)), 0, p.height() - 1);
-    const int ry1 = std::clamp(int(std::ceil(s.y + s.h - 1e-3f)), ry0 + 1, p.height());
+    rx0_ = std::clamp(int(std::floor(s.x + 1e-3f)), 0, p.width() - 1);
+    rx1_ = std::clamp(int(std::ceil(s.x + s.w - 1e-3f)), rx0_ + 1, p.width());
+    ry0_ = std::clamp(int(std::floor(s.y + 1e-3f)), 0, p.height() - 1);
+    ry1_ = std::clamp(int(std::ceil(s.y + s.h - 1e-3f)), ry0_ + 1, p.height());
     const float ux = s.w / dst.w, uy = s.h / dst.h;
-    const int n = x1 - x0;
-    if (int(colIndex_.size()) < n) {
-        colIndex_.resize(std::size_t(n));
-        colWeight_.resize(std::size_t(n));
+    cols_.resize(std::size_t(X1 - X0));
+    rows_.resize(std::size_t(Y1 - Y0));
+    for (int x = X0; x < X1; ++x) {
+        const float u = std::clamp((float(x) + 0.5f - dst.x) * ux + s.x - 0.5f, float(rx0_), float(rx1_ - 1));
+        const int i = std::min(int(u), rx1_ - 1);
+        cols_[std::size_t(x - X0)] = i * 512 + (i + 1 < rx1_ ? int((u - float(i)) * 256.f) : 0);
     }
-    for (int x = x0; x < x1; ++x) {
-        const float u = std::clamp((float(x) + 0.5f - dst.x) * ux + s.x - 0.5f, float(rx0), float(rx1 - 1));
-        const int i = std::min(int(u), rx1 - 1);
-        colIndex_[std::size_t(x - x0)] = i;
-        colWeight_[std::size_t(x - x0)] = i + 1 < rx1 ? int((u - float(i)) * 256.f) : 0;
+    for (int y = Y0; y < Y1; ++y) {
+        const float v = std::clamp((float(y) + 0.5f - dst.y) * uy + s.y - 0.5f, float(ry0_), float(ry1_ - 1));
+        const int j = std::min(int(v), ry1_ - 1);
+        rows_[std::size_t(y - Y0)] = j * 512 + (j + 1 < ry1_ ? int((v - float(j)) * 256.f) : 0);
     }
-    const Factors k = factorsOf(mod8);
-    const std::uint32_t* base = p.pixels();
+}
+
+void Raster::sampleInto(const Picture& p, const int* cols, int n, int row, std::uint32_t* out) {
     const std::size_t pw = std::size_t(p.width());
-    const int span = rx1 - rx0;
+    const int rx0 = rx0_, span = rx1_ - rx0_;
     if (int(rowBuf_.size()) < span) rowBuf_.resize(std::size_t(span));
+    const int j = row >> 9;
+    const auto wy = std::uint32_t(row & 511);
+    const std::uint32_t* r0 = p.pixels() + std::size_t(j) * pw + rx0;
+    // Vertical first over the source span, then horizontal per output pixel.
+    const std::uint32_t* src = r0;
+    if (wy) {
+        lerpRow(rowBuf_.data(), r0, r0 + pw, span, wy);
+        src = rowBuf_.data();
+    }
+    for (int i = 0; i < n; ++i) {
+        const int c = (cols[i] >> 9) - rx0;
+        const auto wx = std::uint32_t(cols[i] & 511);
+        const std::uint32_t a = src[c], b = src[wx ? c + 1 : c];
+        const std::uint32_t iw = 256 - wx;
+        out[i] = ((((a & kLanes) * iw + (b & kLanes) * wx) >> 8) & kLanes) |
+                 (((((a >> 8) & kLanes) * iw + ((b >> 8) & kLanes) * wx) >> 8) & kLanes) << 8;
+    }
+}
+
+void Raster::sampleRows(Mips& m, int lvl, const Picture& p, Region s, Area dst, int x0, int y0, int x1, int y1,
+                        Rgba8 mod8) {
+    const int X0 = coverStart(dst.x), Y0 = coverStart(dst.y);
+    const int X1 = coverStart(dst.x + dst.w), Y1 = coverStart(dst.y + dst.h);
+    const int W = X1 - X0, H = Y1 - Y0;
+    sampleTables(p, s, dst, X0, Y0, X1, Y1);
+    const Factors k = factorsOf(mod8);
+    // The same tables as a kept sampling: the very samples, already made.
+    Samples* hit = nullptr;
+    for (Samples& c : m.samples)
+        if (c.lvl == lvl && c.w == W && c.h == H && c.cols == cols_ && c.rows == rows_) hit = &c;
+    // Kept only for sprites mostly in view (a moving one), not for the slivers
+    // a damage rectangle cuts out of those around it; and seldom for one that
+    // is sampled anew frame after frame (moving by fractions of a pixel).
+    m.sampleMisses = hit ? 0 : m.sampleMisses + 1;
+    const bool keep = !hit && keepSamples && 2ll * (x1 - x0) * (y1 - y0) >= 1ll * W * H &&
+                      (m.sampleMisses <= 2 || m.sampleMisses % 8 == 0);
+    if (keep) {
+        hit = m.samples[0].lastUse <= m.samples[1].lastUse ? &m.samples[0] : &m.samples[1];
+        const std::size_t before = hit->px.size() * 4;
+        hit->lvl = lvl, hit->w = W, hit->h = H;
+        hit->cols = cols_;
+        hit->rows = rows_;
+        hit->px.resize(std::size_t(W) * std::size_t(H));
+        for (int y = 0; y < H; ++y)
+            sampleInto(p, cols_.data(), W, rows_[std::size_t(y)], hit->px.data() + std::size_t(y) * std::size_t(W));
+        const std::size_t after = hit->px.size() * 4;
+        m.bytes += after - before;
+        bytes_ += after - before;
+    }
+    if (hit) {
+        hit->lastUse = frame_;
+        for (int y = y0; y < y1; ++y)
+            blendPremulRow(px_ + std::size_t(y) * std::size_t(stride_) + x0,
+                           hit->px.data() + std::size_t(y - Y0) * std::size_t(W) + (x0 - X0), x1 - x0, k);
+        return;
+    }
+    const int n = x1 - x0;
     if (int(outBuf_.size()) < n) outBuf_.resize(std::size_t(n));
     for (int y = y0; y < y1; ++y) {
-        const float v = std::clamp((float(y) + 0.5f - dst.y) * uy + s.y - 0.5f, float(ry0), float(ry1 - 1));
-        const int j = std::min(int(v), ry1 - 1);
-        const std::uint32_t wy = j + 1 < ry1 ? std::uint32_t((v - float(j)) * 256.f) : 0;
-        const std::uint32_t* r0 = base + std::size_t(j) * pw + rx0;
-        // Vertical first over the source span, then horizontal per output pixel.
-        const std::uint32_t* src = r0;
-        if (wy) {
-            lerpRow(rowBuf_.data(), r0, r0 + pw, span, wy);
-            src = rowBuf_.data();
-        }
-        std::uint32_t* out = outBuf_.data();
-        for (int i = 0; i < n; ++i) {
-            const int c = colIndex_[std::size_t(i)] - rx0;
-            const std::uint32_t wx = std::uint32_t(colWeight_[std::size_t(i)]);
-            const std::uint32_t a = src[c], b = src[wx ? c + 1 : c];
-            const std::uint32_t iw = 256 - wx;
-            out[i] = ((((a & kLanes) * iw + (b & kLanes) * wx) >> 8) & kLanes) |
-                     (((((a >> 8) & kLanes) * iw + ((b >> 8) & kLanes) * wx) >> 8) & kLanes) << 8;
-        }
-        blendPremulRow(px_ + std::size_t(y) * std::size_t(stride_) + x0, out, n, k);
+        sampleInto(p, cols_.data() + (x0 - X0), n, rows_[std::size_t(y - Y0)], outBuf_.data());
+        blendPremulRow(px_ + std::size_t(y) * std::size_t(stride_) + x0, outBuf_.data(), n, k);
     }
 }
 

@@ -249,4 +249,66 @@ TEST(RenderDamageRects, AMovingSpriteRepaintsOnlyAroundIt) {
     s.e.setDisplay(nullptr);
 }
 
+// A sprite drawn reduced or enlarged keeps its samples for the next frame.
+// Whatever the walk does (moves by whole pixels or by a fraction, tints,
+// clips, edits the picture, changes size and back), a long-lived raster must
+// paint exactly what a fresh one paints.
+TEST(RenderSamples, KeptSamplesPaintWhatFreshSamplingPaints) {
+    auto pic = j36test::testPattern(200, 150);
+    for (int y = 0; y < pic->height(); ++y)  // a soft, partly see-through edge
+        for (int x = 0; x < 40; ++x) pic->set(x, y, (pic->at(x, y) & 0x00ffffffu) | (std::uint32_t(x * 6) << 24));
+    pic->changed();
+    struct Step {
+        const char* what;
+        soft::Area dst;
+        soft::Rgba8 mod;
+        int clipX1;  ///< the clip's right edge (the target is 320 wide)
+        bool edit;   ///< change the picture's pixels first
+    };
+    const soft::Rgba8 plain{}, tinted{200, 120, 90, 170}, shadow{0, 0, 0, 90};
+    const Step steps[] = {
+        {"reduced", {10.3f, 20.7f, 74.f, 55.5f}, plain, 320, false},
+        {"moved by whole pixels", {15.3f, 17.7f, 74.f, 55.5f}, plain, 320, false},
+        {"the same, tinted", {15.3f, 17.7f, 74.f, 55.5f}, tinted, 320, false},
+        {"the same, as a shadow", {19.3f, 21.7f, 74.f, 55.5f}, shadow, 320, false},
+        {"moved by a fraction", {15.55f, 17.7f, 74.f, 55.5f}, plain, 320, false},
+        {"clipped to a sliver", {15.55f, 17.7f, 74.f, 55.5f}, plain, 30, false},
+        {"clipped, moved back", {15.3f, 17.7f, 74.f, 55.5f}, plain, 60, false},
+        {"pixels edited", {15.3f, 17.7f, 74.f, 55.5f}, plain, 320, true},
+        {"another size", {40.f, 30.f, 120.f, 90.f}, plain, 320, false},
+        {"enlarged", {3.25f, 5.5f, 310.f, 232.5f}, tinted, 320, false},
+        {"first size again", {12.3f, 19.7f, 74.f, 55.5f}, plain, 320, false},
+        {"off the left edge", {-30.6f, 40.2f, 74.f, 55.5f}, plain, 320, false},
+    };
+    constexpr int kW = 320, kH = 260;
+    auto background = [] {
+        std::vector<std::uint32_t> px(std::size_t(kW) * kH);
+        for (int i = 0; i < kW * kH; ++i) px[std::size_t(i)] = Picture::pack(i % 251, (i / 7) % 253, 90, 255);
+        return px;
+    };
+    soft::Raster kept;
+    std::vector<std::uint32_t> a = background();
+    int rng = 1;
+    for (const Step& st : steps) {
+        if (st.edit) {
+            for (int y = 30; y < 90; ++y)
+                for (int x = 50; x < 120; ++x) pic->set(x, y, Picture::pack((rng = rng * 75 % 65537) % 256, 30, 200, 255));
+            pic->changed();
+        }
+        a = background();
+        kept.dropExpired();
+        kept.setTarget(a.data(), kW, kH, kW);
+        kept.setClip(0, 0, st.clipX1, kH);
+        kept.blit(pic, {0, 0, 200, 150}, st.dst, st.mod);
+        soft::Raster fresh;
+        std::vector<std::uint32_t> b = background();
+        fresh.setTarget(b.data(), kW, kH, kW);
+        fresh.setClip(0, 0, st.clipX1, kH);
+        fresh.blit(pic, {0, 0, 200, 150}, st.dst, st.mod);
+        const auto diff = std::mismatch(a.begin(), a.end(), b.begin());
+        ASSERT_TRUE(diff.first == a.end()) << st.what << ": differs at pixel " << (diff.first - a.begin());
+        EXPECT_NE(a, background()) << st.what << ": nothing drawn";
+    }
+}
+
 }  // namespace
