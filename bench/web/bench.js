@@ -14,6 +14,8 @@ const port = Number(argAfter("--port", 8138));
 // Another laid-out build to measure (an older one, for a before-and-after); --phone-only: just the phone profile.
 const dist = path.resolve(argAfter("--dist", path.join(repo, "dist/web")));
 const phoneOnly = process.argv.includes("--phone-only");
+// --level-open-only: just the phone's first level open (longest frame).
+const openOnly = process.argv.includes("--level-open-only");
 const origin = `http://127.0.0.1:${port}`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -124,6 +126,47 @@ async function phoneProfile(browser) {
   return {first, second};
 }
 
+/// The phone profile's first level open (CPU 4x): the longest gap between two
+/// animation frames from the tap on the card until every piece is ready, and
+/// the longest frame of the game's own in that time.
+async function phoneLevelOpen(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true});
+  await page.evaluateOnNewDocument(() => localStorage.setItem("jigsaw36/consent.status", "i:3"));
+  const cdp = await page.target().createCDPSession();
+  await page.goto(`${origin}/?seed=3&ads=off&sw=off`, {waitUntil: "load"});
+  await waitFor(page, "stats", (s) => s.home && !s.splash, 30000, "the home screen");
+  await settle(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", {rate: 4});
+  await settle(page);
+  const cards = await ask(page, "cards");
+  const card = cards.find((c) => !c.locked);
+  const before = await ask(page, "stats");
+  await page.evaluate(() => {
+    window.j36Gaps = [];
+    let last = performance.now();
+    const tick = (t) => {
+      window.j36Gaps.push(t - last);
+      last = t;
+      if (!window.j36GapsDone) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await tap(page, card.rect.x, card.rect.y);
+  const opened = await waitFor(page, "stats", (s) => s.loads > before.loads, 30000, "the level");
+  for (let i = 0; i < 36; ++i) await waitFor(page, "piece:" + i, (p) => p && p.piece.active, 30000, "piece " + i);
+  await sleep(500);
+  const gaps = await page.evaluate(() => {
+    window.j36GapsDone = true;
+    return window.j36Gaps.slice(1);
+  });
+  await cdp.send("Emulation.setCPUThrottlingRate", {rate: 1});
+  await context.close();
+  return {longestGap: Math.max(...gaps), frames: gaps.length, levelFrameMs: opened.levelFrameMs,
+          levelOpenMs: opened.levelOpenMs};
+}
+
 async function browserPlay(page) {
   const idle = await settle(page);
   const cards = await ask(page, "cards");
@@ -162,6 +205,12 @@ async function browserPlay(page) {
     await waitFor(null, async () => (await fetch(origin + "/index.html").catch(() => ({ok: false}))).ok, (x) => x, 10000,
                   "the server");
     const starts = [], desk = [], bytes = [];
+    if (openOnly) {
+      const opens = [];
+      for (let i = 0; i < 3; ++i) opens.push(await phoneLevelOpen(browser));
+      console.log(JSON.stringify(opens));
+      return;
+    }
     if (!phoneOnly) {
     let run;
     for (let i = 0; i < 3; ++i) {
@@ -218,6 +267,13 @@ async function browserPlay(page) {
     line("first visit: bytes before home", p.kb, "KB", "-", "<= 700 KB", p.kb <= 700);
     line("second visit: home ready", p.again, "ms", deskHome.toFixed(0) + " ms", "<= 1500 ms", p.again <= 1500);
     line("second visit: bytes before home", p.againKb, "KB", "-", "", true);
+    const opens = [];
+    for (let i = 0; i < 3; ++i) opens.push(await phoneLevelOpen(browser));
+    const longest = median(opens.map((o) => o.longestGap));
+    line("first level open: longest frame gap", longest, "ms", "-", "<= 50 ms", longest <= 50);
+    console.log(`(level open on the phone: ${opens.map((o) => o.longestGap.toFixed(0)).join(" / ")} ms longest gaps, ` +
+                `the frame that cut ${opens.map((o) => o.levelFrameMs.toFixed(0)).join(" / ")} ms, ` +
+                `tap to level ${opens.map((o) => o.levelOpenMs.toFixed(0)).join(" / ")} ms)`);
   } finally {
     await browser.close();
     server.kill();
