@@ -513,6 +513,8 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
     }
 }
 
+constexpr int kGutter = 2;  ///< transparent pixels around every piece in the atlas
+
 }  // namespace
 
 std::uint64_t shapeSeedFor(const std::string& levelName) {
@@ -524,19 +526,49 @@ std::uint64_t shapeSeedFor(const std::string& levelName) {
     return h;
 }
 
+namespace {
 
-PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid) {
-    assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
-    PieceSet set;
-    SquareScaler scaler(picture, kBoardPixels);
-    const std::shared_ptr<eng::Picture>& board = scaler.out;
-    assert(grid.side() >= 2 && grid.side() <= Grid::kMaxSide && kBoardPixels % grid.side() == 0 && "cutPieces: grid");
+/// Everything one cut needs, set up before any pixel of a piece is drawn:
+/// the board's scaling, the shapes, where each piece goes in the atlas.
+/// Its jobs (the board's bands, then the pieces) may run in any order that
+/// has a piece after the bands under its sprite, on any threads.
+struct CutWork {
+    SquareScaler scaler;
+    Grid grid;
     Cut cut;
+    PieceSet set;
+    PieceFrame frames[Grid::kMaxPieces];
+    int atlasX[Grid::kMaxPieces];
+    int shelfY[Grid::kMaxSide];
+
+    CutWork(const eng::Picture& picture, std::uint64_t shapeSeed, Grid g);
+    int jobs() const { return scaler.bands + grid.pieces(); }
+    /// Job j: band j of the board, or piece j - bands.
+    void run(int job) {
+        if (job < scaler.bands) {
+            scaler.band(job);
+            return;
+        }
+        const int k = job - scaler.bands;
+        renderPiece(cut, *scaler.out, grid.row(k), grid.column(k), frames[k], *set.atlas, atlasX[k],
+                    shelfY[grid.row(k)]);
+    }
+    /// The bands piece k reads.
+    int firstBand(int k) const { return scaler.bandOf(frames[k].y0); }
+    int lastBand(int k) const { return scaler.bandOf(frames[k].y0 + frames[k].h - 1); }
+    /// The sprites, once every job has run.
+    PieceSet finish();
+
+private:
+    void clearBetweenPieces(int atlasW, int atlasH);
+};
+
+CutWork::CutWork(const eng::Picture& picture, std::uint64_t shapeSeed, Grid g)
+    : scaler(picture, kBoardPixels), grid(g) {
+    assert(grid.side() >= 2 && grid.side() <= Grid::kMaxSide && kBoardPixels % grid.side() == 0 && "cutPieces: grid");
     makeCut(cut, shapeSeed, grid);
     const int cellPx = kBoardPixels / grid.side();
     set.pieces.resize(std::size_t(grid.pieces()));
-
-    PieceFrame frames[Grid::kMaxPieces];
     for (int k = 0; k < grid.pieces(); ++k) {
         const int row = grid.row(k), col = grid.column(k);
         // Only the knobs of the piece's own four edges can reach out of its cell.
@@ -549,15 +581,14 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid gr
 
     // Shelf packing, one grid row per shelf, with a transparent gutter so
     // filtering at half size never pulls in a neighbour.
-    constexpr int kGutter = 2;
     int atlasW = 0, atlasH = kGutter;
-    int shelfY[Grid::kMaxSide];
     for (int row = 0; row < grid.side(); ++row) {
         int x = kGutter, hMax = 0;
         for (int col = 0; col < grid.side(); ++col) {
-            const PieceFrame& f = frames[grid.index(row, col)];
-            x += f.w + kGutter;
-            hMax = std::max(hMax, f.h);
+            const int k = grid.index(row, col);
+            atlasX[k] = x;
+            x += frames[k].w + kGutter;
+            hMax = std::max(hMax, frames[k].h);
         }
         shelfY[row] = atlasH;
         atlasH += hMax + kGutter;
@@ -567,74 +598,100 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid gr
     // (gutters, the slack under a shorter piece, the right end) is cleared
     // here, so the atlas is not cleared twice.
     set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH, eng::Picture::Unset{});
+    clearBetweenPieces(atlasW, atlasH);
+}
 
-    int atlasX[Grid::kMaxPieces];
-    for (int row = 0; row < grid.side(); ++row) {
-        int x = kGutter;
-        for (int col = 0; col < grid.side(); ++col) {
-            atlasX[grid.index(row, col)] = x;
-            x += frames[grid.index(row, col)].w + kGutter;
-        }
+void CutWork::clearBetweenPieces(int atlasW, int atlasH) {
+    std::uint32_t* ap = set.atlas->pixels();
+    auto clear = [&](int y, int x0, int x1) {
+        if (x1 > x0) std::fill(ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x0),
+                               ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x1), 0u);
+    };
+    for (int y = 0; y < atlasH; ++y) {
+        int row = -1;  // the shelf whose pieces may cover this atlas row
+        for (int r = 0; r < grid.side(); ++r)
+            if (y >= shelfY[r]) row = r;
+        int x = 0;
+        if (row >= 0)
+            for (int col = 0; col < grid.side(); ++col) {
+                const int k = grid.index(row, col);
+                if (y >= shelfY[row] + frames[k].h) continue;
+                clear(y, x, atlasX[k]);
+                x = atlasX[k] + frames[k].w;
+            }
+        clear(y, x, atlasW);
     }
-    {
-        std::uint32_t* ap = set.atlas->pixels();
-        auto clear = [&](int y, int x0, int x1) {
-            if (x1 > x0) std::fill(ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x0),
-                                   ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x1), 0u);
-        };
-        for (int y = 0; y < atlasH; ++y) {
-            int row = -1;  // the shelf whose pieces may cover this atlas row
-            for (int r = 0; r < grid.side(); ++r)
-                if (y >= shelfY[r]) row = r;
-            int x = 0;
-            if (row >= 0)
-                for (int col = 0; col < grid.side(); ++col) {
-                    const int k = grid.index(row, col);
-                    if (y >= shelfY[row] + frames[k].h) continue;
-                    clear(y, x, atlasX[k]);
-                    x = atlasX[k] + frames[k].w;
-                }
-            clear(y, x, atlasW);
-        }
+}
+
+PieceSet CutWork::finish() {
+    const int cellPx = kBoardPixels / grid.side();
+    for (int k = 0; k < grid.pieces(); ++k) {
+        const int row = grid.row(k), col = grid.column(k);
+        const PieceFrame& f = frames[k];
+        eng::Sprite& sp = set.pieces[std::size_t(k)];
+        sp.picture = set.atlas;
+        sp.pixels = {float(atlasX[k]), float(shelfY[row]), float(f.w), float(f.h)};
+        const float cx = float(col * cellPx + cellPx / 2 - f.x0);
+        const float cyDown = float(row * cellPx + cellPx / 2 - f.y0);
+        sp.pivot = {cx / float(f.w), (float(f.h) - cyDown) / float(f.h)};
     }
+    set.atlas->changed();
+    set.finalImage = eng::Sprite::whole(scaler.out);
+    return std::move(set);
+}
+
+}  // namespace
+
+PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid) {
+    assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
+    CutWork work(picture, shapeSeed, grid);
     // One set of threads for both steps: the board's bands first, then the
     // pieces, each waiting only for the bands under its own sprite. Every
     // band is taken before any piece and waits on nothing, so this never
     // stalls, with any number of threads. Pieces own disjoint parts of the
     // atlas (gutters between them).
-    std::vector<std::atomic<bool>> bandDone(std::size_t(scaler.bands));
+    const int bands = work.scaler.bands;
+    std::vector<std::atomic<bool>> bandDone(static_cast<std::size_t>(bands));
     for (auto& d : bandDone) d.store(false, std::memory_order_relaxed);
-    inParallel(scaler.bands + grid.pieces(), [&](int job) {
-        if (job < scaler.bands) {
-            scaler.band(job);
+    inParallel(work.jobs(), [&](int job) {
+        if (job >= bands)
+            for (int b = work.firstBand(job - bands); b <= work.lastBand(job - bands); ++b)
+                bandDone[std::size_t(b)].wait(false, std::memory_order_acquire);
+        work.run(job);
+        if (job < bands) {
             bandDone[std::size_t(job)].store(true, std::memory_order_release);
             bandDone[std::size_t(job)].notify_all();
-            return;
         }
-        const int k = job - scaler.bands;
-        const PieceFrame& f = frames[k];
-        for (int b = scaler.bandOf(f.y0); b <= scaler.bandOf(f.y0 + f.h - 1); ++b)
-            bandDone[std::size_t(b)].wait(false, std::memory_order_acquire);
-        renderPiece(cut, *board, grid.row(k), grid.column(k), f, *set.atlas, atlasX[k], shelfY[grid.row(k)]);
     });
+    return work.finish();
+}
 
-    for (int row = 0; row < grid.side(); ++row) {
-        int x = kGutter;
-        for (int col = 0; col < grid.side(); ++col) {
-            const int k = grid.index(row, col);
-            const PieceFrame& f = frames[k];
-            eng::Sprite& sp = set.pieces[std::size_t(k)];
-            sp.picture = set.atlas;
-            sp.pixels = {float(x), float(shelfY[row]), float(f.w), float(f.h)};
-            const float cx = float(col * cellPx + cellPx / 2 - f.x0);
-            const float cyDown = float(row * cellPx + cellPx / 2 - f.y0);
-            sp.pivot = {cx / float(f.w), (float(f.h) - cyDown) / float(f.h)};
-            x += f.w + kGutter;
-        }
-    }
-    set.atlas->changed();
-    set.finalImage = eng::Sprite::whole(board);
-    return set;
+struct PieceCutter::Work : CutWork {
+    using CutWork::CutWork;
+    std::shared_ptr<const eng::Picture> picture;  // kept alive while the bands read it
+    int next = 0;
+};
+
+PieceCutter::PieceCutter(std::shared_ptr<const eng::Picture> picture, std::uint64_t shapeSeed, Grid grid) {
+    assert(picture && picture->width() > 0 && picture->height() > 0 && "PieceCutter: empty picture");
+    work_ = std::make_unique<Work>(*picture, shapeSeed, grid);
+    work_->picture = std::move(picture);
+}
+
+PieceCutter::~PieceCutter() = default;
+
+bool PieceCutter::step(int jobs) {
+    for (int i = 0; i < jobs && work_->next < work_->jobs(); ++i) work_->run(work_->next++);
+    return done();
+}
+
+bool PieceCutter::done() const { return work_->next >= work_->jobs(); }
+
+int PieceCutter::jobs() const { return work_->jobs(); }
+
+PieceSet PieceCutter::take() {
+    assert(done() && "PieceCutter::take: the cut is not finished");
+    return work_->finish();
 }
 
 }  // namespace j36
