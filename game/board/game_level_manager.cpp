@@ -55,7 +55,16 @@ std::shared_ptr<eng::Picture> placeholderPicture() {
 
 // --- set-up -----------------------------------------------------------------------
 
-bool GameLevelManager::ensurePieces(LevelData& rec) {
+std::shared_ptr<eng::Picture> GameLevelManager::readPicture(const LevelData& rec) {
+    std::shared_ptr<eng::Picture> pic = rec.picturePath.empty() ? nullptr : eng::loadPicture(rec.picturePath);
+    if (!pic) {
+        eng::log::error("Level " + rec._levelName + ": picture could not be read, using a plain one");
+        pic = placeholderPicture();
+    }
+    return pic;
+}
+
+bool GameLevelManager::ensurePieces(LevelData& rec, PieceSet* made) {
     if (loadedRecord_ && loadedRecord_ != &rec) {
         // Only the level on the board keeps its decoded pictures.
         loadedRecord_->_finalImage = eng::Sprite{};
@@ -64,12 +73,8 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
     }
     loadedRecord_ = &rec;
     if (rec._allLevelSprite.size() == std::size_t(grid_.pieces()) && rec._finalImage.valid()) return true;
-    std::shared_ptr<eng::Picture> pic = rec.picturePath.empty() ? nullptr : eng::loadPicture(rec.picturePath);
-    if (!pic) {
-        eng::log::error("Level " + rec._levelName + ": picture could not be read, using a plain one");
-        pic = placeholderPicture();
-    }
-    PieceSet set = cutPieces(*pic, shapeSeedFor(rec._levelName), grid_);
+    const bool madeFits = made && made->valid() && made->pieces.size() == std::size_t(grid_.pieces());
+    PieceSet set = madeFits ? std::move(*made) : cutPieces(*readPicture(rec), shapeSeedFor(rec._levelName), grid_);
     if (!set.valid()) {
         eng::log::error("Level " + rec._levelName + ": the picture could not be cut");
         return false;
@@ -78,6 +83,44 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
     rec._finalImage = set.finalImage;
     rec._allLevelSprite.assign(set.pieces.begin(), set.pieces.end());
     return true;
+}
+
+bool GameLevelManager::cutting(const Levels* l) const { return spreadCut_ && l && spreadCut_->level == l; }
+
+void GameLevelManager::pictureArrived(Levels* l, int pieces, std::uint64_t ticket) {
+    const LevelData& rec = *l->_currentData;
+    const bool cut = rec._allLevelSprite.size() == std::size_t(pieces) && rec._finalImage.valid();
+    if (!spreadCuts_ || cut) {
+        loadNow(l, pieces);
+        return;
+    }
+    // The picture is read and the cut set up in this frame; its bands and
+    // pieces follow a few a frame, and the level loads in the frame after the
+    // last of them. A later load drops this one (its ticket).
+    spreadCut_ = std::make_unique<SpreadCut>();
+    spreadCut_->level = l;
+    spreadCut_->pieces = pieces;
+    spreadCut_->ticket = ticket;
+    spreadCut_->cutter =
+        std::make_unique<PieceCutter>(readPicture(rec), shapeSeedFor(rec._levelName), gridForPieces(pieces));
+    engine().routines().start(cutAcrossFrames(alive_, ticket));
+}
+
+eng::Routine GameLevelManager::cutAcrossFrames(std::weak_ptr<int> alive, std::uint64_t ticket) {
+    for (;;) {
+        co_await eng::seconds(0);
+        if (alive.expired() || !spreadCut_ || spreadCut_->ticket != ticket) co_return;
+        if (ticket != loadTicket_) {
+            spreadCut_.reset();  // another level was asked for meanwhile
+            co_return;
+        }
+        if (spreadCut_->cutter->done()) break;
+        spreadCut_->cutter->step(kCutStepsPerFrame);
+    }
+    std::unique_ptr<SpreadCut> job = std::move(spreadCut_);
+    PieceSet set = job->cutter->take();
+    job->cutter.reset();
+    loadNow(job->level, job->pieces, &set);
 }
 
 void GameLevelManager::Loadlevel(Levels* l) { LoadlevelAt(l, kGrid.pieces()); }
@@ -100,7 +143,7 @@ void GameLevelManager::LoadlevelAt(Levels* l, int pieces) {
     // level opens); where it is a local file this completes at once.
     std::weak_ptr<int> alive = alive_;
     engine().assets().fetch(rec.picturePath, [this, l, pieces, ticket, alive](bool) {
-        if (!alive.expired() && ticket == loadTicket_) loadNow(l, pieces);
+        if (!alive.expired() && ticket == loadTicket_) pictureArrived(l, pieces, ticket);
     });
 }
 
@@ -159,11 +202,11 @@ void GameLevelManager::markPlaced(int k) {
     setCountProgress(engine().store(), grid_.pieces(), _currentLevel->_currentData->_levelName, s);
 }
 
-void GameLevelManager::loadNow(Levels* l, int pieces) {
+void GameLevelManager::loadNow(Levels* l, int pieces, PieceSet* made) {
     GameManagerS* gm = GameManagerS::Instance;
     if (!gm) return;
     useGrid(gridForPieces(pieces));
-    if (!ensurePieces(*l->_currentData)) return;
+    if (!ensurePieces(*l->_currentData, made)) return;
 
     // A load can come while a piece is held or still flying back (a retry
     // fading in under a drag): forget the press, or the old drag would go on
