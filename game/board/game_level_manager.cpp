@@ -94,15 +94,13 @@ void GameLevelManager::pictureArrived(Levels* l, int pieces, std::uint64_t ticke
         loadNow(l, pieces);
         return;
     }
-    // The picture is read and the cut set up in this frame; its bands and
+    // The next frame reads the picture and sets the cut up; its bands and
     // pieces follow a few a frame, and the level loads in the frame after the
     // last of them. A later load drops this one (its ticket).
     spreadCut_ = std::make_unique<SpreadCut>();
     spreadCut_->level = l;
     spreadCut_->pieces = pieces;
     spreadCut_->ticket = ticket;
-    spreadCut_->cutter =
-        std::make_unique<PieceCutter>(readPicture(rec), shapeSeedFor(rec._levelName), gridForPieces(pieces));
     engine().routines().start(cutAcrossFrames(alive_, ticket));
 }
 
@@ -114,8 +112,16 @@ eng::Routine GameLevelManager::cutAcrossFrames(std::weak_ptr<int> alive, std::ui
             spreadCut_.reset();  // another level was asked for meanwhile
             co_return;
         }
-        if (spreadCut_->cutter->done()) break;
-        spreadCut_->cutter->step(kCutStepsPerFrame);
+        SpreadCut& job = *spreadCut_;
+        if (!job.cutter) {
+            const LevelData& rec = *job.level->_currentData;
+            job.cutter = std::make_unique<PieceCutter>(readPicture(rec), shapeSeedFor(rec._levelName),
+                                                       gridForPieces(job.pieces));
+        } else if (job.cutter->done()) {
+            break;
+        } else {
+            job.cutter->step(kCutStepsPerFrame);
+        }
     }
     std::unique_ptr<SpreadCut> job = std::move(spreadCut_);
     PieceSet set = job->cutter->take();

@@ -109,9 +109,9 @@ TEST(PictureWait, APictureCutAcrossFramesKeepsTheNoteUpThenBringsTheSamePieces) 
     uitest::tapCard(fx, card);
     fx.step(0.5);
     assets.arrive(path);
-    // Every step of the cut in one frame would take this many frames at most.
+    // A frame to set the cut up, the frames of its steps, the frame that loads.
     const j36::PieceCutter probe(eng::loadPicture(path), 1);
-    const int most = (probe.jobs() + j36::GameLevelManager::kCutStepsPerFrame - 1) /
+    const int most = 1 + (probe.jobs() + j36::GameLevelManager::kCutStepsPerFrame - 1) /
                      j36::GameLevelManager::kCutStepsPerFrame + 1;
     int frames = 0;
     while (board.loadCount() == loads && frames < 100) {
