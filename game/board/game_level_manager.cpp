@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <thread>
 
 #include "engine/anim/tween.h"
 #include "engine/app/engine.h"
@@ -72,9 +73,13 @@ bool GameLevelManager::ensurePieces(LevelData& rec, PieceSet* made) {
         loadedRecord_->_allLevelSprite.shrink_to_fit();
     }
     loadedRecord_ = &rec;
+    std::unique_ptr<Prepared> prepared = std::move(prepared_);  // used now or dropped
     if (rec._allLevelSprite.size() == std::size_t(grid_.pieces()) && rec._finalImage.valid()) return true;
-    const bool madeFits = made && made->valid() && made->pieces.size() == std::size_t(grid_.pieces());
-    PieceSet set = madeFits ? std::move(*made) : cutPieces(*readPicture(rec), shapeSeedFor(rec._levelName), grid_);
+    PieceSet ready;
+    if (made) ready = std::move(*made);
+    else if (prepared && prepared->record == &rec && prepared->pieces == grid_.pieces()) ready = prepared->set.get();
+    const bool fits = ready.valid() && ready.pieces.size() == std::size_t(grid_.pieces());
+    PieceSet set = fits ? std::move(ready) : cutPieces(*readPicture(rec), shapeSeedFor(rec._levelName), grid_);
     if (!set.valid()) {
         eng::log::error("Level " + rec._levelName + ": the picture could not be cut");
         return false;
@@ -83,6 +88,30 @@ bool GameLevelManager::ensurePieces(LevelData& rec, PieceSet* made) {
     rec._finalImage = set.finalImage;
     rec._allLevelSprite.assign(set.pieces.begin(), set.pieces.end());
     return true;
+}
+
+void GameLevelManager::prepare(Levels* next) {
+    if (spreadCuts_ || !next || !next->_currentData || std::thread::hardware_concurrency() < 2) return;
+    const LevelData& rec = *next->_currentData;
+    const int pieces = grid_.pieces();
+    if (prepared_ && prepared_->record == &rec && prepared_->pieces == pieces) return;
+    const bool cut = rec._allLevelSprite.size() == std::size_t(pieces) && rec._finalImage.valid();
+    if (cut || rec.picturePath.empty() || !engine().assets().ready(rec.picturePath)) return;
+    prepared_.reset();
+    auto p = std::make_unique<Prepared>();
+    p->record = &rec;
+    p->pieces = pieces;
+    // The worker touches nothing of the board: its own copies in, a piece set out.
+    p->set = std::async(std::launch::async, [path = rec.picturePath, seed = shapeSeedFor(rec._levelName), grid = grid_] {
+        std::string why;
+        const std::shared_ptr<eng::Picture> pic = eng::loadPicture(path, 2048, &why);
+        return pic ? cutPieces(*pic, seed, grid) : PieceSet{};  // unreadable: the load says so itself
+    });
+    prepared_ = std::move(p);
+}
+
+bool GameLevelManager::prepared(const Levels* l) const {
+    return prepared_ && l && prepared_->record == l->_currentData && prepared_->pieces == grid_.pieces();
 }
 
 bool GameLevelManager::cutting(const Levels* l) const { return spreadCut_ && l && spreadCut_->level == l; }

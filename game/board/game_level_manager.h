@@ -10,6 +10,7 @@
 // Units: world units (1 world = 192 canvas units), y up. The join distance is
 // kJoinDistance world units. Main thread only.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,14 @@ public:
     /// The same at another count (36, 64, 100 or 144): that count's stored
     /// progress and kept board, whatever the level's 36-piece state.
     void LoadlevelAt(Levels* l, int pieces);
+    /// A level likely to come next (the win panel's next one): where cuts are
+    /// not spread, its picture is read and cut on a worker thread meanwhile,
+    /// for the count on the board, and its load takes those pieces (the very
+    /// pixels a cut at load makes) instead of cutting. Holds one such level;
+    /// loading any other drops it.
+    void prepare(Levels* next);
+    /// Level l's pieces are being (or were) cut ahead of its load.
+    bool prepared(const Levels* l) const;
     /// Whether a level's first cut is spread over frames, a few pieces each,
     /// the level coming onto the board when all are done (on by default in
     /// the browser, where the cut runs on the thread that draws; off on the
@@ -193,6 +202,12 @@ private:
         std::unique_ptr<PieceCutter> cutter;
     };
     std::unique_ptr<SpreadCut> spreadCut_;
+    struct Prepared {
+        const LevelData* record = nullptr;
+        int pieces = 0;
+        std::future<PieceSet> set;  // waited for when dropped
+    };
+    std::unique_ptr<Prepared> prepared_;
 #if defined(__EMSCRIPTEN__)
     bool spreadCuts_ = true;
 #else

@@ -78,6 +78,8 @@ eng::Routine Puzzles_UIManager::GameWinEffect() {
     else _nextLevelPuzzle = browser->FFSpecific();
     show(_winNextBtn, _nextLevelPuzzle != nullptr);
     show(_winHomeBtn, _nextLevelPuzzle == nullptr);
+    // Its pieces get cut while the win plays out.
+    if (_nextLevelPuzzle && GameLevelManager::Instance) GameLevelManager::Instance->prepare(_nextLevelPuzzle);
     // A new win: its panel's buttons may act once again.
     _winPanelActed = false;
     setWinButtonsInteractable(true);
