@@ -29,8 +29,7 @@ void BM_NextLevelAgainstCardOpen(benchmark::State& state) {
     double cardSec = 0, nextSec = 0;
     int cards = 0, nexts = 0;
     for (auto _ : state) {
-        j36test::Fixture fx;
-        fx.engine().setUnwatched(true);
+        j36test::Fixture fx;  // watched, as a player's game is
         j36test::Bot bot(fx);
         j36test::BotStats st;
         for (int i = 0; i < 6; ++i) {

@@ -91,7 +91,10 @@ bool GameLevelManager::ensurePieces(LevelData& rec, PieceSet* made) {
 }
 
 void GameLevelManager::prepare(Levels* next) {
-    if (spreadCuts_ || !next || !next->_currentData || std::thread::hardware_concurrency() < 2) return;
+    // Nobody watching (the bot, a headless run): no win plays out in real
+    // time, so there is nothing to hide the cut behind.
+    if (spreadCuts_ || !engine().watched() || !next || !next->_currentData || std::thread::hardware_concurrency() < 2)
+        return;
     const LevelData& rec = *next->_currentData;
     const int pieces = grid_.pieces();
     if (prepared_ && prepared_->record == &rec && prepared_->pieces == pieces) return;

@@ -95,7 +95,8 @@ public:
     /// progress and kept board, whatever the level's 36-piece state.
     void LoadlevelAt(Levels* l, int pieces);
     /// A level likely to come next (the win panel's next one): where cuts are
-    /// not spread, its picture is read and cut on a worker thread meanwhile,
+    /// not spread and someone watches the win play out, its picture is read
+    /// and cut on a worker thread meanwhile,
     /// for the count on the board, and its load takes those pieces (the very
     /// pixels a cut at load makes) instead of cutting. Holds one such level;
     /// loading any other drops it.
