@@ -36,7 +36,7 @@ async function browserStart(browser) {
   const at = await page.waitForFunction(() => {
     if (!window.Module || !Module.calledRun) return false;
     const s = JSON.parse(Module.ccall("j36_probe", "string", ["string"], ["stats"]));
-    return s.home && !s.splash ? {ms: performance.now(), clock: s.clock} : false;
+    return s && s.home && !s.splash ? {ms: performance.now(), clock: s.clock} : false;
   }, {polling: "raf", timeout: 30000}).then((h) => h.jsonValue());
   counting = false;
   return {page, context, ms: at.ms, clock: at.clock, bytes};
@@ -89,7 +89,7 @@ async function phoneVisit(page, cdp) {
   const home = await page.waitForFunction(() => {
     if (!window.Module || !Module.calledRun) return false;
     const s = JSON.parse(Module.ccall("j36_probe", "string", ["string"], ["stats"]));
-    return s.home && !s.splash ? performance.now() : false;
+    return s && s.home && !s.splash ? performance.now() : false;
   }, {polling: "raf", timeout: 60000}).then((h) => h.jsonValue());
   counting = false;
   cdp.off("Network.loadingFinished", onDone);
