@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <thread>
 
 #include "engine/anim/tween.h"
@@ -127,8 +128,8 @@ void GameLevelManager::pictureArrived(Levels* l, int pieces, std::uint64_t ticke
         return;
     }
     // The next frame reads the picture and sets the cut up; its bands and
-    // pieces follow a few a frame, and the level loads in the frame after the
-    // last of them. A later load drops this one (its ticket).
+    // pieces follow, as many a frame as its time budget allows, and the level
+    // loads in the frame after the last of them. A later load drops this one (its ticket).
     spreadCut_ = std::make_unique<SpreadCut>();
     spreadCut_->level = l;
     spreadCut_->pieces = pieces;
@@ -152,7 +153,12 @@ eng::Routine GameLevelManager::cutAcrossFrames(std::weak_ptr<int> alive, std::ui
         } else if (job.cutter->done()) {
             break;
         } else {
-            job.cutter->step(kCutStepsPerFrame);
+            const auto t0 = std::chrono::steady_clock::now();
+            auto spentMs = [t0] {
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            };
+            while (!job.cutter->step(1) && spentMs() < cutBudgetMs_) {
+            }
         }
     }
     std::unique_ptr<SpreadCut> job = std::move(spreadCut_);

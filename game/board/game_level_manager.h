@@ -103,16 +103,21 @@ public:
     void prepare(Levels* next);
     /// Level l's pieces are being (or were) cut ahead of its load.
     bool prepared(const Levels* l) const;
-    /// Whether a level's first cut is spread over frames, a few pieces each,
-    /// the level coming onto the board when all are done (on by default in
-    /// the browser, where the cut runs on the thread that draws; off on the
-    /// desktop, which cuts on a few threads at once).
-    void spreadCuts(bool on) { spreadCuts_ = on; }
+    /// Whether a level's first cut is spread over frames, the level coming
+    /// onto the board when all is done (on by default in the browser, where
+    /// the cut runs on the thread that draws; off on the desktop, which cuts
+    /// on a few threads at once). Each frame runs steps of the cut (a piece,
+    /// or a band of the finished picture) until `budgetMs` of real time is
+    /// spent, at least one: a fast machine has the level after a frame or
+    /// two, a slow one keeps drawing meanwhile. The pixels are the same.
+    void spreadCuts(bool on, double budgetMs = kCutBudgetMs) {
+        spreadCuts_ = on;
+        cutBudgetMs_ = budgetMs;
+    }
     /// A level's picture is being cut across frames (not on the board yet).
     bool cutting(const Levels* l) const;
-    /// Cut steps per frame when the cut is spread (each a piece or a band of
-    /// the finished picture).
-    static constexpr int kCutStepsPerFrame = 6;
+    /// Real time a frame gives a spread cut.
+    static constexpr double kCutBudgetMs = 8.0;
     /// The grid on the board (6 x 6 until a larger count loads).
     const Grid& grid() const { return grid_; }
     int pieceCount() const { return grid_.pieces(); }
@@ -214,6 +219,7 @@ private:
 #else
     bool spreadCuts_ = false;
 #endif
+    double cutBudgetMs_ = kCutBudgetMs;
     /// Makes the pieces the grid needs and puts the right ones in play.
     void useGrid(Grid g);
     Grid grid_{6};

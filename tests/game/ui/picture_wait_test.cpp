@@ -93,52 +93,55 @@ std::vector<j36::Levels*> openCards() {
 }
 
 TEST(PictureWait, APictureCutAcrossFramesKeepsTheNoteUpThenBringsTheSamePieces) {
-    j36test::Fixture fx(uitest::opts(3));
-    auto slow = std::make_unique<SlowAssets>();
-    SlowAssets& assets = *slow;
-    fx.engine().setAssets(std::move(slow));
-    j36::GameLevelManager& board = fx.board();
-    board.spreadCuts(true);
-    j36::PictureWait& wait = *j36::PictureWait::Instance;
-    const std::vector<j36::Levels*> cards = openCards();
-    ASSERT_GE(cards.size(), 2u);
-    j36::Levels& card = *cards[0];
-    const std::string path = card._currentData->picturePath;
-    const int loads = board.loadCount();
+    // No time to spare (one step a frame), and all the time wanted (the whole cut in one frame).
+    for (const bool hurried : {true, false}) {
+        SCOPED_TRACE(hurried ? "one step a frame" : "all steps in a frame");
+        j36test::Fixture fx(uitest::opts(3));
+        auto slow = std::make_unique<SlowAssets>();
+        SlowAssets& assets = *slow;
+        fx.engine().setAssets(std::move(slow));
+        j36::GameLevelManager& board = fx.board();
+        board.spreadCuts(true, hurried ? 0.0 : 1e9);
+        j36::PictureWait& wait = *j36::PictureWait::Instance;
+        const std::vector<j36::Levels*> cards = openCards();
+        ASSERT_GE(cards.size(), 2u);
+        j36::Levels& card = *cards[0];
+        const std::string path = card._currentData->picturePath;
+        const int loads = board.loadCount();
 
-    uitest::tapCard(fx, card);
-    fx.step(0.5);
-    assets.arrive(path);
-    // A frame to set the cut up, the frames of its steps, the frame that loads.
-    const j36::PieceCutter probe(eng::loadPicture(path), 1);
-    const int most = 1 + (probe.jobs() + j36::GameLevelManager::kCutStepsPerFrame - 1) /
-                     j36::GameLevelManager::kCutStepsPerFrame + 1;
-    int frames = 0;
-    while (board.loadCount() == loads && frames < 100) {
-        EXPECT_TRUE(wait.showing()) << "frame " << frames << " of the cut";
-        EXPECT_TRUE(board.cutting(&card));
+        uitest::tapCard(fx, card);
+        fx.step(0.5);
+        assets.arrive(path);
+        // A frame to set the cut up, the frames of its steps, the frame that loads.
+        const j36::PieceCutter probe(eng::loadPicture(path), 1);
+        const int expected = 1 + (hurried ? probe.jobs() : 1) + 1;
+        int frames = 0;
+        while (board.loadCount() == loads && frames < 100) {
+            EXPECT_TRUE(wait.showing()) << "frame " << frames << " of the cut";
+            EXPECT_TRUE(board.cutting(&card));
+            fx.frame();
+            ++frames;
+        }
+        EXPECT_EQ(frames, expected) << "the steps each frame has time for";
+        EXPECT_EQ(board._currentLevel, &card);
+        EXPECT_FALSE(board.cutting(&card));
         fx.frame();
-        ++frames;
-    }
-    EXPECT_GT(frames, 3) << "the cut is spread over frames";
-    EXPECT_LE(frames, most) << "no frame goes by without its steps";
-    EXPECT_EQ(board._currentLevel, &card);
-    EXPECT_FALSE(board.cutting(&card));
-    fx.frame();
-    EXPECT_FALSE(wait.showing()) << "the pieces are there";
-    EXPECT_EQ(fx.placedCount(), 0);
+        EXPECT_FALSE(wait.showing()) << "the pieces are there";
+        EXPECT_EQ(fx.placedCount(), 0);
 
-    // The pieces the one-go cut makes, pixel for pixel.
-    const j36::PieceSet whole = j36::cutPieces(*eng::loadPicture(path), j36::shapeSeedFor(card._currentData->_levelName));
-    const std::shared_ptr<eng::Picture>& atlas = board.piecesAtlas();
-    ASSERT_TRUE(atlas);
-    ASSERT_EQ(atlas->width(), whole.atlas->width());
-    ASSERT_EQ(atlas->height(), whole.atlas->height());
-    EXPECT_EQ(0, std::memcmp(atlas->pixels(), whole.atlas->pixels(),
-                             std::size_t(atlas->width()) * std::size_t(atlas->height()) * 4));
-    ASSERT_EQ(card._currentData->_allLevelSprite.size(), whole.pieces.size());
-    for (std::size_t k = 0; k < whole.pieces.size(); ++k)
-        EXPECT_EQ(card._currentData->_allLevelSprite[k].pivot, whole.pieces[k].pivot) << "piece " << k;
+        // The pieces the one-go cut makes, pixel for pixel.
+        const j36::PieceSet whole =
+            j36::cutPieces(*eng::loadPicture(path), j36::shapeSeedFor(card._currentData->_levelName));
+        const std::shared_ptr<eng::Picture>& atlas = board.piecesAtlas();
+        ASSERT_TRUE(atlas);
+        ASSERT_EQ(atlas->width(), whole.atlas->width());
+        ASSERT_EQ(atlas->height(), whole.atlas->height());
+        EXPECT_EQ(0, std::memcmp(atlas->pixels(), whole.atlas->pixels(),
+                                 std::size_t(atlas->width()) * std::size_t(atlas->height()) * 4));
+        ASSERT_EQ(card._currentData->_allLevelSprite.size(), whole.pieces.size());
+        for (std::size_t k = 0; k < whole.pieces.size(); ++k)
+            EXPECT_EQ(card._currentData->_allLevelSprite[k].pivot, whole.pieces[k].pivot) << "piece " << k;
+    }
 }
 
 TEST(PictureWait, AnotherLevelAskedForDuringACutTakesItsPlace) {
@@ -147,7 +150,7 @@ TEST(PictureWait, AnotherLevelAskedForDuringACutTakesItsPlace) {
     SlowAssets& assets = *slow;
     fx.engine().setAssets(std::move(slow));
     j36::GameLevelManager& board = fx.board();
-    board.spreadCuts(true);
+    board.spreadCuts(true, 0.0);
     const std::vector<j36::Levels*> cards = openCards();
     ASSERT_GE(cards.size(), 2u);
     j36::Levels& first = *cards[0];
