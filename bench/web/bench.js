@@ -14,6 +14,8 @@ const port = Number(argAfter("--port", 8138));
 // Another laid-out build to measure (an older one, for a before-and-after); --phone-only: just the phone profile.
 const dist = path.resolve(argAfter("--dist", path.join(repo, "dist/web")));
 const phoneOnly = process.argv.includes("--phone-only");
+// --level-open-only: just the phone's first level open (longest frame).
+const openOnly = process.argv.includes("--level-open-only");
 const origin = `http://127.0.0.1:${port}`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -34,7 +36,7 @@ async function browserStart(browser) {
   const at = await page.waitForFunction(() => {
     if (!window.Module || !Module.calledRun) return false;
     const s = JSON.parse(Module.ccall("j36_probe", "string", ["string"], ["stats"]));
-    return s.home && !s.splash ? {ms: performance.now(), clock: s.clock} : false;
+    return s && s.home && !s.splash ? {ms: performance.now(), clock: s.clock} : false;
   }, {polling: "raf", timeout: 30000}).then((h) => h.jsonValue());
   counting = false;
   return {page, context, ms: at.ms, clock: at.clock, bytes};
@@ -87,7 +89,7 @@ async function phoneVisit(page, cdp) {
   const home = await page.waitForFunction(() => {
     if (!window.Module || !Module.calledRun) return false;
     const s = JSON.parse(Module.ccall("j36_probe", "string", ["string"], ["stats"]));
-    return s.home && !s.splash ? performance.now() : false;
+    return s && s.home && !s.splash ? performance.now() : false;
   }, {polling: "raf", timeout: 60000}).then((h) => h.jsonValue());
   counting = false;
   cdp.off("Network.loadingFinished", onDone);
@@ -122,6 +124,75 @@ async function phoneProfile(browser) {
   const second = await phoneVisit(page, cdp);
   await context.close();
   return {first, second};
+}
+
+/// The phone profile's first level open (CPU 4x): the longest gap between two
+/// animation frames from the tap on the card until every piece is ready, and
+/// the longest frame callback (the game's own work, the browser's drawing
+/// left out) in that time.
+async function phoneLevelOpen(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true});
+  await page.evaluateOnNewDocument(() => {
+    localStorage.setItem("jigsaw36/consent.status", "i:3");
+    // Every animation-frame callback timed: the game's frames are among them.
+    const raf = window.requestAnimationFrame.bind(window);
+    window.j36Work = [];
+    window.requestAnimationFrame = (cb) => raf((t) => {
+      const t0 = performance.now();
+      cb(t);
+      if (window.j36Recording) {
+        window.j36Work.push(performance.now() - t0);
+        if (window.j36Trace && window.Module && Module.calledRun) {
+          const st = JSON.parse(Module.ccall("j36_probe", "string", ["string"], ["stats"]));
+          const gap = window.j36Last ? t0 - window.j36Last : 0;
+          window.j36Trace.push(`${(performance.now() - t0).toFixed(0)}/${gap.toFixed(0)}:${st.play ? "p" : "h"}${st.loads}`);
+        }
+        window.j36Last = t0;
+        if (false) {
+        }
+      }
+    });
+  });
+  const cdp = await page.target().createCDPSession();
+  await page.goto(`${origin}/?seed=3&ads=off&sw=off`, {waitUntil: "load"});
+  await waitFor(page, "stats", (s) => s.home && !s.splash, 30000, "the home screen");
+  await settle(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", {rate: 4});
+  await settle(page);
+  const cards = await ask(page, "cards");
+  const card = cards.find((c) => !c.locked);
+  const before = await ask(page, "stats");
+  await page.evaluate((trace) => {
+    if (trace) window.j36Trace = [];
+    window.j36Recording = true;
+    window.j36Gaps = [];
+    let last = performance.now();
+    const tick = (t) => {
+      window.j36Gaps.push(t - last);
+      last = t;
+      if (!window.j36GapsDone) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }, !!process.env.J36_FRAMES);
+  await tap(page, card.rect.x, card.rect.y);
+  const opened = await waitFor(page, "stats", (s) => s.loads > before.loads, 30000, "the level");
+  for (let i = 0; i < 36; ++i) await waitFor(page, "piece:" + i, (p) => p && p.piece.active, 30000, "piece " + i);
+  await sleep(500);
+  const {gaps, work, trace} = await page.evaluate(() => {
+    window.j36GapsDone = true;
+    window.j36Recording = false;
+    return {gaps: window.j36Gaps.slice(1), work: window.j36Work, trace: window.j36Trace};
+  });
+  // J36_FRAMES=1: every frame as its work/the gap before it (ms), the screen (h/p) and the load count,
+  // where either is notable.
+  if (trace) console.log(trace.filter((x) => { const [w, g] = x.split(":")[0].split("/").map(Number); return w > 2 || g > 40; }).join(" "));
+  await cdp.send("Emulation.setCPUThrottlingRate", {rate: 1});
+  await context.close();
+  return {longestGap: Math.max(...gaps), longestFrame: Math.max(...work), frames: gaps.length,
+          levelFrameMs: opened.levelFrameMs,
+          levelOpenMs: opened.levelOpenMs};
 }
 
 async function browserPlay(page) {
@@ -162,6 +233,12 @@ async function browserPlay(page) {
     await waitFor(null, async () => (await fetch(origin + "/index.html").catch(() => ({ok: false}))).ok, (x) => x, 10000,
                   "the server");
     const starts = [], desk = [], bytes = [];
+    if (openOnly) {
+      const opens = [];
+      for (let i = 0; i < 3; ++i) opens.push(await phoneLevelOpen(browser));
+      console.log(JSON.stringify(opens));
+      return;
+    }
     if (!phoneOnly) {
     let run;
     for (let i = 0; i < 3; ++i) {
@@ -222,6 +299,14 @@ async function browserPlay(page) {
     line("first visit: bytes before home", p.kb, "KB", "-", "<= 700 KB", p.kb <= 700);
     line("second visit: home ready", p.again, "ms", deskHome.toFixed(0) + " ms", "<= 1500 ms", p.again <= 1500);
     line("second visit: bytes before home", p.againKb, "KB", "-", "", true);
+    const opens = [];
+    for (let i = 0; i < 3; ++i) opens.push(await phoneLevelOpen(browser));
+    const longest = median(opens.map((o) => o.longestFrame));
+    line("first level open: longest frame", longest, "ms", "-", "<= 50 ms", longest <= 50);
+    console.log(`(level open on the phone: ${opens.map((o) => o.longestGap.toFixed(0)).join(" / ")} ms longest gaps ` +
+                `between frames, ${opens.map((o) => o.longestFrame.toFixed(0)).join(" / ")} ms longest frames, ` +
+                `the frame that cut ${opens.map((o) => o.levelFrameMs.toFixed(0)).join(" / ")} ms, ` +
+                `tap to level ${opens.map((o) => o.levelOpenMs.toFixed(0)).join(" / ")} ms)`);
   } finally {
     await browser.close();
     server.kill();

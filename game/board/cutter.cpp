@@ -289,27 +289,16 @@ constexpr float kSlope = 1.125f;
 constexpr float kSlopeSlack = 1e-3f;
 static_assert(kSlope * kStretchMin > 1.f, "the knob field can be steeper than the skipping allows");
 
-/// Writes one piece into the atlas at (ax, ay).
-void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, const PieceFrame& fr,
-                 eng::Picture& atlas, int ax, int ay) {
-    const float xL = float(col) * cut.cell, xR = xL + cut.cell;
-    const float yT = float(row) * cut.cell, yB = yT + cut.cell;
-    const int gridSide = cut.grid.side();
-    const bool hasL = col > 0, hasR = col < gridSide - 1, hasT = row > 0, hasB = row < gridSide - 1;
-    const std::uint32_t* bp = board.pixels();
-    std::uint32_t* ap = atlas.pixels();
-    const int bw = board.width(), aw = atlas.width();
-    constexpr float kLx = -0.70710678f, kLy = -0.70710678f;  // towards the light: up and left
+constexpr float kLx = -0.70710678f, kLy = -0.70710678f;  // towards the light: up and left
 
-    // Rim colours along straight sides depend only on the side and the
-    // distance to it: worked out once per piece. Pixel centres lie half a
-    // pixel inside, so the coverage there is whole.
-    RimStep rim[4][kRimSteps];
-    const float facingOf[4] = {-kLx, kLx, -kLy, kLy};  // outward normals (-1,0), (1,0), (0,-1), (0,1)
-    for (int edge = 0; edge < 4; ++edge)
-        for (int i = 0; i < kRimSteps; ++i) rim[edge][i] = rimStep(float(i) + 0.5f, facingOf[edge]);
-    const int cellX0 = int(xL), cellX1 = int(xR) - 1, cellY0 = int(yT), cellY1 = int(yB) - 1;
-
+/// What every row of one piece needs: its cell, which sides are inner lines,
+/// the boxes where its own knobs bend the outline, and the rim colours along
+/// its straight sides.
+struct PieceShape {
+    PieceFrame fr;
+    float xL, xR, yT, yB;  // the cell on the board
+    bool hasL, hasR, hasT, hasB;
+    int cellX0, cellX1, cellY0, cellY1;  // the cell's first and last pixel columns and rows
     // Only this piece's own four knobs can bend its outline inside its
     // sprite; everywhere else the piece is its cell square.
     // (Another edge's knob never reaches into this piece's cell, and where
@@ -318,178 +307,213 @@ void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, co
     const Knob* boxKnob[4];
     int boxSide[4];  // 0 left, 1 right, 2 top, 3 bottom
     int boxCount = 0;
-    auto addBox = [&](const Knob& k, int side) {
-        boxes[boxCount] = knobBox(k, side < 2);
-        boxKnob[boxCount] = &k;
-        boxSide[boxCount] = side;
-        ++boxCount;
+    // Rim colours along straight sides depend only on the side and the
+    // distance to it.
+    RimStep rim[4][kRimSteps];
+};
+
+void shapePiece(PieceShape& s, const Cut& cut, int row, int col, const PieceFrame& fr) {
+    s.fr = fr;
+    s.xL = float(col) * cut.cell, s.xR = s.xL + cut.cell;
+    s.yT = float(row) * cut.cell, s.yB = s.yT + cut.cell;
+    const int gridSide = cut.grid.side();
+    s.hasL = col > 0, s.hasR = col < gridSide - 1, s.hasT = row > 0, s.hasB = row < gridSide - 1;
+    // Pixel centres lie half a pixel inside, so the coverage there is whole.
+    const float facingOf[4] = {-kLx, kLx, -kLy, kLy};  // outward normals (-1,0), (1,0), (0,-1), (0,1)
+    for (int edge = 0; edge < 4; ++edge)
+        for (int i = 0; i < kRimSteps; ++i) s.rim[edge][i] = rimStep(float(i) + 0.5f, facingOf[edge]);
+    s.cellX0 = int(s.xL), s.cellX1 = int(s.xR) - 1, s.cellY0 = int(s.yT), s.cellY1 = int(s.yB) - 1;
+    auto addBox = [&s](const Knob& k, int side) {
+        s.boxes[s.boxCount] = knobBox(k, side < 2);
+        s.boxKnob[s.boxCount] = &k;
+        s.boxSide[s.boxCount] = side;
+        ++s.boxCount;
     };
-    if (hasL) addBox(cut.vertical[col][row], 0);
-    if (hasR) addBox(cut.vertical[col + 1][row], 1);
-    if (hasT) addBox(cut.horizontal[row][col], 2);
-    if (hasB) addBox(cut.horizontal[row + 1][col], 3);
+    if (s.hasL) addBox(cut.vertical[col][row], 0);
+    if (s.hasR) addBox(cut.vertical[col + 1][row], 1);
+    if (s.hasT) addBox(cut.horizontal[row][col], 2);
+    if (s.hasB) addBox(cut.horizontal[row + 1][col], 3);
+}
 
-    for (int y = 0; y < fr.h; ++y) {
-        const int by = fr.y0 + y;
-        const float fy = float(by) + 0.5f;
-        const std::uint32_t* src = bp + std::size_t(by) * std::size_t(bw) + std::size_t(fr.x0);
-        std::uint32_t* dst = ap + std::size_t(ay + y) * std::size_t(aw) + std::size_t(ax);
+/// The full evaluation, for pixels near a knob or on the rim, four at a
+/// time: writes the n (1 to 4) pixels of the row at fy from sprite column x
+/// on. `mask` says which of the piece's own knobs can bend the outline here;
+/// the other sides are straight. Returns how many pixels after the last one
+/// written are certainly the same case, so they need no evaluation: as many
+/// (> 0) wholly inside past the bevel, or (< 0) outside. Every side's
+/// distance changes by at most kSlope from one pixel to the next.
+int shadePixels(const PieceShape& s, const std::uint32_t* src, std::uint32_t* dst, float fy, int x, int n,
+                unsigned mask) {
+    const F4 fx = lanes::ramp(float(s.fr.x0 + x)) + 0.5f;
+    const F4 fys = all(fy);
+    SideDistances d;
+    d.g[0] = s.xL - fx, d.gx[0] = all(-1.f), d.gy[0] = all(0.f);
+    d.g[1] = fx - s.xR, d.gx[1] = all(1.f), d.gy[1] = all(0.f);
+    d.g[2] = all(s.yT - fy), d.gx[2] = all(0.f), d.gy[2] = all(-1.f);
+    d.g[3] = all(fy - s.yB), d.gx[3] = all(0.f), d.gy[3] = all(1.f);
+    for (unsigned bits = mask; bits; bits &= bits - 1) {
+        const int i = __builtin_ctz(bits);
+        const int side = s.boxSide[i];
+        const Knob& k = *s.boxKnob[i];
+        // Seen from the owner f is the region; from the other cell, -f.
+        const bool lowSide = side == 1 || side == 3;  // this piece has the smaller coordinate
+        const float sign = (k.dir > 0) == lowSide ? 1.f : -1.f;
+        if (side < 2) sideFromVertical(d, side, k, sign, fx, fys);
+        else sideFromHorizontal(d, side, k, sign, fx, fys);
+    }
+    // The nearest side (the first on ties).
+    F4 g = d.g[0], gx = d.gx[0], gy = d.gy[0];
+    for (int i = 1; i < 4; ++i) {
+        const I4 nearer = d.g[i] > g;
+        g = when(nearer, d.g[i], g), gx = when(nearer, d.gx[i], gx), gy = when(nearer, d.gy[i], gy);
+    }
+    const F4 inside = -g;
+    // Coverage: the board border is no boundary (its pixels are whole);
+    // inner lines split pixels by their signed distance.
+    auto cover = [](F4 dist) { return lanes::clamp(0.5f - dist, all(0.f), all(1.f)); };
+    const F4 one = all(1.f);
+    const F4 cl = s.hasL ? cover(d.g[0]) : one, cr = s.hasR ? cover(d.g[1]) : one;
+    const F4 ct = s.hasT ? cover(d.g[2]) : one, cb = s.hasB ? cover(d.g[3]) : one;
+    const F4 colCov = lanes::max(all(0.f), cl + cr - 1.f);
+    const F4 rowCov = lanes::max(all(0.f), ct + cb - 1.f);
+    const I4 alpha = lanes::truncated(colCov * rowCov * 255.f + 0.5f);
+    // Rim shading from the nearest side: a bevel lit from the upper left and
+    // a thin dark outline. Colour only; alpha stays the cut.
+    const RimLooks look = rimLooks(lanes::max(inside, all(0.f)), gx * kLx + gy * kLy);
+    I4 p{};
+    if (n == 4) std::memcpy(&p, src + x, 16);
+    else std::memcpy(&p, src + x, std::size_t(n) * 4);
+    auto ch = [&look](I4 c) {
+        return lanes::clamp(lanes::truncated(lanes::floats(c) * look.mul + look.add + 0.5f), I4{} + 0, I4{} + 255);
+    };
+    const I4 shaded = ch(p & 0xff) | (ch((p >> 8) & 0xff) << 8) | (ch((p >> 16) & 0xff) << 16) | (alpha << 24);
+    const I4 deep = inside >= kBevelWidth;
+    const I4 out = inside <= -0.5f;  // some inner side's coverage is 0
+    const I4 opaque = p | std::int32_t(0xff000000u);
+    const I4 outside = (p >> 1) & 0x007f7f7f;  // outsideColour
+    const I4 px = when(deep, opaque, when(out, outside, shaded));
+    if (n == 4) std::memcpy(dst + x, &px, 16);
+    else std::memcpy(dst + x, &px, std::size_t(n) * 4);
+    const float last = inside[n - 1];
+    if (last >= kBevelWidth) return int((last - kBevelWidth - kSlopeSlack) * (1.f / kSlope));  // > 0: inside
+    if (last <= -0.5f) return -int((-0.5f - last - kSlopeSlack) * (1.f / kSlope));  // < 0: outside
+    return 0;
+}
 
-        // The full evaluation, for pixels near a knob or on the rim, four
-        // at a time: writes the n (1 to 4) pixels from x on. `mask` says
-        // which of the piece's own knobs can bend the outline here; the
-        // other sides are straight. Returns how many pixels after the last
-        // one written are certainly the same case, so they need no
-        // evaluation: as many (> 0) wholly inside past the bevel, or (< 0)
-        // outside. Every side's distance changes by at most kSlope from one
-        // pixel to the next.
-        auto shade = [&](int x, int n, unsigned mask) -> int {
-            const F4 fx = lanes::ramp(float(fr.x0 + x)) + 0.5f;
-            const F4 fys = all(fy);
-            SideDistances d;
-            d.g[0] = xL - fx, d.gx[0] = all(-1.f), d.gy[0] = all(0.f);
-            d.g[1] = fx - xR, d.gx[1] = all(1.f), d.gy[1] = all(0.f);
-            d.g[2] = all(yT - fy), d.gx[2] = all(0.f), d.gy[2] = all(-1.f);
-            d.g[3] = all(fy - yB), d.gx[3] = all(0.f), d.gy[3] = all(1.f);
-            for (unsigned bits = mask; bits; bits &= bits - 1) {
-                const int i = __builtin_ctz(bits);
-                const int side = boxSide[i];
-                const Knob& k = *boxKnob[i];
-                // Seen from the owner f is the region; from the other cell, -f.
-                const bool lowSide = side == 1 || side == 3;  // this piece has the smaller coordinate
-                const float sign = (k.dir > 0) == lowSide ? 1.f : -1.f;
-                if (side < 2) sideFromVertical(d, side, k, sign, fx, fys);
-                else sideFromHorizontal(d, side, k, sign, fx, fys);
+/// The rim along a straight side, sprite columns [from, to) of board row
+/// by: the nearest side (first on ties, as in shadePixels) and the distance
+/// to it.
+void straightRim(const PieceShape& s, const std::uint32_t* src, std::uint32_t* dst, int by, int from, int to) {
+    for (int x = from; x < to; ++x) {
+        const int bx = s.fr.x0 + x;
+        int side = 0, dist = bx - s.cellX0;
+        if (s.cellX1 - bx < dist) side = 1, dist = s.cellX1 - bx;
+        if (by - s.cellY0 < dist) side = 2, dist = by - s.cellY0;
+        if (s.cellY1 - by < dist) side = 3, dist = s.cellY1 - by;
+        dst[x] = s.rim[side][dist].apply(src[x]);
+    }
+}
+
+/// Sprite columns [x, end) of a row where the knobs in `mask` may bend the
+/// outline: evaluated four at a time, skipping the runs shadePixels vouches
+/// for. No skipping from or over the first and last two pixels of a box's
+/// row, nor in rows at its top or bottom (`nearBoxEdge`): those may lie just
+/// outside the knob's own reach test.
+void knobRun(const PieceShape& s, const std::uint32_t* src, std::uint32_t* dst, float fy, int x, int end,
+             unsigned mask, bool nearBoxEdge) {
+    const int lo = nearBoxEdge ? end : x + 2, hi = end - 2;
+    while (x < end) {
+        const int n = std::min(4, end - x);
+        const int same = shadePixels(s, src, dst, fy, x, n, mask);
+        x += n;
+        if (same == 0 || x <= lo) continue;
+        const int stop = std::min(x + std::abs(same), hi);
+        if (stop <= x) continue;
+        if (same > 0) opaqueRun(dst + x, src + x, stop - x);
+        else outsideRun(dst + x, src + x, stop - x);
+        x = stop;
+    }
+}
+
+/// One row of a piece's sprite, at board row by.
+void renderRow(const PieceShape& s, const std::uint32_t* src, std::uint32_t* dst, int by) {
+    const PieceFrame& fr = s.fr;
+    const float fy = float(by) + 0.5f;
+    // Sprite-local pixel ranges of this row: knob boxes (full evaluation),
+    // then the cell square with its rim.
+    int spans[4][2], spanBox[4];
+    int spanCount = 0;
+    for (int i = 0; i < s.boxCount; ++i) {
+        const KnobBox& kb = s.boxes[i];
+        if (fy < kb.y0 || fy >= kb.y1) continue;
+        // fx = x0 + x + 0.5 in [kb.x0, kb.x1)
+        const int a = std::max(0, int(std::ceil(kb.x0 - 0.5f)) - fr.x0);
+        const int b = std::min(fr.w, int(std::ceil(kb.x1 - 0.5f)) - fr.x0);
+        if (a < b) spans[spanCount][0] = a, spans[spanCount][1] = b, spanBox[spanCount] = i, ++spanCount;
+    }
+    // Rows within a pixel of a box's top or bottom may fall just outside the
+    // knob's own reach test: no skipping there, every pixel is evaluated.
+    bool nearBoxEdge = false;
+    for (int i = 0; i < s.boxCount; ++i) {
+        const KnobBox& kb = s.boxes[i];
+        if (std::abs(fy - kb.y0) < 2.f || std::abs(fy - kb.y1) < 2.f) nearBoxEdge = true;
+    }
+    const bool inCellRow = fy > s.yT && fy < s.yB;
+    const bool deepRow = fy - s.yT >= kBevelWidth && s.yB - fy >= kBevelWidth;
+    const int cellA = int(s.xL) - fr.x0, cellB = int(s.xR) - fr.x0;  // cell columns, sprite-local
+    const int deepA = cellA + int(kBevelWidth), deepB = cellB - int(kBevelWidth);
+
+    int x = 0;
+    while (x < fr.w) {
+        // The run up to the next span boundary has one fixed set of knobs.
+        unsigned mask = 0;
+        int end = fr.w;
+        for (int i = 0; i < spanCount; ++i) {
+            if (x >= spans[i][0] && x < spans[i][1]) {
+                mask |= 1u << spanBox[i];
+                end = std::min(end, spans[i][1]);
+            } else if (spans[i][0] > x) {
+                end = std::min(end, spans[i][0]);
             }
-            // The nearest side (the first on ties).
-            F4 g = d.g[0], gx = d.gx[0], gy = d.gy[0];
-            for (int i = 1; i < 4; ++i) {
-                const I4 nearer = d.g[i] > g;
-                g = when(nearer, d.g[i], g), gx = when(nearer, d.gx[i], gx), gy = when(nearer, d.gy[i], gy);
-            }
-            const F4 inside = -g;
-            // Coverage: the board border is no boundary (its pixels are
-            // whole); inner lines split pixels by their signed distance.
-            auto cover = [](F4 dist) { return lanes::clamp(0.5f - dist, all(0.f), all(1.f)); };
-            const F4 one = all(1.f);
-            const F4 cl = hasL ? cover(d.g[0]) : one, cr = hasR ? cover(d.g[1]) : one;
-            const F4 ct = hasT ? cover(d.g[2]) : one, cb = hasB ? cover(d.g[3]) : one;
-            const F4 colCov = lanes::max(all(0.f), cl + cr - 1.f);
-            const F4 rowCov = lanes::max(all(0.f), ct + cb - 1.f);
-            const I4 alpha = lanes::truncated(colCov * rowCov * 255.f + 0.5f);
-            // Rim shading from the nearest side: a bevel lit from the upper
-            // left and a thin dark outline. Colour only; alpha stays the cut.
-            const RimLooks look = rimLooks(lanes::max(inside, all(0.f)), gx * kLx + gy * kLy);
-            I4 p{};
-            if (n == 4) std::memcpy(&p, src + x, 16);
-            else std::memcpy(&p, src + x, std::size_t(n) * 4);
-            auto ch = [&look](I4 c) {
-                return lanes::clamp(lanes::truncated(lanes::floats(c) * look.mul + look.add + 0.5f), I4{} + 0, I4{} + 255);
-            };
-            const I4 shaded = ch(p & 0xff) | (ch((p >> 8) & 0xff) << 8) | (ch((p >> 16) & 0xff) << 16) | (alpha << 24);
-            const I4 deep = inside >= kBevelWidth;
-            const I4 out = inside <= -0.5f;  // some inner side's coverage is 0
-            const I4 opaque = p | std::int32_t(0xff000000u);
-            const I4 outside = (p >> 1) & 0x007f7f7f;  // outsideColour
-            const I4 px = when(deep, opaque, when(out, outside, shaded));
-            if (n == 4) std::memcpy(dst + x, &px, 16);
-            else std::memcpy(dst + x, &px, std::size_t(n) * 4);
-            const float last = inside[n - 1];
-            if (last >= kBevelWidth) return int((last - kBevelWidth - kSlopeSlack) * (1.f / kSlope));  // > 0: inside
-            if (last <= -0.5f) return -int((-0.5f - last - kSlopeSlack) * (1.f / kSlope));  // < 0: outside
-            return 0;
-        };
-
-        // Sprite-local pixel ranges of this row: knob boxes (full
-        // evaluation), then the cell square with its rim.
-        int spans[4][2], spanBox[4];
-        int spanCount = 0;
-        for (int i = 0; i < boxCount; ++i) {
-            const KnobBox& kb = boxes[i];
-            if (fy < kb.y0 || fy >= kb.y1) continue;
-            // fx = x0 + x + 0.5 in [kb.x0, kb.x1)
-            const int a = std::max(0, int(std::ceil(kb.x0 - 0.5f)) - fr.x0);
-            const int b = std::min(fr.w, int(std::ceil(kb.x1 - 0.5f)) - fr.x0);
-            if (a < b) spans[spanCount][0] = a, spans[spanCount][1] = b, spanBox[spanCount] = i, ++spanCount;
         }
-        // Rows within a pixel of a box's top or bottom may fall just outside
-        // the knob's own reach test: no skipping there, every pixel is
-        // evaluated.
-        bool nearBoxEdge = false;
-        for (int i = 0; i < boxCount; ++i) {
-            const KnobBox& kb = boxes[i];
-            if (std::abs(fy - kb.y0) < 2.f || std::abs(fy - kb.y1) < 2.f) nearBoxEdge = true;
-        }
-        const bool inCellRow = fy > yT && fy < yB;
-        const bool deepRow = fy - yT >= kBevelWidth && yB - fy >= kBevelWidth;
-        const int cellA = int(xL) - fr.x0, cellB = int(xR) - fr.x0;  // cell columns, sprite-local
-        const int deepA = cellA + int(kBevelWidth), deepB = cellB - int(kBevelWidth);
-
-        // The rim along a straight side: the nearest side (first on ties, as
-        // in shade) and the distance to it.
-        auto straightRim = [&](int from, int to) {
-            for (int x = from; x < to; ++x) {
-                const int bx = fr.x0 + x;
-                int side = 0, dist = bx - cellX0;
-                if (cellX1 - bx < dist) side = 1, dist = cellX1 - bx;
-                if (by - cellY0 < dist) side = 2, dist = by - cellY0;
-                if (cellY1 - by < dist) side = 3, dist = cellY1 - by;
-                dst[x] = rim[side][dist].apply(src[x]);
-            }
-        };
-
-        int x = 0;
-        while (x < fr.w) {
-            // The run up to the next span boundary has one fixed set of knobs.
-            unsigned mask = 0;
-            int end = fr.w;
-            for (int i = 0; i < spanCount; ++i) {
-                if (x >= spans[i][0] && x < spans[i][1]) {
-                    mask |= 1u << spanBox[i];
-                    end = std::min(end, spans[i][1]);
-                } else if (spans[i][0] > x) {
-                    end = std::min(end, spans[i][0]);
-                }
-            }
-            if (mask) {
-                // No skipping from or over the first and last two pixels of
-                // a box's row, nor in rows at its top or bottom: those may
-                // lie just outside the knob's own reach test.
-                const int lo = nearBoxEdge ? end : x + 2, hi = end - 2;
-                while (x < end) {
-                    const int n = std::min(4, end - x);
-                    const int same = shade(x, n, mask);
-                    x += n;
-                    if (same == 0 || x <= lo) continue;
-                    const int stop = std::min(x + std::abs(same), hi);
-                    if (stop <= x) continue;
-                    if (same > 0) opaqueRun(dst + x, src + x, stop - x);
-                    else outsideRun(dst + x, src + x, stop - x);
-                    x = stop;
-                }
-                continue;
-            }
-            if (!inCellRow) {
-                outsideRun(dst + x, src + x, end - x);
-                x = end;
-                continue;
-            }
+        if (mask) {
+            knobRun(s, src, dst, fy, x, end, mask, nearBoxEdge);
+        } else if (!inCellRow) {
+            outsideRun(dst + x, src + x, end - x);
+        } else {
             // Outside the cell, the cell's rim, its inside, the rim, outside.
             const int a = std::clamp(cellA, x, end), b = std::clamp(cellB, x, end);
             outsideRun(dst + x, src + x, a - x);
             if (deepRow) {
                 const int da = std::clamp(deepA, a, b), db = std::clamp(deepB, da, b);
-                straightRim(a, da);
+                straightRim(s, src, dst, by, a, da);
                 opaqueRun(dst + da, src + da, db - da);
-                straightRim(db, b);
+                straightRim(s, src, dst, by, db, b);
             } else {
-                straightRim(a, b);
+                straightRim(s, src, dst, by, a, b);
             }
             outsideRun(dst + b, src + b, end - b);
-            x = end;
         }
+        x = end;
     }
 }
+
+/// Writes one piece into the atlas at (ax, ay).
+void renderPiece(const Cut& cut, const eng::Picture& board, int row, int col, const PieceFrame& fr,
+                 eng::Picture& atlas, int ax, int ay) {
+    PieceShape s;
+    shapePiece(s, cut, row, col, fr);
+    const std::uint32_t* bp = board.pixels();
+    std::uint32_t* ap = atlas.pixels();
+    const int bw = board.width(), aw = atlas.width();
+    for (int y = 0; y < fr.h; ++y) {
+        const int by = fr.y0 + y;
+        renderRow(s, bp + std::size_t(by) * std::size_t(bw) + std::size_t(fr.x0),
+                  ap + std::size_t(ay + y) * std::size_t(aw) + std::size_t(ax), by);
+    }
+}
+
+constexpr int kGutter = 2;  ///< transparent pixels around every piece in the atlas
 
 }  // namespace
 
@@ -502,19 +526,49 @@ std::uint64_t shapeSeedFor(const std::string& levelName) {
     return h;
 }
 
+namespace {
 
-PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid) {
-    assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
-    PieceSet set;
-    SquareScaler scaler(picture, kBoardPixels);
-    const std::shared_ptr<eng::Picture>& board = scaler.out;
-    assert(grid.side() >= 2 && grid.side() <= Grid::kMaxSide && kBoardPixels % grid.side() == 0 && "cutPieces: grid");
+/// Everything one cut needs, set up before any pixel of a piece is drawn:
+/// the board's scaling, the shapes, where each piece goes in the atlas.
+/// Its jobs (the board's bands, then the pieces) may run in any order that
+/// has a piece after the bands under its sprite, on any threads.
+struct CutWork {
+    SquareScaler scaler;
+    Grid grid;
     Cut cut;
+    PieceSet set;
+    PieceFrame frames[Grid::kMaxPieces];
+    int atlasX[Grid::kMaxPieces];
+    int shelfY[Grid::kMaxSide];
+
+    CutWork(const eng::Picture& picture, std::uint64_t shapeSeed, Grid g);
+    int jobs() const { return scaler.bands + grid.pieces(); }
+    /// Job j: band j of the board, or piece j - bands.
+    void run(int job) {
+        if (job < scaler.bands) {
+            scaler.band(job);
+            return;
+        }
+        const int k = job - scaler.bands;
+        renderPiece(cut, *scaler.out, grid.row(k), grid.column(k), frames[k], *set.atlas, atlasX[k],
+                    shelfY[grid.row(k)]);
+    }
+    /// The bands piece k reads.
+    int firstBand(int k) const { return scaler.bandOf(frames[k].y0); }
+    int lastBand(int k) const { return scaler.bandOf(frames[k].y0 + frames[k].h - 1); }
+    /// The sprites, once every job has run.
+    PieceSet finish();
+
+private:
+    void clearBetweenPieces(int atlasW, int atlasH);
+};
+
+CutWork::CutWork(const eng::Picture& picture, std::uint64_t shapeSeed, Grid g)
+    : scaler(picture, kBoardPixels), grid(g) {
+    assert(grid.side() >= 2 && grid.side() <= Grid::kMaxSide && kBoardPixels % grid.side() == 0 && "cutPieces: grid");
     makeCut(cut, shapeSeed, grid);
     const int cellPx = kBoardPixels / grid.side();
     set.pieces.resize(std::size_t(grid.pieces()));
-
-    PieceFrame frames[Grid::kMaxPieces];
     for (int k = 0; k < grid.pieces(); ++k) {
         const int row = grid.row(k), col = grid.column(k);
         // Only the knobs of the piece's own four edges can reach out of its cell.
@@ -527,15 +581,14 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid gr
 
     // Shelf packing, one grid row per shelf, with a transparent gutter so
     // filtering at half size never pulls in a neighbour.
-    constexpr int kGutter = 2;
     int atlasW = 0, atlasH = kGutter;
-    int shelfY[Grid::kMaxSide];
     for (int row = 0; row < grid.side(); ++row) {
         int x = kGutter, hMax = 0;
         for (int col = 0; col < grid.side(); ++col) {
-            const PieceFrame& f = frames[grid.index(row, col)];
-            x += f.w + kGutter;
-            hMax = std::max(hMax, f.h);
+            const int k = grid.index(row, col);
+            atlasX[k] = x;
+            x += frames[k].w + kGutter;
+            hMax = std::max(hMax, frames[k].h);
         }
         shelfY[row] = atlasH;
         atlasH += hMax + kGutter;
@@ -545,74 +598,100 @@ PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid gr
     // (gutters, the slack under a shorter piece, the right end) is cleared
     // here, so the atlas is not cleared twice.
     set.atlas = std::make_shared<eng::Picture>(atlasW, atlasH, eng::Picture::Unset{});
+    clearBetweenPieces(atlasW, atlasH);
+}
 
-    int atlasX[Grid::kMaxPieces];
-    for (int row = 0; row < grid.side(); ++row) {
-        int x = kGutter;
-        for (int col = 0; col < grid.side(); ++col) {
-            atlasX[grid.index(row, col)] = x;
-            x += frames[grid.index(row, col)].w + kGutter;
-        }
+void CutWork::clearBetweenPieces(int atlasW, int atlasH) {
+    std::uint32_t* ap = set.atlas->pixels();
+    auto clear = [&](int y, int x0, int x1) {
+        if (x1 > x0) std::fill(ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x0),
+                               ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x1), 0u);
+    };
+    for (int y = 0; y < atlasH; ++y) {
+        int row = -1;  // the shelf whose pieces may cover this atlas row
+        for (int r = 0; r < grid.side(); ++r)
+            if (y >= shelfY[r]) row = r;
+        int x = 0;
+        if (row >= 0)
+            for (int col = 0; col < grid.side(); ++col) {
+                const int k = grid.index(row, col);
+                if (y >= shelfY[row] + frames[k].h) continue;
+                clear(y, x, atlasX[k]);
+                x = atlasX[k] + frames[k].w;
+            }
+        clear(y, x, atlasW);
     }
-    {
-        std::uint32_t* ap = set.atlas->pixels();
-        auto clear = [&](int y, int x0, int x1) {
-            if (x1 > x0) std::fill(ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x0),
-                                   ap + std::size_t(y) * std::size_t(atlasW) + std::size_t(x1), 0u);
-        };
-        for (int y = 0; y < atlasH; ++y) {
-            int row = -1;  // the shelf whose pieces may cover this atlas row
-            for (int r = 0; r < grid.side(); ++r)
-                if (y >= shelfY[r]) row = r;
-            int x = 0;
-            if (row >= 0)
-                for (int col = 0; col < grid.side(); ++col) {
-                    const int k = grid.index(row, col);
-                    if (y >= shelfY[row] + frames[k].h) continue;
-                    clear(y, x, atlasX[k]);
-                    x = atlasX[k] + frames[k].w;
-                }
-            clear(y, x, atlasW);
-        }
+}
+
+PieceSet CutWork::finish() {
+    const int cellPx = kBoardPixels / grid.side();
+    for (int k = 0; k < grid.pieces(); ++k) {
+        const int row = grid.row(k), col = grid.column(k);
+        const PieceFrame& f = frames[k];
+        eng::Sprite& sp = set.pieces[std::size_t(k)];
+        sp.picture = set.atlas;
+        sp.pixels = {float(atlasX[k]), float(shelfY[row]), float(f.w), float(f.h)};
+        const float cx = float(col * cellPx + cellPx / 2 - f.x0);
+        const float cyDown = float(row * cellPx + cellPx / 2 - f.y0);
+        sp.pivot = {cx / float(f.w), (float(f.h) - cyDown) / float(f.h)};
     }
+    set.atlas->changed();
+    set.finalImage = eng::Sprite::whole(scaler.out);
+    return std::move(set);
+}
+
+}  // namespace
+
+PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid) {
+    assert(picture.width() > 0 && picture.height() > 0 && "cutPieces: empty picture");
+    CutWork work(picture, shapeSeed, grid);
     // One set of threads for both steps: the board's bands first, then the
     // pieces, each waiting only for the bands under its own sprite. Every
     // band is taken before any piece and waits on nothing, so this never
     // stalls, with any number of threads. Pieces own disjoint parts of the
     // atlas (gutters between them).
-    std::vector<std::atomic<bool>> bandDone(std::size_t(scaler.bands));
+    const int bands = work.scaler.bands;
+    std::vector<std::atomic<bool>> bandDone(static_cast<std::size_t>(bands));
     for (auto& d : bandDone) d.store(false, std::memory_order_relaxed);
-    inParallel(scaler.bands + grid.pieces(), [&](int job) {
-        if (job < scaler.bands) {
-            scaler.band(job);
+    inParallel(work.jobs(), [&](int job) {
+        if (job >= bands)
+            for (int b = work.firstBand(job - bands); b <= work.lastBand(job - bands); ++b)
+                bandDone[std::size_t(b)].wait(false, std::memory_order_acquire);
+        work.run(job);
+        if (job < bands) {
             bandDone[std::size_t(job)].store(true, std::memory_order_release);
             bandDone[std::size_t(job)].notify_all();
-            return;
         }
-        const int k = job - scaler.bands;
-        const PieceFrame& f = frames[k];
-        for (int b = scaler.bandOf(f.y0); b <= scaler.bandOf(f.y0 + f.h - 1); ++b)
-            bandDone[std::size_t(b)].wait(false, std::memory_order_acquire);
-        renderPiece(cut, *board, grid.row(k), grid.column(k), f, *set.atlas, atlasX[k], shelfY[grid.row(k)]);
     });
+    return work.finish();
+}
 
-    for (int row = 0; row < grid.side(); ++row) {
-        int x = kGutter;
-        for (int col = 0; col < grid.side(); ++col) {
-            const int k = grid.index(row, col);
-            const PieceFrame& f = frames[k];
-            eng::Sprite& sp = set.pieces[std::size_t(k)];
-            sp.picture = set.atlas;
-            sp.pixels = {float(x), float(shelfY[row]), float(f.w), float(f.h)};
-            const float cx = float(col * cellPx + cellPx / 2 - f.x0);
-            const float cyDown = float(row * cellPx + cellPx / 2 - f.y0);
-            sp.pivot = {cx / float(f.w), (float(f.h) - cyDown) / float(f.h)};
-            x += f.w + kGutter;
-        }
-    }
-    set.atlas->changed();
-    set.finalImage = eng::Sprite::whole(board);
-    return set;
+struct PieceCutter::Work : CutWork {
+    using CutWork::CutWork;
+    std::shared_ptr<const eng::Picture> picture;  // kept alive while the bands read it
+    int next = 0;
+};
+
+PieceCutter::PieceCutter(std::shared_ptr<const eng::Picture> picture, std::uint64_t shapeSeed, Grid grid) {
+    assert(picture && picture->width() > 0 && picture->height() > 0 && "PieceCutter: empty picture");
+    work_ = std::make_unique<Work>(*picture, shapeSeed, grid);
+    work_->picture = std::move(picture);
+}
+
+PieceCutter::~PieceCutter() = default;
+
+bool PieceCutter::step(int jobs) {
+    for (int i = 0; i < jobs && work_->next < work_->jobs(); ++i) work_->run(work_->next++);
+    return done();
+}
+
+bool PieceCutter::done() const { return work_->next >= work_->jobs(); }
+
+int PieceCutter::jobs() const { return work_->jobs(); }
+
+PieceSet PieceCutter::take() {
+    assert(done() && "PieceCutter::take: the cut is not finished");
+    return work_->finish();
 }
 
 }  // namespace j36

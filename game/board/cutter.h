@@ -60,6 +60,30 @@ struct PieceSet {
 /// same knobs scaled to them; the rim keeps its width in pixels.
 PieceSet cutPieces(const eng::Picture& picture, std::uint64_t shapeSeed, Grid grid = kGrid);
 
+/// The same cut made a few steps at a time, for a thread that must keep
+/// drawing frames meanwhile: all on the caller's thread, each step a band of
+/// the finished picture or one piece. The pieces, pixel for pixel, and the
+/// atlas are those cutPieces makes.
+class PieceCutter {
+public:
+    PieceCutter(std::shared_ptr<const eng::Picture> picture, std::uint64_t shapeSeed, Grid grid = kGrid);
+    ~PieceCutter();
+    PieceCutter(const PieceCutter&) = delete;
+    PieceCutter& operator=(const PieceCutter&) = delete;
+
+    /// Runs up to `steps` more steps; true once the cut is done.
+    bool step(int steps);
+    bool done() const;
+    /// Steps in the whole cut (the pieces and a few for the finished picture).
+    int jobs() const;
+    /// The finished set, once done(); the cutter is spent after it.
+    PieceSet take();
+
+private:
+    struct Work;
+    std::unique_ptr<Work> work_;
+};
+
 /// The shape seed of a level: a fixed hash of its name, so a level keeps its
 /// piece shapes from run to run.
 std::uint64_t shapeSeedFor(const std::string& levelName);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <thread>
 
 #include "engine/anim/tween.h"
 #include "engine/app/engine.h"
@@ -55,7 +57,16 @@ std::shared_ptr<eng::Picture> placeholderPicture() {
 
 // --- set-up -----------------------------------------------------------------------
 
-bool GameLevelManager::ensurePieces(LevelData& rec) {
+std::shared_ptr<eng::Picture> GameLevelManager::readPicture(const LevelData& rec) {
+    std::shared_ptr<eng::Picture> pic = rec.picturePath.empty() ? nullptr : eng::loadPicture(rec.picturePath);
+    if (!pic) {
+        eng::log::error("Level " + rec._levelName + ": picture could not be read, using a plain one");
+        pic = placeholderPicture();
+    }
+    return pic;
+}
+
+bool GameLevelManager::ensurePieces(LevelData& rec, PieceSet* made) {
     if (loadedRecord_ && loadedRecord_ != &rec) {
         // Only the level on the board keeps its decoded pictures.
         loadedRecord_->_finalImage = eng::Sprite{};
@@ -63,13 +74,13 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
         loadedRecord_->_allLevelSprite.shrink_to_fit();
     }
     loadedRecord_ = &rec;
+    std::unique_ptr<Prepared> prepared = std::move(prepared_);  // used now or dropped
     if (rec._allLevelSprite.size() == std::size_t(grid_.pieces()) && rec._finalImage.valid()) return true;
-    std::shared_ptr<eng::Picture> pic = rec.picturePath.empty() ? nullptr : eng::loadPicture(rec.picturePath);
-    if (!pic) {
-        eng::log::error("Level " + rec._levelName + ": picture could not be read, using a plain one");
-        pic = placeholderPicture();
-    }
-    PieceSet set = cutPieces(*pic, shapeSeedFor(rec._levelName), grid_);
+    PieceSet ready;
+    if (made) ready = std::move(*made);
+    else if (prepared && prepared->record == &rec && prepared->pieces == grid_.pieces()) ready = prepared->set.get();
+    const bool fits = ready.valid() && ready.pieces.size() == std::size_t(grid_.pieces());
+    PieceSet set = fits ? std::move(ready) : cutPieces(*readPicture(rec), shapeSeedFor(rec._levelName), grid_);
     if (!set.valid()) {
         eng::log::error("Level " + rec._levelName + ": the picture could not be cut");
         return false;
@@ -78,6 +89,82 @@ bool GameLevelManager::ensurePieces(LevelData& rec) {
     rec._finalImage = set.finalImage;
     rec._allLevelSprite.assign(set.pieces.begin(), set.pieces.end());
     return true;
+}
+
+void GameLevelManager::prepare(Levels* next) {
+    // Nobody watching (the bot, a headless run): no win plays out in real
+    // time, so there is nothing to hide the cut behind.
+    if (spreadCuts_ || !engine().watched() || !next || !next->_currentData || std::thread::hardware_concurrency() < 2)
+        return;
+    const LevelData& rec = *next->_currentData;
+    const int pieces = grid_.pieces();
+    if (prepared_ && prepared_->record == &rec && prepared_->pieces == pieces) return;
+    const bool cut = rec._allLevelSprite.size() == std::size_t(pieces) && rec._finalImage.valid();
+    if (cut || rec.picturePath.empty() || !engine().assets().ready(rec.picturePath)) return;
+    prepared_.reset();
+    auto p = std::make_unique<Prepared>();
+    p->record = &rec;
+    p->pieces = pieces;
+    // The worker touches nothing of the board: its own copies in, a piece set out.
+    p->set = std::async(std::launch::async, [path = rec.picturePath, seed = shapeSeedFor(rec._levelName), grid = grid_] {
+        std::string why;
+        const std::shared_ptr<eng::Picture> pic = eng::loadPicture(path, 2048, &why);
+        return pic ? cutPieces(*pic, seed, grid) : PieceSet{};  // unreadable: the load says so itself
+    });
+    prepared_ = std::move(p);
+}
+
+bool GameLevelManager::prepared(const Levels* l) const {
+    return prepared_ && l && prepared_->record == l->_currentData && prepared_->pieces == grid_.pieces();
+}
+
+bool GameLevelManager::cutting(const Levels* l) const { return spreadCut_ && l && spreadCut_->level == l; }
+
+void GameLevelManager::pictureArrived(Levels* l, int pieces, std::uint64_t ticket) {
+    const LevelData& rec = *l->_currentData;
+    const bool cut = rec._allLevelSprite.size() == std::size_t(pieces) && rec._finalImage.valid();
+    if (!spreadCuts_ || cut) {
+        loadNow(l, pieces);
+        return;
+    }
+    // The next frame reads the picture and sets the cut up; its bands and
+    // pieces follow, as many a frame as its time budget allows, and the level
+    // loads in the frame after the last of them. A later load drops this one (its ticket).
+    spreadCut_ = std::make_unique<SpreadCut>();
+    spreadCut_->level = l;
+    spreadCut_->pieces = pieces;
+    spreadCut_->ticket = ticket;
+    engine().routines().start(cutAcrossFrames(alive_, ticket));
+}
+
+eng::Routine GameLevelManager::cutAcrossFrames(std::weak_ptr<int> alive, std::uint64_t ticket) {
+    for (;;) {
+        co_await eng::seconds(0);
+        if (alive.expired() || !spreadCut_ || spreadCut_->ticket != ticket) co_return;
+        if (ticket != loadTicket_) {
+            spreadCut_.reset();  // another level was asked for meanwhile
+            co_return;
+        }
+        SpreadCut& job = *spreadCut_;
+        if (!job.cutter) {
+            const LevelData& rec = *job.level->_currentData;
+            job.cutter = std::make_unique<PieceCutter>(readPicture(rec), shapeSeedFor(rec._levelName),
+                                                       gridForPieces(job.pieces));
+        } else if (job.cutter->done()) {
+            break;
+        } else {
+            const auto t0 = std::chrono::steady_clock::now();
+            auto spentMs = [t0] {
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            };
+            while (!job.cutter->step(1) && spentMs() < cutBudgetMs_) {
+            }
+        }
+    }
+    std::unique_ptr<SpreadCut> job = std::move(spreadCut_);
+    PieceSet set = job->cutter->take();
+    job->cutter.reset();
+    loadNow(job->level, job->pieces, &set);
 }
 
 void GameLevelManager::Loadlevel(Levels* l) { LoadlevelAt(l, kGrid.pieces()); }
@@ -100,7 +187,7 @@ void GameLevelManager::LoadlevelAt(Levels* l, int pieces) {
     // level opens); where it is a local file this completes at once.
     std::weak_ptr<int> alive = alive_;
     engine().assets().fetch(rec.picturePath, [this, l, pieces, ticket, alive](bool) {
-        if (!alive.expired() && ticket == loadTicket_) loadNow(l, pieces);
+        if (!alive.expired() && ticket == loadTicket_) pictureArrived(l, pieces, ticket);
     });
 }
 
@@ -159,11 +246,11 @@ void GameLevelManager::markPlaced(int k) {
     setCountProgress(engine().store(), grid_.pieces(), _currentLevel->_currentData->_levelName, s);
 }
 
-void GameLevelManager::loadNow(Levels* l, int pieces) {
+void GameLevelManager::loadNow(Levels* l, int pieces, PieceSet* made) {
     GameManagerS* gm = GameManagerS::Instance;
     if (!gm) return;
     useGrid(gridForPieces(pieces));
-    if (!ensurePieces(*l->_currentData)) return;
+    if (!ensurePieces(*l->_currentData, made)) return;
 
     // A load can come while a piece is held or still flying back (a retry
     // fading in under a drag): forget the press, or the old drag would go on

@@ -10,6 +10,7 @@
 // Units: world units (1 world = 192 canvas units), y up. The join distance is
 // kJoinDistance world units. Main thread only.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include <functional>
 
 #include "game/board/board_events.h"
+#include "game/board/cutter.h"
 #include "game/core/grid.h"
 #include "game/data/level_data.h"
 
@@ -92,6 +94,30 @@ public:
     /// The same at another count (36, 64, 100 or 144): that count's stored
     /// progress and kept board, whatever the level's 36-piece state.
     void LoadlevelAt(Levels* l, int pieces);
+    /// A level likely to come next (the win panel's next one): where cuts are
+    /// not spread and someone watches the win play out, its picture is read
+    /// and cut on a worker thread meanwhile,
+    /// for the count on the board, and its load takes those pieces (the very
+    /// pixels a cut at load makes) instead of cutting. Holds one such level;
+    /// loading any other drops it.
+    void prepare(Levels* next);
+    /// Level l's pieces are being (or were) cut ahead of its load.
+    bool prepared(const Levels* l) const;
+    /// Whether a level's first cut is spread over frames, the level coming
+    /// onto the board when all is done (on by default in the browser, where
+    /// the cut runs on the thread that draws; off on the desktop, which cuts
+    /// on a few threads at once). Each frame runs steps of the cut (a piece,
+    /// or a band of the finished picture) until `budgetMs` of real time is
+    /// spent, at least one: a fast machine has the level after a frame or
+    /// two, a slow one keeps drawing meanwhile. The pixels are the same.
+    void spreadCuts(bool on, double budgetMs = kCutBudgetMs) {
+        spreadCuts_ = on;
+        cutBudgetMs_ = budgetMs;
+    }
+    /// A level's picture is being cut across frames (not on the board yet).
+    bool cutting(const Levels* l) const;
+    /// Real time a frame gives a spread cut.
+    static constexpr double kCutBudgetMs = 8.0;
     /// The grid on the board (6 x 6 until a larger count loads).
     const Grid& grid() const { return grid_; }
     int pieceCount() const { return grid_.pieces(); }
@@ -167,7 +193,33 @@ public:
     int loadCount() const { return loads_; }
 
 private:
-    bool ensurePieces(LevelData& rec);
+    /// Puts the record's pieces in place for the grid on the board: those
+    /// already cut, or `made` when given, or a cut made now.
+    bool ensurePieces(LevelData& rec, PieceSet* made = nullptr);
+    /// The level's picture, or a plain stand-in when it cannot be read.
+    static std::shared_ptr<eng::Picture> readPicture(const LevelData& rec);
+    /// The picture of a load is readable: loads now, or starts a spread cut.
+    void pictureArrived(Levels* l, int pieces, std::uint64_t ticket);
+    eng::Routine cutAcrossFrames(std::weak_ptr<int> alive, std::uint64_t ticket);
+    struct SpreadCut {
+        Levels* level = nullptr;
+        int pieces = 0;
+        std::uint64_t ticket = 0;
+        std::unique_ptr<PieceCutter> cutter;
+    };
+    std::unique_ptr<SpreadCut> spreadCut_;
+    struct Prepared {
+        const LevelData* record = nullptr;
+        int pieces = 0;
+        std::future<PieceSet> set;  // waited for when dropped
+    };
+    std::unique_ptr<Prepared> prepared_;
+#if defined(__EMSCRIPTEN__)
+    bool spreadCuts_ = true;
+#else
+    bool spreadCuts_ = false;
+#endif
+    double cutBudgetMs_ = kCutBudgetMs;
     /// Makes the pieces the grid needs and puts the right ones in play.
     void useGrid(Grid g);
     Grid grid_{6};
@@ -175,7 +227,7 @@ private:
     bool edgesFirst_ = false;
     std::vector<eng::Node*> trayOrder_;  ///< the tray as the load shuffled it
     /// Loadlevel once the level's picture is readable.
-    void loadNow(Levels* l, int pieces);
+    void loadNow(Levels* l, int pieces, PieceSet* made = nullptr);
     /// The latest requested load; an earlier one whose picture arrives later is dropped.
     std::uint64_t loadTicket_ = 0;
     /// Outlives no callback: a picture that arrives after the board is gone finds it expired.

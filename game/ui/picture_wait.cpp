@@ -39,7 +39,9 @@ void PictureWait::update() {
         const bool cut = rec._allLevelSprite.size() == std::size_t(kGrid.pieces()) && rec._finalImage.valid();
         const GameLevelManager* board = GameLevelManager::Instance;
         const bool onBoard = board && board->_currentLevel == asked_;
-        waiting = !cut && !rec.picturePath.empty() && !engine().assets().ready(rec.picturePath) && !onBoard;
+        // Downloading, or (in the browser) being cut a few pieces a frame.
+        const bool arriving = !engine().assets().ready(rec.picturePath) || (board && board->cutting(asked_));
+        waiting = !cut && !rec.picturePath.empty() && arriving && !onBoard;
         if (onBoard) asked_ = nullptr;
     }
     if (!waiting) {

@@ -1,7 +1,8 @@
 #pragma once
 // While a level's picture is still downloading (the browser fetches it when
-// the level opens), the play screen says so: "Loading the picture" over the
-// empty board, its dots counting, until the pieces are there. Main thread only.
+// the level opens) or being cut across frames, the play screen says so:
+// "Loading the picture" over the empty board, its dots counting, until the
+// pieces are there. Main thread only.
 #include "engine/scene/component.h"
 
 namespace eng {

@@ -99,6 +99,8 @@ eng::Routine Puzzles_UIManager::GameWinEffect() {
         win_._nextLevelPuzzle = browser->FFSpecific();
     show(win_._winNextBtn, win_._nextLevelPuzzle != nullptr);
     show(win_._winHomeBtn, win_._nextLevelPuzzle == nullptr);
+    // Its pieces get cut while the win plays out.
+    if (win_._nextLevelPuzzle && GameLevelManager::Instance) GameLevelManager::Instance->prepare(win_._nextLevelPuzzle);
     // A new win: its panel's buttons may act once again.
     win_._winPanelActed = false;
     setWinButtonsInteractable(true);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/render/picture.h"
@@ -246,6 +248,44 @@ TEST(Cutter, SameSeedSamePiecesAnotherSeedOtherShapes) {
     for (std::size_t i = 0; i < oa.size(); ++i) differing += oa[i] != oc[i];
     // A reversed edge alone moves about two tab areas (2 x ~1200 pixels).
     EXPECT_GT(differing, 10000);
+}
+
+TEST(Cutter, ACutMadeStepByStepIsTheOneGoCutPixelForPixel) {
+    // A non-square picture (the board is cropped and scaled), every grid the
+    // game offers, steps of one, of an odd few, and all at once.
+    const auto picture = std::make_shared<const eng::Picture>(positionPicture(1200, 1000));
+    const struct {
+        int side, steps;
+    } cases[] = {{6, 1}, {6, 7}, {6, 1000}, {8, 3}, {12, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("grid " + std::to_string(c.side) + ", " + std::to_string(c.steps) + " a step");
+        const j36::Grid grid{c.side};
+        const std::uint64_t seed = j36::shapeSeedFor("Red Panda") + std::uint64_t(c.side);
+        const j36::PieceSet whole = j36::cutPieces(*picture, seed, grid);
+        j36::PieceCutter cutter(picture, seed, grid);
+        int calls = 1;
+        while (!cutter.step(c.steps)) ++calls;
+        EXPECT_TRUE(cutter.done());
+        EXPECT_EQ(calls, (cutter.jobs() + c.steps - 1) / c.steps) << "each step did as much as it was given";
+        EXPECT_GT(cutter.jobs(), grid.pieces());
+        const j36::PieceSet stepped = cutter.take();
+        ASSERT_TRUE(stepped.valid());
+        ASSERT_EQ(stepped.atlas->width(), whole.atlas->width());
+        ASSERT_EQ(stepped.atlas->height(), whole.atlas->height());
+        EXPECT_EQ(0, std::memcmp(stepped.atlas->pixels(), whole.atlas->pixels(),
+                                 std::size_t(whole.atlas->width()) * std::size_t(whole.atlas->height()) * 4));
+        EXPECT_EQ(0, std::memcmp(stepped.finalImage.picture->pixels(), whole.finalImage.picture->pixels(),
+                                 std::size_t(kBoardPixels) * kBoardPixels * 4));
+        ASSERT_EQ(stepped.pieces.size(), whole.pieces.size());
+        for (std::size_t k = 0; k < whole.pieces.size(); ++k) {
+            EXPECT_EQ(stepped.pieces[k].picture, stepped.atlas);
+            EXPECT_EQ(stepped.pieces[k].pixels.x, whole.pieces[k].pixels.x);
+            EXPECT_EQ(stepped.pieces[k].pixels.y, whole.pieces[k].pixels.y);
+            EXPECT_EQ(stepped.pieces[k].pixels.w, whole.pieces[k].pixels.w);
+            EXPECT_EQ(stepped.pieces[k].pixels.h, whole.pieces[k].pixels.h);
+            EXPECT_EQ(stepped.pieces[k].pivot, whole.pieces[k].pivot);
+        }
+    }
 }
 
 TEST(Cutter, AnyPictureBecomesTheSquareBoard) {

@@ -2,11 +2,18 @@
 // "Loading the picture" until the pieces are there, and never otherwise.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/net/asset_fetch.h"
 #include "engine/platform/desktop/renderer.h"
+#include "engine/render/picture.h"
 #include "engine/ui/button.h"
+#include "game/board/cutter.h"
+#include "game/board/game_level_manager.h"
 #include "game/ui/picture_wait.h"
 #include "ui_helpers.h"
 
@@ -75,6 +82,98 @@ TEST(PictureWait, ThePlayScreenSaysThePictureIsComingUntilThePiecesAreThere) {
     uitest::tapCard(fx, *card);
     fx.frame();
     EXPECT_FALSE(wait.showing());
+}
+
+/// The first cards a player sees, unlocked.
+std::vector<j36::Levels*> openCards() {
+    std::vector<j36::Levels*> cards;
+    for (j36::Levels* c : uitest::browser()._allLevel)
+        if (!c->lockShown() && uitest::shown(c->node().find("Body"))) cards.push_back(c);
+    return cards;
+}
+
+TEST(PictureWait, APictureCutAcrossFramesKeepsTheNoteUpThenBringsTheSamePieces) {
+    // No time to spare (one step a frame), and all the time wanted (the whole cut in one frame).
+    for (const bool hurried : {true, false}) {
+        SCOPED_TRACE(hurried ? "one step a frame" : "all steps in a frame");
+        j36test::Fixture fx(uitest::opts(3));
+        auto slow = std::make_unique<SlowAssets>();
+        SlowAssets& assets = *slow;
+        fx.engine().setAssets(std::move(slow));
+        j36::GameLevelManager& board = fx.board();
+        board.spreadCuts(true, hurried ? 0.0 : 1e9);
+        j36::PictureWait& wait = *j36::PictureWait::Instance;
+        const std::vector<j36::Levels*> cards = openCards();
+        ASSERT_GE(cards.size(), 2u);
+        j36::Levels& card = *cards[0];
+        const std::string path = card._currentData->picturePath;
+        const int loads = board.loadCount();
+
+        uitest::tapCard(fx, card);
+        fx.step(0.5);
+        assets.arrive(path);
+        // A frame to set the cut up, the frames of its steps, the frame that loads.
+        const j36::PieceCutter probe(eng::loadPicture(path), 1);
+        const int expected = 1 + (hurried ? probe.jobs() : 1) + 1;
+        int frames = 0;
+        while (board.loadCount() == loads && frames < 100) {
+            EXPECT_TRUE(wait.showing()) << "frame " << frames << " of the cut";
+            EXPECT_TRUE(board.cutting(&card));
+            fx.frame();
+            ++frames;
+        }
+        EXPECT_EQ(frames, expected) << "the steps each frame has time for";
+        EXPECT_EQ(board._currentLevel, &card);
+        EXPECT_FALSE(board.cutting(&card));
+        fx.frame();
+        EXPECT_FALSE(wait.showing()) << "the pieces are there";
+        EXPECT_EQ(fx.placedCount(), 0);
+
+        // The pieces the one-go cut makes, pixel for pixel.
+        const j36::PieceSet whole =
+            j36::cutPieces(*eng::loadPicture(path), j36::shapeSeedFor(card._currentData->_levelName));
+        const std::shared_ptr<eng::Picture>& atlas = board.piecesAtlas();
+        ASSERT_TRUE(atlas);
+        ASSERT_EQ(atlas->width(), whole.atlas->width());
+        ASSERT_EQ(atlas->height(), whole.atlas->height());
+        EXPECT_EQ(0, std::memcmp(atlas->pixels(), whole.atlas->pixels(),
+                                 std::size_t(atlas->width()) * std::size_t(atlas->height()) * 4));
+        ASSERT_EQ(card._currentData->_allLevelSprite.size(), whole.pieces.size());
+        for (std::size_t k = 0; k < whole.pieces.size(); ++k)
+            EXPECT_EQ(card._currentData->_allLevelSprite[k].pivot, whole.pieces[k].pivot) << "piece " << k;
+    }
+}
+
+TEST(PictureWait, AnotherLevelAskedForDuringACutTakesItsPlace) {
+    j36test::Fixture fx(uitest::opts(3));
+    auto slow = std::make_unique<SlowAssets>();
+    SlowAssets& assets = *slow;
+    fx.engine().setAssets(std::move(slow));
+    j36::GameLevelManager& board = fx.board();
+    board.spreadCuts(true, 0.0);
+    const std::vector<j36::Levels*> cards = openCards();
+    ASSERT_GE(cards.size(), 2u);
+    j36::Levels& first = *cards[0];
+    j36::Levels& second = *cards[1];
+
+    uitest::tapCard(fx, first);
+    fx.step(0.5);
+    assets.arrive(first._currentData->picturePath);
+    fx.frame();
+    fx.frame();
+    ASSERT_TRUE(board.cutting(&first));
+    fx.tap(fx.ui().tools()._gamePlayBTN.back()->node());
+    fx.step(0.5);
+    uitest::tapCard(fx, second);
+    fx.step(0.5);
+    assets.arrive(second._currentData->picturePath);
+    fx.step(1.0);
+    EXPECT_FALSE(board.cutting(&first));
+    EXPECT_FALSE(board.cutting(&second));
+    EXPECT_EQ(board._currentLevel, &second);
+    EXPECT_TRUE(first._currentData->_allLevelSprite.empty()) << "the dropped cut left nothing behind";
+    EXPECT_EQ(second._currentData->_allLevelSprite.size(), std::size_t(board.pieceCount()));
+    EXPECT_FALSE(j36::PictureWait::Instance->showing());
 }
 
 }  // namespace
