@@ -11,6 +11,7 @@
 // runs, so a game left open past midnight moves on to the next picture.
 // Main thread only.
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,10 +61,14 @@ public:
     void update() override;
 
 private:
+    /// Today's day number (the device's local date).
+    std::int64_t today();
     void showState();
     void payIfWon();
     Levels* card_ = nullptr;
     std::int64_t day_ = INT64_MIN;
+    std::time_t clockSecond_ = 0;          ///< the clock's second of clockDay_
+    std::int64_t clockDay_ = INT64_MIN;
     DailyList list_;
     bool sawWin_ = false;
     bool hasPicture_ = false;
