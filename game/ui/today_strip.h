@@ -7,8 +7,9 @@
 // pays the day's reward once, on top of the win's own coins, and a rising
 // note says so.
 //
-// The date is the device's local date, looked at again on every frame that
-// runs, so a game left open past midnight moves on to the next picture.
+// The date is the device's local date, looked at again in the first frame of
+// every second of the clock, so a game left open past midnight moves on to the
+// next picture.
 // Main thread only.
 #include <cstdint>
 #include <ctime>
