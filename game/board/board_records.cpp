@@ -88,6 +88,7 @@ std::optional<Solve> BoardRecords::solveOf(const Levels& l, int pieces) {
 
 void BoardRecords::freshState(Levels& l) {
     state_ = BoardState{};
+    forgetLogText();
     GameLevelManager* glm = GameLevelManager::Instance;
     std::string placed = glm && glm->_currentLevel == &l ? glm->placedString() : l.LevelData();
     for (char& c : placed) c = c == '1' ? '1' : '0';
@@ -119,6 +120,7 @@ void BoardRecords::onLevelLoaded(Levels& l) {
         return;
     }
     state_ = std::move(*s);
+    forgetLogText();
     logFull_ = int(state_.log.size()) >= kMaxLoggedDrops;
     // A load always ends the border-only view; a log that left it on says so.
     for (const Drop& d : state_.log)
@@ -173,7 +175,10 @@ bool BoardRecords::applyState(const BoardState& s) {
 void BoardRecords::onRetry(Levels& l) {
     GameLevelManager* glm = GameLevelManager::Instance;
     engine().store().setString(boardKey(l, glm ? glm->pieceCount() : kGrid.pieces()), "");
-    if (level_ == &l) state_ = BoardState{};
+    if (level_ == &l) {
+        state_ = BoardState{};
+        forgetLogText();
+    }
 }
 
 void BoardRecords::logEntry(const Drop& d) {
@@ -182,6 +187,7 @@ void BoardRecords::logEntry(const Drop& d) {
         // A solve this long is not kept for replay; the board itself still is.
         logFull_ = true;
         state_.log.clear();
+        forgetLogText();
         return;
     }
     state_.log.push_back(d);
@@ -263,6 +269,18 @@ void BoardRecords::save() {
     write(*level_);
 }
 
+void BoardRecords::forgetLogText() {
+    logText_.clear();
+    logDrops_ = 0;
+}
+
+void BoardRecords::appendDropText(const Drop& d, std::string& out) {
+    // A board of this one drop: its text ends in the drop's.
+    dropBoard_.log.assign(1, d);
+    encodeBoardState(dropBoard_, dropText_);
+    out.append(dropText_, dropText_.rfind('|') + 1);
+}
+
 void BoardRecords::write(Levels& l) {
     state_.seconds = std::round(state_.seconds * 10.0) / 10.0;
     // Written every few seconds of play: the key and the text keep their room.
@@ -272,7 +290,19 @@ void BoardRecords::write(Levels& l) {
     } else {
         saveKey_ = boardKey(l, pieces_);
     }
+    // The log is the text's last field and only grows between its resets: its
+    // text grows with it, a drop at a time, instead of being written afresh.
+    if (logDrops_ > state_.log.size() || (logDrops_ > 0 && !(state_.log[logDrops_ - 1] == lastLogged_))) forgetLogText();
+    for (; logDrops_ < state_.log.size(); ++logDrops_) {
+        if (logDrops_ > 0) logText_ += ';';
+        appendDropText(state_.log[logDrops_], logText_);
+    }
+    if (logDrops_ > 0) lastLogged_ = state_.log[logDrops_ - 1];
+    std::vector<Drop> log;
+    log.swap(state_.log);
     encodeBoardState(state_, saveText_);
+    log.swap(state_.log);
+    saveText_ += logText_;
     engine().store().setString(saveKey_, saveText_);
     unsaved_ = 0;
 }

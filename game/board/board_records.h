@@ -140,6 +140,9 @@ private:
     /// has landed; never mid-drag, when a held piece is not where it will stay).
     void snapshot();
     void write(Levels& l);
+    /// The log's text is written afresh at the next save (the log was replaced or emptied).
+    void forgetLogText();
+    void appendDropText(const Drop& d, std::string& out);
     void freshState(Levels& l);
     bool counting() const;
     void logEntry(const Drop& d);
@@ -152,6 +155,11 @@ private:
     int pieces_ = 36;  ///< the count level_'s state belongs to
     BoardState state_;
     std::string saveKey_, saveText_;  // reused by every save
+    // The text of the log's first logDrops_ drops (the last of them lastLogged_).
+    std::string logText_, dropText_;
+    std::size_t logDrops_ = 0;
+    Drop lastLogged_;
+    BoardState dropBoard_;
     bool won_ = false;
     bool logFull_ = false;
     bool borderLogged_ = false;  ///< the border-only view as the log last has it

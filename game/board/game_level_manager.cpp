@@ -511,15 +511,31 @@ void GameLevelManager::CheckDragPlayerOverlaping() {
                      p->_targettrans ? p->_targettrans->worldPosition() : eng::Vec3{}};
     }
     std::stable_sort(list, list + n, [](const Entry& a, const Entry& b) { return a.p->IndexOfPlayer < b.p->IndexOfPlayer; });
+    // Only grid neighbours join: each piece looks at its (at most four) neighbours
+    // on the board, not at every other piece. They are taken in the list's order,
+    // so the joins are made in the same order as a walk over every pair would.
+    int at[Grid::kMaxPieces];
+    std::fill(at, at + Grid::kMaxPieces, -1);
+    for (int i = 0; i < n; ++i) {
+        const int k = list[i].p->IndexOfPlayer;
+        if (k >= 0 && k < Grid::kMaxPieces && at[k] < 0) at[k] = i;
+    }
     for (int i = 0; i < n; ++i) {
         Entry& A = list[i];
         if (!A.shown) continue;
-        for (int j = 0; j < n; ++j) {
-            Entry& B = list[j];
-            if (j == i || !B.shown || !overlaps(A.box, B.box)) continue;
-            auto& around = A.p->_aroundPlayer;
+        int near[4];
+        int m = 0;
+        for (gamePlayerMovement* q : A.p->_aroundPlayer) {
+            const int k = q->IndexOfPlayer;
+            const int j = k >= 0 && k < Grid::kMaxPieces ? at[k] : -1;
+            if (j >= 0 && j != i && list[j].p == q && m < 4 && std::find(near, near + m, j) == near + m) near[m++] = j;
+        }
+        for (int a = 1; a < m; ++a)  // at most four: a plain insertion
+            for (int b = a; b > 0 && near[b - 1] > near[b]; --b) std::swap(near[b - 1], near[b]);
+        for (int c = 0; c < m; ++c) {
+            Entry& B = list[near[c]];
+            if (!B.shown || !overlaps(A.box, B.box)) continue;
             auto& joined = A.p->_conttectedPlayer;
-            if (std::find(around.begin(), around.end(), B.p) == around.end()) continue;
             if (std::find(joined.begin(), joined.end(), B.p) != joined.end()) continue;
             const eng::Vec3 place = B.pos + (A.target - B.target);
             if (eng::distance(A.pos, place) < joinDistance()) {

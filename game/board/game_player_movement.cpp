@@ -242,7 +242,10 @@ void gamePlayerMovement::Land() {
     const bool replay = board && board->replaying();
     if (onTarget && (a || _isBorderPlayer)) {
         if (board && !replay) board->StopTutorial();  // the first real snap ends the tutorial
-        SetPlayer(false);
+        // The draw order follows once the whole group lies on its targets: it
+        // depends only on the board's child order and on which pieces are
+        // placed, which come out the same as when sorting after every piece.
+        placeOnTarget(false);
         playMoveSound();
         PlayerSet placed;
         CollectAllConnectedPlayers(this, placed);
@@ -250,8 +253,9 @@ void gamePlayerMovement::Land() {
             if (m == this) continue;
             if (!m->_isSet && m->_shine) m->_shine->play();
             m->_isSet = true;
-            m->SetPlayer(false);
+            m->placeOnTarget(false);
         }
+        if (board) board->SetSortingOrder();
         if (_shine) _shine->play();
         if (board) board->events.piecePlaced.emit(me.worldPosition());
     } else {
@@ -260,7 +264,7 @@ void gamePlayerMovement::Land() {
     }
 }
 
-void gamePlayerMovement::SetPlayer(bool isstarting) {
+void gamePlayerMovement::placeOnTarget(bool isstarting) {
     GameLevelManager* board = GameLevelManager::Instance;
     eng::Node& me = node();
     me.setAsFirstSibling();
@@ -269,8 +273,12 @@ void gamePlayerMovement::SetPlayer(bool isstarting) {
         // A replay rebuilds a board the store already holds as won: it only looks.
         board->CheckWinCondition(isstarting || board->replaying());
         if (board->_currentLevel && !board->replaying()) board->markPlaced(IndexOfPlayer);
-        board->SetSortingOrder();
     }
+}
+
+void gamePlayerMovement::SetPlayer(bool isstarting) {
+    placeOnTarget(isstarting);
+    if (GameLevelManager::Instance) GameLevelManager::Instance->SetSortingOrder();
 }
 
 void gamePlayerMovement::SetAutoPlayer(bool isstaring) {

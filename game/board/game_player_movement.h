@@ -112,6 +112,10 @@ public:
 
 private:
     void StartDraging(bool istrue);
+    /// Puts the piece on its target at the front of the board's children, sees
+    /// whether the board is complete and marks the piece placed; SetPlayer
+    /// then sorts the draw order.
+    void placeOnTarget(bool isstarting);
     void SetPlayer(bool isstarting);
     int GetVisibleChildCount() const;
     void SetChildAsVisible();

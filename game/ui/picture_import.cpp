@@ -417,7 +417,15 @@ void PictureImport::KeepCardBtnClick() {
 void PictureImport::decorateCards() {
     GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
     if (!browser || !browser->built()) return;
-    for (Levels* card : browser->_allLevel) {
+    // Cards only come at the end of the list (and go from anywhere in it): a
+    // list of the same length ending in the same card holds no new one.
+    const std::vector<Levels*>& cards = browser->_allLevel;
+    Levels* last = cards.empty() ? nullptr : cards.back();
+    if (scannedCards_ && cards.size() == scannedCount_ && last == scannedLast_) return;
+    scannedCards_ = true;
+    scannedCount_ = cards.size();
+    scannedLast_ = last;
+    for (Levels* card : cards) {
         if (!card->_currentData || card->_currentData->packDir.empty()) continue;
         if (std::find(decorated_.begin(), decorated_.end(), card) != decorated_.end()) continue;
         decorated_.push_back(card);

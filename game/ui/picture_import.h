@@ -125,6 +125,10 @@ private:
     std::deque<LevelData> added_;
     Levels* removing_ = nullptr;
     std::vector<const Levels*> decorated_;
+    // The card list as decorateCards last went through it.
+    bool scannedCards_ = false;
+    std::size_t scannedCount_ = 0;
+    const Levels* scannedLast_ = nullptr;
 };
 
 /// What a typed or pasted path means: surrounding quotes and a file:// prefix

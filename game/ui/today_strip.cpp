@@ -36,7 +36,7 @@ void TodayStrip::setDailyList(DailyList list) {
 
 void TodayStrip::refresh() {
     GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
-    day_ = dayNumber(todayLocal());
+    day_ = today();
     Levels* before = card_;
     card_ = nullptr;
     if (browser && browser->built()) {
@@ -69,6 +69,17 @@ void TodayStrip::refresh() {
     showState();
 }
 
+std::int64_t TodayStrip::today() {
+    if (dailyClockOverride()) return dayNumber(todayLocal());
+    // The local date moves on with the clock's seconds: looked up once a second, not once a frame.
+    const std::time_t now = std::time(nullptr);
+    if (now != clockSecond_ || clockDay_ == INT64_MIN) {
+        clockSecond_ = now;
+        clockDay_ = dayNumber(localDate(now));
+    }
+    return clockDay_;
+}
+
 void TodayStrip::showState() {
     eng::Store& store = engine().store();
     const bool paid = dailyPaid(store, day_);
@@ -89,7 +100,7 @@ void TodayStrip::showState() {
 void TodayStrip::update() {
     GameLoadCategoryDatas* browser = GameLoadCategoryDatas::Instance;
     if (!browser || !browser->built()) return;
-    if (dayNumber(todayLocal()) != day_) refresh();
+    if (today() != day_) refresh();
     payIfWon();
     if (hasPicture_ || !card_ || !picture) return;
     if (cardHasPicture(*card_)) {

@@ -7,10 +7,12 @@
 // pays the day's reward once, on top of the win's own coins, and a rising
 // note says so.
 //
-// The date is the device's local date, looked at again on every frame that
-// runs, so a game left open past midnight moves on to the next picture.
+// The date is the device's local date, looked at again in the first frame of
+// every second of the clock, so a game left open past midnight moves on to the
+// next picture.
 // Main thread only.
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,10 +62,14 @@ public:
     void update() override;
 
 private:
+    /// Today's day number (the device's local date).
+    std::int64_t today();
     void showState();
     void payIfWon();
     Levels* card_ = nullptr;
     std::int64_t day_ = INT64_MIN;
+    std::time_t clockSecond_ = 0;          ///< the clock's second of clockDay_
+    std::int64_t clockDay_ = INT64_MIN;
     DailyList list_;
     bool sawWin_ = false;
     bool hasPicture_ = false;

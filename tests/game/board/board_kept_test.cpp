@@ -18,6 +18,7 @@
 #include "game/board/game_level_manager.h"
 #include "game/board/game_manager_s.h"
 #include "game/board/game_player_movement.h"
+#include "game/data/board_state.h"
 #include "game/data/levels.h"
 #include "game/data/project_id.h"
 #include "game/ui/puzzles_ui_manager.h"
@@ -173,6 +174,48 @@ TEST(KeptBoard, RetryAndAWinClearIt) {
     ASSERT_TRUE(fx.ui().win()._isgameWin);
     fx.frame();
     EXPECT_EQ(store().getString(j36::BoardRecords::boardKey(fx.card(1)), "?"), "");
+}
+
+TEST(KeptBoard, TheKeptTextHoldsEveryDropOfItsOwnBoardAndNoOther) {
+    TempDir dir;
+    Fixture fx(sqliteOptions(dir));
+    // The kept text of `card` read back: the drops the board logged, in the
+    // form a fresh writing of the whole board gives.
+    auto expectKept = [&fx](j36::Levels& card, std::size_t drops) {
+        const std::string text = fx.engine().store().getString(j36::BoardRecords::boardKey(card), "");
+        std::optional<j36::BoardState> kept = j36::decodeBoardState(text, j36::kGrid);
+        ASSERT_TRUE(kept) << text;
+        EXPECT_EQ(kept->log, j36::BoardRecords::Instance->state().log);
+        EXPECT_EQ(kept->log.size(), drops);
+        EXPECT_EQ(text, j36::encodeBoardState(*kept));
+    };
+    leaveABoard(fx, 0.5);
+    expectKept(fx.card(0), 5);
+    // Back into the tray is a drop of its own.
+    fx.dragPieceTo(3, fx.trayWindow().centre());
+    ASSERT_TRUE(fx.inTray(3));
+    expectKept(fx.card(0), 6);
+
+    struct Case {
+        const char* what;
+        int level;
+        std::size_t drops;  // in the log after one more loose drop
+    };
+    for (const Case& c : {Case{"another level", 5, 1}, Case{"the first one reopened", 0, 7}, Case{"a retry", -1, 1}}) {
+        SCOPED_TRACE(c.what);
+        if (c.level >= 0) {
+            backToMenus(fx);
+            fx.startLevel(c.level);
+        } else {
+            fx.board().RetryLevel();
+            fx.frame();
+        }
+        j36::Levels& card = *fx.board()._currentLevel;
+        ASSERT_TRUE(fx.scrollTrayTo(20));
+        fx.dragPieceTo(20, fx.targetScreen(8) + eng::Vec2{10, 10});
+        ASSERT_TRUE(fx.onBoard(20) && !fx.placed(20));
+        expectKept(card, c.drops);
+    }
 }
 
 TEST(KeptBoard, AKeptBoardThatDoesNotFitLeavesEveryLoosePieceInTheTray) {

@@ -165,3 +165,46 @@ TEST(Groups, AJoinedPieceCannotGoBackIntoTheTray) {
     EXPECT_NEAR(eng::distance(world(fx, 14), a), 0, 1e-4f);
     EXPECT_NEAR(eng::distance(world(fx, 15), b), 0, 1e-4f);
 }
+
+TEST(Groups, AfterAGroupSnapsLoosePiecesStillDrawOverEveryPlacedOneEachAtItsOwnOrder) {
+    Fixture fx;
+    fx.startLevel(0);
+    for (int k : {2, 8}) {
+        ASSERT_TRUE(fx.scrollTrayTo(k));
+        fx.dragPieceToTarget(k);
+        ASSERT_TRUE(fx.placed(k));
+    }
+    // Two loose pieces, one under the group's way and one beside it, then the
+    // group 14 + 15 + 21 dropped home next to the placed 8 and 9 laid home last.
+    ASSERT_TRUE(fx.scrollTrayTo(30));
+    fx.dragPieceTo(30, fx.targetScreen(13));
+    ASSERT_TRUE(fx.scrollTrayTo(33));
+    fx.dragPieceTo(33, fx.targetScreen(34));
+    dropPair(fx, 14, 15, fx.targetScreen(28), {0, 0});
+    ASSERT_TRUE(fx.scrollTrayTo(21));
+    fx.dragPieceTo(21, besideOnScreen(fx, 14, 21, fx.pieceScreen(14)));
+    ASSERT_TRUE(joined(fx, 14, 15) && joined(fx, 15, 21));
+    fx.drag(fx.pieceScreen(14), fx.targetScreen(14) + eng::Vec2{10, 10});
+    ASSERT_TRUE(fx.placed(14) && fx.placed(15) && fx.placed(21));
+    ASSERT_TRUE(fx.scrollTrayTo(9));
+    fx.dragPieceToTarget(9);
+    ASSERT_TRUE(fx.placed(9));
+
+    std::vector<int> orders;
+    int highestPlaced = -1, lowestLoose = 1 << 30;
+    for (int k = 0; k < 36; ++k) {
+        if (fx.inTray(k)) continue;
+        const int o = fx.piece(k).drawOrder();
+        orders.push_back(o);
+        if (fx.placed(k)) highestPlaced = std::max(highestPlaced, o);
+        else lowestLoose = std::min(lowestLoose, o);
+        // The draw order is the piece's place among the board's children.
+        EXPECT_EQ(o, fx.piece(k).node().siblingIndex() + 1) << k;
+    }
+    EXPECT_EQ(int(orders.size()), 8);
+    EXPECT_LT(highestPlaced, lowestLoose);
+    std::sort(orders.begin(), orders.end());
+    EXPECT_EQ(std::adjacent_find(orders.begin(), orders.end()), orders.end()) << "two pieces share a draw order";
+    // Of the loose ones the one moved last draws on top.
+    EXPECT_GT(fx.piece(33).drawOrder(), fx.piece(30).drawOrder());
+}
