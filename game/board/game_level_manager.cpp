@@ -120,46 +120,52 @@ bool GameLevelManager::prepared(const Levels* l) const {
 
 bool GameLevelManager::cutting(const Levels* l) const { return spreadCut_ && l && spreadCut_->level == l; }
 
-void GameLevelManager::pictureArrived(Levels* l, int pieces, std::uint64_t ticket) {
+void GameLevelManager::pictureArrived(Levels* l, int pieces, std::uint64_t ticket, bool inFrame) {
     const LevelData& rec = *l->_currentData;
     const bool cut = rec._allLevelSprite.size() == std::size_t(pieces) && rec._finalImage.valid();
     if (!spreadCuts_ || cut) {
         loadNow(l, pieces);
         return;
     }
-    // The next frame reads the picture and sets the cut up; its bands and
-    // pieces follow, as many a frame as its time budget allows, and the level
-    // loads in the frame after the last of them. A later load drops this one (its ticket).
+    // A frame reads the picture and sets the cut up, then runs its bands and
+    // pieces, as many a frame as its time budget allows; the level loads in
+    // the frame of the last of them. That is this frame when the picture was
+    // there at the ask, else the next one: a picture that lands in the
+    // browser's own event is not cut there. A later load drops this one (its ticket).
     spreadCut_ = std::make_unique<SpreadCut>();
     spreadCut_->level = l;
     spreadCut_->pieces = pieces;
     spreadCut_->ticket = ticket;
-    engine().routines().start(cutAcrossFrames(alive_, ticket));
+    engine().routines().start(cutAcrossFrames(alive_, ticket, !inFrame));
 }
 
-eng::Routine GameLevelManager::cutAcrossFrames(std::weak_ptr<int> alive, std::uint64_t ticket) {
+eng::Routine GameLevelManager::cutAcrossFrames(std::weak_ptr<int> alive, std::uint64_t ticket, bool waitFirst) {
     for (;;) {
-        co_await eng::seconds(0);
+        if (waitFirst) co_await eng::seconds(0);
+        waitFirst = true;
         if (alive.expired() || !spreadCut_ || spreadCut_->ticket != ticket) co_return;
         if (ticket != loadTicket_) {
             spreadCut_.reset();  // another level was asked for meanwhile
             co_return;
         }
         SpreadCut& job = *spreadCut_;
+        const auto t0 = std::chrono::steady_clock::now();
+        auto spentMs = [t0] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        };
         if (!job.cutter) {
             const LevelData& rec = *job.level->_currentData;
             job.cutter = std::make_unique<PieceCutter>(readPicture(rec), shapeSeedFor(rec._levelName),
                                                        gridForPieces(job.pieces));
-        } else if (job.cutter->done()) {
-            break;
-        } else {
-            const auto t0 = std::chrono::steady_clock::now();
-            auto spentMs = [t0] {
-                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            };
-            while (!job.cutter->step(1) && spentMs() < cutBudgetMs_) {
-            }
         }
+        // At least one step a frame; a cut that fits the budget comes onto the
+        // board in the very frame it began.
+        bool done = job.cutter->done();
+        while (!done) {
+            done = job.cutter->step(1);
+            if (spentMs() >= cutBudgetMs_) break;
+        }
+        if (done) break;
     }
     std::unique_ptr<SpreadCut> job = std::move(spreadCut_);
     PieceSet set = job->cutter->take();
@@ -186,8 +192,9 @@ void GameLevelManager::LoadlevelAt(Levels* l, int pieces) {
     // The picture may still be on its way (the browser fetches it when the
     // level opens); where it is a local file this completes at once.
     std::weak_ptr<int> alive = alive_;
-    engine().assets().fetch(rec.picturePath, [this, l, pieces, ticket, alive](bool) {
-        if (!alive.expired() && ticket == loadTicket_) pictureArrived(l, pieces, ticket);
+    const bool there = engine().assets().ready(rec.picturePath);
+    engine().assets().fetch(rec.picturePath, [this, l, pieces, ticket, alive, there](bool) {
+        if (!alive.expired() && ticket == loadTicket_) pictureArrived(l, pieces, ticket, there);
     });
 }
 

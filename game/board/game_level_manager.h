@@ -117,7 +117,7 @@ public:
     /// A level's picture is being cut across frames (not on the board yet).
     bool cutting(const Levels* l) const;
     /// Real time a frame gives a spread cut.
-    static constexpr double kCutBudgetMs = 8.0;
+    static constexpr double kCutBudgetMs = 12.0;
     /// The grid on the board (6 x 6 until a larger count loads).
     const Grid& grid() const { return grid_; }
     int pieceCount() const { return grid_.pieces(); }
@@ -199,8 +199,10 @@ private:
     /// The level's picture, or a plain stand-in when it cannot be read.
     static std::shared_ptr<eng::Picture> readPicture(const LevelData& rec);
     /// The picture of a load is readable: loads now, or starts a spread cut.
-    void pictureArrived(Levels* l, int pieces, std::uint64_t ticket);
-    eng::Routine cutAcrossFrames(std::weak_ptr<int> alive, std::uint64_t ticket);
+    /// `inFrame`: the picture was there when the level asked, so this runs in
+    /// the frame of the ask and the cut may begin in it.
+    void pictureArrived(Levels* l, int pieces, std::uint64_t ticket, bool inFrame);
+    eng::Routine cutAcrossFrames(std::weak_ptr<int> alive, std::uint64_t ticket, bool waitFirst);
     struct SpreadCut {
         Levels* level = nullptr;
         int pieces = 0;

@@ -112,9 +112,10 @@ TEST(PictureWait, APictureCutAcrossFramesKeepsTheNoteUpThenBringsTheSamePieces) 
         uitest::tapCard(fx, card);
         fx.step(0.5);
         assets.arrive(path);
-        // A frame to set the cut up, the frames of its steps, the frame that loads.
+        // One step a frame, the first beside the cut's set-up; with the time
+        // for it, set-up, steps and the load in one frame.
         const j36::PieceCutter probe(eng::loadPicture(path), 1);
-        const int expected = 1 + (hurried ? probe.jobs() : 1) + 1;
+        const int expected = hurried ? probe.jobs() : 1;
         int frames = 0;
         while (board.loadCount() == loads && frames < 100) {
             EXPECT_TRUE(wait.showing()) << "frame " << frames << " of the cut";
@@ -142,6 +143,26 @@ TEST(PictureWait, APictureCutAcrossFramesKeepsTheNoteUpThenBringsTheSamePieces) 
         for (std::size_t k = 0; k < whole.pieces.size(); ++k)
             EXPECT_EQ(card._currentData->_allLevelSprite[k].pivot, whole.pieces[k].pivot) << "piece " << k;
     }
+}
+
+TEST(PictureWait, APictureThereBeforeTheTapIsCutAndOnTheBoardInTheTapsFrame) {
+    // The press on a card fetched the picture already; a cut that fits the
+    // frame's budget loses no frame to waiting.
+    j36test::Fixture fx(uitest::opts(3));
+    auto slow = std::make_unique<SlowAssets>();
+    SlowAssets& assets = *slow;
+    fx.engine().setAssets(std::move(slow));
+    j36::GameLevelManager& board = fx.board();
+    board.spreadCuts(true, 1e9);
+    const std::vector<j36::Levels*> cards = openCards();
+    ASSERT_FALSE(cards.empty());
+    j36::Levels& card = *cards[0];
+    assets.arrive(card._currentData->picturePath);
+    const int loads = board.loadCount();
+    board.Loadlevel(&card);
+    EXPECT_EQ(board.loadCount(), loads + 1) << "no frame between the ask and the pieces";
+    EXPECT_FALSE(board.cutting(&card));
+    EXPECT_EQ(board._currentLevel, &card);
 }
 
 TEST(PictureWait, AnotherLevelAskedForDuringACutTakesItsPlace) {
