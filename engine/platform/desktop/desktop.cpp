@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "engine/app/engine.h"
@@ -202,6 +205,7 @@ public:
             if (options_.frames > 0 && frame_ >= options_.frames) break;
             pace();
         }
+        flushLog();
         return frame_;
     }
 
@@ -248,8 +252,11 @@ private:
         // once, rather than staying resident while nothing happens.
         constexpr double kTrimAfter = 0.5;
         const bool trimDue = canReleaseFreedMemory() && framesSinceTrim_ > 0 && (wait < 0 || wait > kTrimAfter);
+        // The frame log's last lines reach the file soon after the game goes still.
+        const bool logDue = !logLines_.empty() && (wait < 0 || wait > kLogStillFlush);
         SDL_Event e;
-        const int got = trimDue    ? SDL_WaitEventTimeout(&e, int(kTrimAfter * 1000))
+        const int got = logDue     ? SDL_WaitEventTimeout(&e, int(kLogStillFlush * 1000))
+                        : trimDue  ? SDL_WaitEventTimeout(&e, int(kTrimAfter * 1000))
                         : wait < 0 ? SDL_WaitEvent(&e)
                                    : SDL_WaitEventTimeout(&e, int(std::ceil(wait * 1000)));
         if (got) onEvent(e);
@@ -258,6 +265,10 @@ private:
         // keep real time) and the next frame's step stays one frame long.
         engine_.skipIdle(std::chrono::duration<double>(slept).count());
         last_ += slept;
+        if (logDue && !got) {
+            flushLog();
+            return false;
+        }
         if (trimDue && !got) {
             releaseFreedMemory();
             framesSinceTrim_ = 0;
@@ -288,10 +299,22 @@ private:
         const double input = pointerAt_ == Clock::time_point{}
                                  ? -1.0
                                  : std::chrono::duration<double, std::micro>(end - pointerAt_).count();
-        std::fprintf(options_.frameLog, "%.6f %.4f %d %.1f\n", monotonicSeconds(end), engine_.clock().now(), drawn,
-                     input);
-        std::fflush(options_.frameLog);
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "%.6f %.4f %d %.1f\n", monotonicSeconds(end),
+                                    engine_.clock().now(), drawn, input);
+        if (n > 0) logLines_.append(line, std::size_t(std::min(n, int(sizeof line) - 1)));
         pointerAt_ = {};
+        // Whole lines only, a few times a second while frames run: a write
+        // and a flush every frame cost more than the rest of the loop.
+        if (end - logFlushed_ >= std::chrono::duration<double>(kLogFlushEvery)) flushLog();
+    }
+
+    void flushLog() {
+        if (!options_.frameLog) return;
+        if (!logLines_.empty()) std::fwrite(logLines_.data(), 1, logLines_.size(), options_.frameLog);
+        std::fflush(options_.frameLog);
+        logLines_.clear();
+        logFlushed_ = Clock::now();
     }
 
     /// No frame starts sooner than the display can show it: the game's target
@@ -313,6 +336,10 @@ private:
     int displayHz_;
     Clock::time_point last_{};
     Clock::time_point pointerAt_{};
+    static constexpr double kLogFlushEvery = 0.25;  // seconds between frame-log writes while frames run
+    static constexpr double kLogStillFlush = 0.05;  // still this long, the frame log is written out
+    std::string logLines_;                          // frame-log lines not yet written
+    Clock::time_point logFlushed_{};
     long frame_ = 0;
     long framesSinceTrim_ = 0;  // frames run since freed memory was last handed back
     bool quitAsked_ = false;    // seen while paused, when no frame takes it from the input
