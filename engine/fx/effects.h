@@ -28,6 +28,8 @@ namespace eng {
 
 class ParticleEffect : public Component {
 public:
+    static constexpr unsigned kKind = kind::kParticleEffect;
+    ParticleEffect() : Component(kKind) {}
     struct Settings {
         int burst = 30;               ///< particles emitted at play()
         float rate = 0;               ///< extra particles per second while playing

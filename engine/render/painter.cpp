@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "engine/fx/effects.h"
 #include "engine/scene/canvas.h"
@@ -184,30 +183,21 @@ void Painter::record(Node& root) {
     }
 }
 
-std::uint8_t Painter::kindOf(const Component& c) {
-    // A cast per component and entry costs more than the rest of the
-    // recording; the answer depends only on the component's class.
-    const std::type_info* type = &typeid(c);
-    for (const auto& [t, kind] : kinds_)
-        if (t == type) return kind;
-    const std::uint8_t kind = std::uint8_t((dynamic_cast<const Image*>(&c) ? kImage : 0) |
-                                           (dynamic_cast<const Text*>(&c) ? kText : 0) |
-                                           (dynamic_cast<const ParticleEffect*>(&c) ? kParticles : 0));
-    kinds_.push_back({type, kind});
-    return kind;
-}
-
 void Painter::recordEntry(const DrawEntry& d) {
     Node& n = *d.node;
+    // Most nodes draw nothing (groups, layout, hit areas): their kind bits
+    // say so without touching their components.
+    constexpr unsigned kDrawn = kind::kImage | kind::kText | kind::kParticleEffect;
+    if (!n.hasKind(kDrawn)) return;
     Image* img = nullptr;
     Text* txt = nullptr;
     ParticleEffect* fx = nullptr;
     for (const auto& c : n.components()) {
         if (!c->enabled()) continue;
-        const std::uint8_t kind = kindOf(*c);
-        if (!img && (kind & kImage)) img = static_cast<Image*>(c.get());
-        if (!txt && (kind & kText)) txt = static_cast<Text*>(c.get());
-        if (!fx && (kind & kParticles)) fx = static_cast<ParticleEffect*>(c.get());
+        const unsigned kinds = c->kinds();
+        if (!img && (kinds & kind::kImage)) img = static_cast<Image*>(c.get());
+        if (!txt && (kinds & kind::kText)) txt = static_cast<Text*>(c.get());
+        if (!fx && (kinds & kind::kParticleEffect)) fx = static_cast<ParticleEffect*>(c.get());
     }
     if (!img && !txt && !(fx && fx->aliveCount() > 0)) return;
     if (d.alpha <= 0) return;

@@ -22,7 +22,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -33,7 +32,6 @@
 namespace eng {
 
 class Node;
-class Component;
 struct DrawEntry;
 class Image;
 class Text;
@@ -133,9 +131,6 @@ private:
         std::uint32_t begin, end;  ///< ops_[begin, end)
         PixelRect bounds;
     };
-    static constexpr std::uint8_t kImage = 1, kText = 2, kParticles = 4;
-    /// Which of the drawn kinds a component is (kImage | kText | kParticles bits).
-    std::uint8_t kindOf(const Component& c);
     void recordEntry(const DrawEntry& d);
     void recordImage(const DrawEntry& d, Image& img);
     void recordText(const DrawEntry& d, Text& txt);
@@ -171,7 +166,6 @@ private:
     std::uint32_t spanBegin_ = 0;
 
     std::vector<DrawEntry> entries_;
-    std::vector<std::pair<const std::type_info*, std::uint8_t>> kinds_;  ///< component class -> kind
     std::vector<std::pair<Node*, std::uint32_t>> prevIndex_;  ///< sorted by node
     std::vector<std::uint8_t> prevMatched_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_;  ///< (span, previous span) unchanged

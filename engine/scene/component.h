@@ -21,6 +21,7 @@ inline constexpr unsigned kText = 1u << 4;
 inline constexpr unsigned kButton = 1u << 5;
 inline constexpr unsigned kScrollView = 1u << 6;
 inline constexpr unsigned kLayoutGroup = 1u << 7;
+inline constexpr unsigned kParticleEffect = 1u << 8;
 }  // namespace kind
 
 class Node;
