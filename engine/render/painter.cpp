@@ -166,7 +166,11 @@ void Painter::record(Node& root) {
     pics_.clear();
     spans_.clear();
     if (outW_ <= 0 || outH_ <= 0) return;
-    buildDrawList(root, entries_);
+    // Most nodes draw nothing (groups, layout, hit areas): their kind bits
+    // leave them out of the list without a look at their components.
+    buildDrawList(root, entries_, [](const Node& n) {
+        return n.hasKind(kind::kImage | kind::kText | kind::kParticleEffect);
+    });
     for (const DrawEntry& d : entries_) {
         spanBegin_ = std::uint32_t(ops_.size());
         recordEntry(d);
@@ -185,10 +189,6 @@ void Painter::record(Node& root) {
 
 void Painter::recordEntry(const DrawEntry& d) {
     Node& n = *d.node;
-    // Most nodes draw nothing (groups, layout, hit areas): their kind bits
-    // say so without touching their components.
-    constexpr unsigned kDrawn = kind::kImage | kind::kText | kind::kParticleEffect;
-    if (!n.hasKind(kDrawn)) return;
     Image* img = nullptr;
     Text* txt = nullptr;
     ParticleEffect* fx = nullptr;
