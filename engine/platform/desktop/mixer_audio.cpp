@@ -51,15 +51,7 @@ struct MixApi {
 
 /// SDL2_mixer, opened once; nullptr (after one log line) when it is not installed.
 const MixApi* openMixer() {
-    static const MixApi* api = [] () -> const MixApi* {
-        static MixApi table;
-        std::string why;
-        if (openLibrary(J36_MIXER_SONAME, {J36_MIX_FUNCTIONS(J36_MIX_SYMBOL)}, &table, sizeof table, why))
-            return &table;
-        log::error("Sound is off, the game runs muted: " + why);
-        return nullptr;
-    }();
-    return api;
+    return openLibraryOnce<MixApi>(J36_MIXER_SONAME, {J36_MIX_FUNCTIONS(J36_MIX_SYMBOL)}, "Sound is off, the game runs muted");
 }
 
 // Set by the first create() that opened the library: every MixerAudio is made there, after it.

@@ -42,15 +42,7 @@ struct HeifApi {
 
 /// libheif, opened once (any thread); nullptr (after one log line) when it is not installed.
 const HeifApi* openHeif() {
-    static const HeifApi* api = [] () -> const HeifApi* {
-        static HeifApi table;
-        std::string why;
-        if (openLibrary(J36_HEIF_SONAME, {J36_HEIF_FUNCTIONS(J36_HEIF_SYMBOL)}, &table, sizeof table, why))
-            return &table;
-        log::error("HEIF pictures cannot be opened: " + why);
-        return nullptr;
-    }();
-    return api;
+    return openLibraryOnce<HeifApi>(J36_HEIF_SONAME, {J36_HEIF_FUNCTIONS(J36_HEIF_SYMBOL)}, "HEIF pictures cannot be opened");
 }
 
 struct Held {

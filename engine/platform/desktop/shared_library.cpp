@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/log.h"
+
 namespace eng {
 
 bool openLibrary(const char* soname, std::initializer_list<LibrarySymbol> symbols, void* table, std::size_t size,
@@ -32,5 +34,7 @@ bool openLibrary(const char* soname, std::initializer_list<LibrarySymbol> symbol
     for (const LibrarySymbol& s : symbols) std::memcpy(bytes + s.offset, &found[i++], sizeof(void*));
     return true;
 }
+
+void logLibraryOff(const char* off, const std::string& why) { log::error(std::string(off) + ": " + why); }
 
 }  // namespace eng

@@ -40,4 +40,22 @@ struct LibrarySymbol {
 bool openLibrary(const char* soname, std::initializer_list<LibrarySymbol> symbols, void* table, std::size_t size,
                  std::string& why);
 
+/// Logs the one line of a service that goes off: "<off>: <why>".
+void logLibraryOff(const char* off, const std::string& why);
+
+/// The table of `soname`, opened at the first call for the whole process
+/// (any thread) and kept; nullptr, after the one line `off` starts, when the
+/// library cannot be opened. One library a Table type.
+template <class Table>
+const Table* openLibraryOnce(const char* soname, std::initializer_list<LibrarySymbol> symbols, const char* off) {
+    static const Table* api = [&]() -> const Table* {
+        static Table table;
+        std::string why;
+        if (openLibrary(soname, symbols, &table, sizeof table, why)) return &table;
+        logLibraryOff(off, why);
+        return nullptr;
+    }();
+    return api;
+}
+
 }  // namespace eng

@@ -38,15 +38,7 @@ const TtfApi* ttf = nullptr;
 
 /// SDL2_ttf, opened once; nullptr (after one log line) when it is not installed.
 const TtfApi* openTtf() {
-    static const TtfApi* api = [] () -> const TtfApi* {
-        static TtfApi table;
-        std::string why;
-        if (openLibrary(J36_TTF_SONAME, {J36_TTF_FUNCTIONS(J36_TTF_SYMBOL)}, &table, sizeof table, why))
-            return &table;
-        log::error("Fonts are off, the game shows no text: " + why);
-        return nullptr;
-    }();
-    return api;
+    return openLibraryOnce<TtfApi>(J36_TTF_SONAME, {J36_TTF_FUNCTIONS(J36_TTF_SYMBOL)}, "Fonts are off, the game shows no text");
 }
 
 class TtfFace final : public FontFace {
