@@ -294,6 +294,9 @@ TEST(PictureDecoding, PicturesThatCostFarMoreThanTheyShowAreRefusedWithOneLine) 
         {"1 KB JPEG claiming 8192 x 8192", claimed, "cannot cover the 8192 x 8192 pixels its header claims"},
         {"PNG 8193 pixels wide", wide, "8193 x 32 pixels is more than a picture may have"},
         {"HEIC without its boxes", heic, "it cannot be decoded ("},
+        // A derived image naming an item that is not there: the library's own
+        // assertion ends whatever process decodes it.
+        {"HEIC that stops the decoder", fixtureBytes("stops_decoder.heic"), "the HEIF decoder stopped on it"},
         {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "GIF pictures are not supported"},
         {"BMP", Bytes{'B', 'M', 1, 0, 1, 0, 0, 0, 0}, "BMP pictures are not supported"},
         {"animated WebP", animated, "animated WebP pictures are not supported"},
