@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -174,6 +175,9 @@ std::shared_ptr<Picture> decodeHeic(const std::uint8_t* data, std::size_t size, 
         return nullptr;
     }
     if (pid == 0) {
+        // The child dies of its own faults plainly: no handler of the
+        // parent's (a crash reporter's, a sanitizer's) runs in it.
+        for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(sig, SIG_DFL);
         ::close(fds[0]);
         decodeInChild(heif, data, size, fds[1]);
         ::_exit(0);
